@@ -1,0 +1,127 @@
+#include "app/app.h"
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include <SDL.h>
+
+#include "app/options.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/driver/script_driver.h"
+#include "platform/render/window.h"
+#include "scenes/game_scenes.h"
+
+namespace marksman {
+
+namespace {
+
+using namespace marksman::platform;
+
+bool ReadScript(const std::string& path, std::string& text) {
+  if (path == "-") {
+    std::ostringstream ss;
+    ss << std::cin.rdbuf();
+    text = ss.str();
+    return true;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  text = ss.str();
+  return true;
+}
+
+// Keys the desktop build answers itself, outside the game's own controls.
+void HandleDesktopKeys(Engine& engine) {
+  if (engine.input().GetKeyDown("F9")) engine.device().ToggleOffline();
+}
+
+}  // namespace
+
+int RunApp(int argc, char** argv) {
+  AppOptions options;
+  std::string message;
+  switch (ParseOptions(argc, argv, options, message)) {
+    case ParseOutcome::ExitOk:
+      std::cout << message;
+      return 0;
+    case ParseOutcome::ExitUsage:
+      std::cerr << message << std::endl;
+      return 2;
+    case ParseOutcome::Run:
+      break;
+  }
+
+  EngineConfig config;
+  config.saveDir = options.saveDir.empty() ? DefaultSaveDir() : options.saveDir;
+  config.dataDir = options.dataDir.empty() ? DefaultDataDir(argv[0]) : options.dataDir;
+  config.seed = options.seed;
+  config.fixedFrameTime = options.frameTime;
+  config.headless = options.headless;
+
+  LogOptions logOptions;
+  logOptions.folder = config.saveDir;
+  ConfigureLog(logOptions);
+
+  std::string scriptText;
+  if (!options.script.empty() && !ReadScript(options.script, scriptText)) {
+    std::cerr << "marksman: cannot read script " << options.script << std::endl;
+    return 2;
+  }
+
+  Engine engine(config);
+  if (options.offline) engine.device().SetOfflineOverride(true);
+  engine.device().SetPlatform(*ParsePlatform(options.platform));
+  if (!options.now.empty()) engine.device().SetClock(*DateTime::ParseIso(options.now));
+  RegisterGameScenes(engine.scenes());
+
+  Window window;
+  if (!options.headless) {
+    std::string error;
+    if (!window.Open(WindowDef{}, error)) {
+      std::cerr << "marksman: " << error << std::endl;
+      return 1;
+    }
+  }
+
+  std::unique_ptr<ScriptDriver> driver;
+  if (!options.script.empty()) {
+    driver = std::make_unique<ScriptDriver>(engine, std::cout, std::cerr);
+    if (!driver->Load(scriptText, options.script)) return 2;
+  }
+
+  Log("marksman " MARKSMAN_VERSION " starting" + std::string(options.headless ? " headless" : ""));
+  engine.StartWithScene(0);
+
+  // Scripted and headless runs step a fixed frame time, so they replay exactly;
+  // a window without a script follows the real clock.
+  const bool fixedClock = options.headless || driver;
+  auto last = std::chrono::steady_clock::now();
+  long long frames = 0;
+  while (true) {
+    if (driver && driver->Advance() != ScriptDriver::Status::Running) break;
+    if (options.frames && frames >= *options.frames) break;
+    if (engine.device().quitRequested()) break;
+    if (window.isOpen() && !window.PollEvents(engine.input())) break;
+    HandleDesktopKeys(engine);
+
+    double dt = options.frameTime;
+    if (!fixedClock) {
+      auto now = std::chrono::steady_clock::now();
+      dt = std::chrono::duration<double>(now - last).count();
+      last = now;
+    }
+    engine.Frame(dt);
+    ++frames;
+    if (window.isOpen()) window.Present();
+  }
+  Log("marksman stopping after " + std::to_string(frames) + " frames");
+  return driver ? driver->exitCode() : 0;
+}
+
+}  // namespace marksman

@@ -1,0 +1,62 @@
+#include "app/options.h"
+
+#include <cstdlib>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/device/device_info.h"
+
+namespace marksman {
+
+ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& message) {
+  CLI::App app{"Marksman: aim through the scope, hit the targets, reach the level's score."};
+  app.name("marksman");
+  app.add_flag("--headless", o.headless, "Run without a window or sound device");
+  app.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
+  app.add_option("--frame-time", o.frameTime, "Seconds per frame without a real clock (default 1/60)")
+      ->check(CLI::Range(0.0001, 1.0));
+  app.add_option("--save-dir", o.saveDir, "Folder of the saved progress and the log");
+  app.add_option("--data-dir", o.dataDir, "Folder of the game's data files");
+  app.add_flag("--offline", o.offline, "Start with the internet unreachable");
+  app.add_option("--platform", o.platform, "Platform to report (Android, IPhonePlayer, LinuxPlayer, ...)")
+      ->check([](const std::string& v) {
+        return platform::ParsePlatform(v) ? std::string() : "unknown platform \"" + v + "\"";
+      });
+  app.add_option("--now", o.now, "Local date and time at start, ISO-8601 (2026-12-22T10:00:00)")
+      ->check([](const std::string& v) {
+        return platform::DateTime::ParseIso(v) ? std::string() : "not a date and time: \"" + v + "\"";
+      });
+  app.add_option("--seed", o.seed, "Seed of the random source");
+  app.add_option("--script", o.script, "Run a command script (- reads standard input)");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    message = app.help();
+    return ParseOutcome::ExitOk;
+  } catch (const CLI::ParseError& e) {
+    message = std::string("marksman: ") + e.what() + " (see --help)";
+    return ParseOutcome::ExitUsage;
+  }
+  return ParseOutcome::Run;
+}
+
+std::filesystem::path DefaultSaveDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "marksman";
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return std::filesystem::path(home) / ".local" / "share" / "marksman";
+  }
+  return std::filesystem::current_path() / "marksman-data";
+}
+
+std::filesystem::path DefaultDataDir(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
+  if (ec && argv0) exe = std::filesystem::absolute(argv0, ec);
+  for (std::filesystem::path dir = exe.parent_path(); !dir.empty() && dir != dir.parent_path();
+       dir = dir.parent_path()) {
+    if (std::filesystem::is_directory(dir / "data", ec)) return dir / "data";
+  }
+  return std::filesystem::path(MARKSMAN_SOURCE_DIR) / "data";
+}
+
+}  // namespace marksman

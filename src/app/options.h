@@ -1,0 +1,36 @@
+// The command line of `marksman`.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace marksman {
+
+struct AppOptions {
+  bool headless = false;
+  std::optional<long long> frames;      ///< stop after this many frames
+  double frameTime = 1.0 / 60.0;        ///< seconds per frame without a real clock
+  std::filesystem::path saveDir;        ///< empty: the user's data folder
+  std::filesystem::path dataDir;        ///< empty: the game's data folder next to the build
+  bool offline = false;
+  std::string platform = "Android";
+  std::string now;                      ///< ISO-8601 local date and time at start
+  std::uint64_t seed = 1;
+  std::string script;                   ///< command script; "-" reads standard input
+};
+
+enum class ParseOutcome { Run, ExitOk, ExitUsage };
+
+/// Parses the command line. On ExitUsage `message` holds a one-line error; on
+/// ExitOk (--help) it holds the help text.
+ParseOutcome ParseOptions(int argc, char** argv, AppOptions& options, std::string& message);
+
+/// $XDG_DATA_HOME/marksman, else ~/.local/share/marksman.
+std::filesystem::path DefaultSaveDir();
+/// The data/ folder: next to the executable, or in the source tree it was built from.
+std::filesystem::path DefaultDataDir(const char* argv0);
+
+}  // namespace marksman

@@ -1,0 +1,595 @@
+#include "platform/core/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.h"
+
+namespace marksman::platform {
+
+namespace {
+thread_local Engine* gCurrent = nullptr;
+constexpr int kMaxPhysicsStepsPerFrame = 8;
+constexpr double kTimeEpsilon = 1e-6;
+}  // namespace
+
+Engine& Engine::Current() {
+  MK_ASSERT(gCurrent, "no engine is running: create a platform::Engine first");
+  return *gCurrent;
+}
+
+Engine* Engine::TryCurrent() { return gCurrent; }
+
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)), previous_(gCurrent), random_(config_.seed), scenes_(*this) {
+  gCurrent = this;
+  std::filesystem::path storeFile;
+  if (!config_.saveDir.empty()) storeFile = config_.saveDir / "progress.db";
+  store_ = std::make_unique<KeyValueStore>(storeFile);
+  kept_ = std::make_unique<Scene>("KeptAcrossScenes", -1);
+  active_ = std::make_unique<Scene>("", -1);
+}
+
+Engine::~Engine() {
+  gCurrent = this;
+  // Tear down like a scene change, so OnDisable and OnDestroy still run.
+  if (active_) DestroyScene(*active_);
+  if (kept_) DestroyScene(*kept_);
+  for (auto& slot : routines_) {
+    if (slot.handle) Routine::Destroy(slot.handle);
+  }
+  routines_.clear();
+  scheduled_.clear();
+  active_.reset();
+  kept_.reset();
+  services_.clear();
+  gCurrent = previous_;
+}
+
+// ---------------------------------------------------------------- frame
+
+void Engine::Frame(double realDelta) {
+  gCurrent = this;
+  if (!std::isfinite(realDelta) || realDelta < 0.0) realDelta = 0.0;
+  realDelta = std::min(realDelta, kMaxFrameTime);
+  TimeState& t = time_;
+  t.frame += 1;
+  t.unscaledDelta = static_cast<float>(realDelta);
+  t.delta = static_cast<float>(realDelta * t.scale);
+  t.smoothDelta = t.smoothDelta + (t.delta - t.smoothDelta) * 0.2f;
+  t.realTime += realDelta;
+  t.time += realDelta * t.scale;
+
+  for (auto& s : services_) s->BeginFrame();
+  RunPhysics();
+  RunStarts();
+  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
+  }
+  for (auto& s : services_) s->Update();
+  RunScheduled();
+  RunRoutines();
+  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->IsActiveAndEnabled()) c->OnLateFrame();
+  }
+  for (auto& s : services_) s->LateUpdate();
+  for (auto& s : services_) s->Draw();
+  EndOfFrame();
+}
+
+void Engine::Frames(int count) {
+  for (int i = 0; i < count; ++i) Frame();
+}
+
+void Engine::RunPhysics() {
+  TimeState& t = time_;
+  t.physicsBacklog += t.delta;
+  int steps = 0;
+  while (t.physicsBacklog + kTimeEpsilon >= kFixedStep && steps < kMaxPhysicsStepsPerFrame) {
+    t.physicsBacklog -= kFixedStep;
+    t.fixedTime += kFixedStep;
+    ++steps;
+    t.inPhysicsStep = true;
+    for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
+      Component* c = components_[i];
+      if (c && c->started_ && c->IsActiveAndEnabled()) c->OnPhysicsStep();
+    }
+    for (auto& s : services_) s->PhysicsStep(kFixedStep);
+    t.inPhysicsStep = false;
+  }
+  // A long hitch is dropped rather than caught up step by step forever.
+  if (steps == kMaxPhysicsStepsPerFrame) t.physicsBacklog = std::min(t.physicsBacklog, double(kFixedStep));
+}
+
+void Engine::RunStarts() {
+  // Starting one component may enable others; they start in this same pass.
+  for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+    Component* c = pendingStart_[i];
+    if (!c) continue;
+    c->startPending_ = false;
+    if (c->started_ || !c->IsActiveAndEnabled()) continue;
+    c->started_ = true;
+    c->OnStart();
+  }
+  pendingStart_.clear();
+}
+
+void Engine::RunScheduled() {
+  const double now = time_.time;
+  for (std::size_t i = 0, n = scheduled_.size(); i < n; ++i) {
+    if (scheduled_[i].cancelled || now + kTimeEpsilon < scheduled_[i].next) continue;
+    Component* owner = scheduled_[i].owner;
+    // A call of an inactive object waits until the object is active again.
+    if (!owner->gameObject().activeInHierarchy()) continue;
+    // The call may schedule or cancel others, so the list can move under it.
+    std::function<void()> fn = std::move(scheduled_[i].fn);
+    if (scheduled_[i].interval < 0.0) {
+      scheduled_[i].cancelled = true;
+    } else {
+      scheduled_[i].next += scheduled_[i].interval;
+      if (scheduled_[i].next + kTimeEpsilon < now) scheduled_[i].next = now + scheduled_[i].interval;
+    }
+    fn();
+    if (!scheduled_[i].cancelled) scheduled_[i].fn = std::move(fn);
+  }
+  std::erase_if(scheduled_, [](const ScheduledCall& c) { return c.cancelled; });
+}
+
+void Engine::RunRoutines() {
+  for (std::size_t i = 0, n = routines_.size(); i < n; ++i) {
+    if (!routines_[i].handle || routines_[i].stopped) continue;
+    routines_[i].running = true;
+    bool done = Routine::Step(routines_[i].handle);
+    routines_[i].running = false;
+    if (done || routines_[i].stopped) FinishRoutineSlot(i);
+  }
+  std::erase_if(routines_, [](const RoutineSlot& s) { return !s.handle; });
+}
+
+void Engine::EndOfFrame() {
+  const double now = time_.time;
+  for (auto& d : delayedDestroys_) {
+    if (d.at <= now + kTimeEpsilon && d.object.alive()) Destroy(*d.object);
+  }
+  std::erase_if(delayedDestroys_, [&](const DelayedDestroy& d) {
+    return !d.object.alive() || d.object->destroyRequested();
+  });
+  DestroyRequested();
+
+  active_->framesRun_ += 1;
+  if (auto next = scenes_.TakePendingLoad(time_.unscaledDelta)) SwitchScene(*next);
+
+  if (componentsDirty_) {
+    std::erase(components_, nullptr);
+    for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->registryIndex_ = i;
+    componentsDirty_ = false;
+  }
+  input_.EndFrame();
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::StartWithScene(int buildIndex) { SwitchScene(buildIndex); }
+
+void Engine::SwitchScene(int buildIndex) {
+  gCurrent = this;
+  if (buildIndex < 0 || buildIndex >= scenes_.SceneCount()) {
+    LogError("scenes: no scene with build index " + std::to_string(buildIndex));
+    return;
+  }
+  for (auto& s : services_) s->SceneUnloading(*active_);
+  DestroyScene(*active_);
+  active_ = std::make_unique<Scene>(scenes_.NameOf(buildIndex), buildIndex);
+  time_.sceneLoadTime = time_.time;
+  input_.ReleaseAll();
+  {
+    BuildScope build(*this);
+    scenes_.scenes_[static_cast<std::size_t>(buildIndex)].setup(*active_);
+  }
+  for (auto& s : services_) s->SceneLoaded(*active_);
+  Log("scenes: \"" + active_->name() + "\" loaded");
+}
+
+// ---------------------------------------------------------------- objects
+
+Scene& Engine::SceneFor(Transform* parent) {
+  if (parent && parent->gameObject().scene()) return *parent->gameObject().scene();
+  return *active_;
+}
+
+GameObject& Engine::CreateObject(std::string name, Transform* parent) {
+  return CreateObjectIn(SceneFor(parent), std::move(name), parent);
+}
+
+GameObject& Engine::CreateObjectIn(Scene& scene, std::string name, Transform* parent) {
+  auto object = std::make_unique<GameObject>(std::move(name), &scene);
+  GameObject& ref = *object;
+  scene.objects_.push_back(std::move(object));
+  if (parent) ref.transform().SetParent(parent, false);
+  return ref;
+}
+
+GameObject& Engine::Instantiate(const Prefab& prefab, const glm::vec3& position, const glm::quat& rotation,
+                                Transform* parent) {
+  BuildScope build(*this);
+  GameObject& root = CreateObject(prefab.name, parent);
+  root.transform().SetPosition(position);
+  root.transform().SetRotation(rotation);
+  if (prefab.build) prefab.build(root);
+  return root;
+}
+
+GameObject& Engine::Instantiate(const GameObject& original, const glm::vec3& position,
+                                const glm::quat& rotation, Transform* parent) {
+  BuildScope build(*this);
+  // Copies the tree without its world pose first, then places the copy.
+  std::function<GameObject&(const GameObject&, Transform*)> copy = [&](const GameObject& src,
+                                                                       Transform* under) -> GameObject& {
+    GameObject& dst = CreateObject(src.name(), under);
+    dst.SetTag(src.tag());
+    dst.SetLayer(src.layer());
+    dst.transform().SetLocalPosition(src.transform().LocalPosition());
+    dst.transform().SetLocalRotation(src.transform().LocalRotation());
+    dst.transform().SetLocalScale(src.transform().LocalScale());
+    for (std::size_t i = 0; i < src.components_.size(); ++i) {
+      if (src.cloners_[i]) {
+        src.cloners_[i](*src.components_[i], dst);
+      } else {
+        LogWarning("instantiate: a component of \"" + src.name() + "\" cannot be copied and was left out");
+      }
+    }
+    for (Transform* child : src.transform().Children()) copy(child->gameObject(), &dst.transform());
+    dst.SetActive(src.activeSelf());
+    return dst;
+  };
+  GameObject& root = copy(original, parent);
+  root.transform().SetPosition(position);
+  root.transform().SetRotation(rotation);
+  return root;
+}
+
+void Engine::Destroy(GameObject& object) {
+  if (object.destroyRequested_) return;
+  object.destroyRequested_ = true;
+  destroyQueue_.push_back(&object);
+}
+
+void Engine::Destroy(GameObject& object, float delay) {
+  if (delay <= 0.0f) {
+    Destroy(object);
+    return;
+  }
+  delayedDestroys_.push_back({Ref<GameObject>(object), time_.time + delay});
+}
+
+void Engine::Destroy(Component& component) {
+  if (component.destroyRequested_) return;
+  component.destroyRequested_ = true;
+  if (component.hookEnabled_) {
+    component.hookEnabled_ = false;
+    component.OnDisable();
+  }
+  if (component.created_) component.OnDestroy();
+  StopAllRoutines(component);
+  CancelAllScheduled(component);
+  components_[component.registryIndex_] = nullptr;
+  componentsDirty_ = true;
+  GameObject& owner = component.gameObject();
+  for (std::size_t i = 0; i < owner.components_.size(); ++i) {
+    if (owner.components_[i].get() == &component) {
+      // Freed at once; Refs already see it as gone through the life token.
+      owner.components_.erase(owner.components_.begin() + static_cast<std::ptrdiff_t>(i));
+      owner.cloners_.erase(owner.cloners_.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  }
+}
+
+void Engine::CollectTree(GameObject& root, std::vector<GameObject*>& out) {
+  out.push_back(&root);
+  for (Transform* child : root.transform().Children()) CollectTree(child->gameObject(), out);
+}
+
+void Engine::DestroyRequested() {
+  // Hooks of destroyed objects may destroy more; a few passes settle it.
+  for (int pass = 0; pass < 8 && !destroyQueue_.empty(); ++pass) {
+    std::vector<GameObject*> queue;
+    queue.swap(destroyQueue_);
+    std::vector<GameObject*> doomed;
+    for (GameObject* root : queue) {
+      if (std::find(doomed.begin(), doomed.end(), root) == doomed.end()) CollectTree(*root, doomed);
+    }
+    std::sort(doomed.begin(), doomed.end());
+    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    DestroyObjects(doomed);
+  }
+}
+
+void Engine::DestroyScene(Scene& scene) {
+  std::vector<GameObject*> doomed;
+  for (auto& o : scene.objects_) doomed.push_back(o.get());
+  DestroyObjects(doomed);
+}
+
+void Engine::DestroyObjects(const std::vector<GameObject*>& doomed) {
+  for (GameObject* o : doomed) o->destroyRequested_ = true;
+  for (GameObject* o : doomed) {
+    for (std::size_t i = 0; i < o->components_.size(); ++i) {
+      Component* c = o->components_[i].get();
+      c->destroyRequested_ = true;
+      if (c->hookEnabled_) {
+        c->hookEnabled_ = false;
+        c->OnDisable();
+      }
+    }
+  }
+  for (GameObject* o : doomed) {
+    for (std::size_t i = 0; i < o->components_.size(); ++i) {
+      Component* c = o->components_[i].get();
+      if (c->created_) c->OnDestroy();
+    }
+  }
+  for (GameObject* o : doomed) {
+    for (auto& c : o->components_) {
+      StopAllRoutines(*c);
+      CancelAllScheduled(*c);
+      components_[c->registryIndex_] = nullptr;
+      componentsDirty_ = true;
+    }
+    for (auto& p : pendingStart_) {
+      if (p && &p->gameObject() == o) p = nullptr;
+    }
+    for (auto& p : builtQueue_) {
+      if (p && &p->gameObject() == o) p = nullptr;
+    }
+  }
+  // Unlink from parents that survive, then free.
+  for (GameObject* o : doomed) {
+    Transform* parent = o->transform().Parent();
+    if (parent && !parent->gameObject().destroyRequested_) o->transform().DetachFromParent();
+  }
+  for (GameObject* o : doomed) {
+    Scene* scene = o->scene();
+    auto& list = scene->objects_;
+    auto it = std::find_if(list.begin(), list.end(), [o](const auto& p) { return p.get() == o; });
+    if (it != list.end()) {
+      std::unique_ptr<GameObject> holder = std::move(*it);
+      list.erase(it);
+      holder->transform().children_.clear();
+      holder->transform().parent_ = nullptr;
+    }
+  }
+}
+
+void Engine::KeepAcrossScenes(GameObject& object) {
+  if (object.transform().Parent()) {
+    LogWarning("keep across scenes: \"" + object.name() + "\" is not a root object, keeping its root");
+    KeepAcrossScenes(object.transform().Root().gameObject());
+    return;
+  }
+  if (object.scene() == kept_.get()) return;
+  std::vector<GameObject*> tree;
+  CollectTree(object, tree);
+  for (GameObject* o : tree) {
+    Scene* from = o->scene();
+    auto& list = from->objects_;
+    auto it = std::find_if(list.begin(), list.end(), [o](const auto& p) { return p.get() == o; });
+    if (it == list.end()) continue;
+    kept_->objects_.push_back(std::move(*it));
+    list.erase(it);
+    o->scene_ = kept_.get();
+  }
+}
+
+GameObject* Engine::FindObject(std::string_view name) const {
+  for (Scene* scene : {active_.get(), kept_.get()}) {
+    for (const auto& o : scene->objects_) {
+      if (o->activeInHierarchy() && !o->destroyRequested() && o->name() == name) return o.get();
+    }
+  }
+  return nullptr;
+}
+
+std::vector<GameObject*> Engine::FindAllObjects(std::string_view name) const {
+  std::vector<GameObject*> out;
+  for (Scene* scene : {active_.get(), kept_.get()}) {
+    for (const auto& o : scene->objects_) {
+      if (o->name() == name && !o->destroyRequested()) out.push_back(o.get());
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- component life
+
+Engine::BuildScope::BuildScope(Engine& engine) : engine_(engine) { ++engine_.buildDepth_; }
+
+Engine::BuildScope::~BuildScope() {
+  if (--engine_.buildDepth_ == 0) engine_.FlushBuilt();
+}
+
+void Engine::FlushBuilt() {
+  for (std::size_t i = 0; i < builtQueue_.size(); ++i) {
+    if (Component* c = builtQueue_[i]) SyncComponent(*c);
+  }
+  builtQueue_.clear();
+}
+
+void Engine::AttachComponent(GameObject& /*owner*/, Component& component) {
+  component.registryIndex_ = components_.size();
+  components_.push_back(&component);
+  SyncComponent(component);
+}
+
+void Engine::SyncComponent(Component& c) {
+  if (c.destroyRequested_) return;
+  GameObject& owner = c.gameObject();
+  const bool live = owner.activeInHierarchy() && c.enabled_;
+  if (!live && c.hookEnabled_) {
+    c.hookEnabled_ = false;
+    c.OnDisable();
+    return;
+  }
+  if (!owner.activeInHierarchy()) return;
+  if (buildDepth_ > 0) {
+    // Creation waits until the whole build is done, so set-up code can fill fields first.
+    if (!c.created_ || (c.enabled_ && !c.hookEnabled_)) builtQueue_.push_back(&c);
+    return;
+  }
+  if (!c.created_) {
+    c.created_ = true;
+    c.OnCreate();
+    // OnCreate may have deactivated the object, disabled or destroyed the component.
+    if (c.destroyRequested_ || !c.gameObject().activeInHierarchy() || !c.enabled_) return;
+  }
+  if (c.enabled_ && !c.hookEnabled_) {
+    c.hookEnabled_ = true;
+    c.OnEnable();
+    if (!c.started_ && !c.startPending_) {
+      c.startPending_ = true;
+      pendingStart_.push_back(&c);
+    }
+  }
+}
+
+void Engine::ObjectActiveChanged(GameObject& object) {
+  std::vector<Component*> list;
+  list.reserve(object.components_.size());
+  for (auto& c : object.components_) list.push_back(c.get());
+  for (Component* c : list) {
+    if (!c->Alive()) continue;
+    if (!object.activeInHierarchy()) {
+      StopAllRoutines(*c);
+    }
+    SyncComponent(*c);
+  }
+}
+
+// ---------------------------------------------------------------- routines
+
+RoutineHandle Engine::StartRoutine(Component& owner, std::string_view name, Routine routine) {
+  if (!routine.valid()) return {};
+  if (!owner.HasOwner() || !owner.gameObject().activeInHierarchy() || owner.destroyRequested_) {
+    LogWarning("routine \"" + std::string(name) + "\" not started: its object \"" +
+               (owner.HasOwner() ? owner.gameObject().name() : std::string("?")) + "\" is inactive");
+    return {};
+  }
+  RoutineSlot slot;
+  slot.handle = routine.Release();
+  slot.owner = &owner;
+  slot.name = std::string(name);
+  slot.id = nextRoutineId_++;
+  slot.running = true;
+  const std::uint64_t id = slot.id;
+  routines_.push_back(std::move(slot));
+  std::size_t index = routines_.size() - 1;
+  // Runs at once up to its first wait.
+  Routine::Handle h = routines_[index].handle;
+  h.resume();
+  // Nested starts may have moved the list; find the slot again.
+  if (index >= routines_.size() || routines_[index].id != id) {
+    auto it = std::find_if(routines_.begin(), routines_.end(), [id](const RoutineSlot& s) { return s.id == id; });
+    index = static_cast<std::size_t>(it - routines_.begin());
+  }
+  routines_[index].running = false;
+  if (h.done() || routines_[index].stopped) FinishRoutineSlot(index);
+  return RoutineHandle{id};
+}
+
+void Engine::FinishRoutineSlot(std::size_t index) {
+  RoutineSlot& slot = routines_[index];
+  if (!slot.handle) return;
+  Routine::Handle h = std::exchange(slot.handle, {});
+  Routine::Destroy(h);
+}
+
+void Engine::StopRoutineSlot(std::size_t index) {
+  RoutineSlot& slot = routines_[index];
+  if (!slot.handle || slot.stopped) return;
+  slot.stopped = true;
+  // A routine that is running right now (it stopped itself, or the routine that
+  // started it did) is freed when it next suspends.
+  if (!slot.running) FinishRoutineSlot(index);
+}
+
+void Engine::StopRoutines(const Component& owner, std::string_view name) {
+  for (std::size_t i = 0; i < routines_.size(); ++i) {
+    if (routines_[i].owner == &owner && routines_[i].name == name) StopRoutineSlot(i);
+  }
+}
+
+void Engine::StopRoutine(const Component& owner, RoutineHandle handle) {
+  for (std::size_t i = 0; i < routines_.size(); ++i) {
+    if (routines_[i].owner == &owner && routines_[i].id == handle.id) StopRoutineSlot(i);
+  }
+}
+
+void Engine::StopAllRoutines(const Component& owner) {
+  for (std::size_t i = 0; i < routines_.size(); ++i) {
+    if (routines_[i].owner == &owner) StopRoutineSlot(i);
+  }
+}
+
+int Engine::RunningRoutineCount(const Component& owner) const {
+  int n = 0;
+  for (const auto& s : routines_) {
+    if (s.owner == &owner && s.handle && !s.stopped) ++n;
+  }
+  return n;
+}
+
+bool Engine::IsRoutineRunning(const Component& owner, std::string_view name) const {
+  for (const auto& s : routines_) {
+    if (s.owner == &owner && s.handle && !s.stopped && s.name == name) return true;
+  }
+  return false;
+}
+
+std::size_t Engine::RoutineCount() const {
+  std::size_t n = 0;
+  for (const auto& s : routines_) {
+    if (s.handle && !s.stopped) ++n;
+  }
+  return n;
+}
+
+// ---------------------------------------------------------------- scheduled calls
+
+void Engine::Schedule(Component& owner, std::string_view name, double delay, double interval,
+                      std::function<void()> fn) {
+  if (interval >= 0.0 && interval < 0.001) {
+    LogWarning("scheduled call \"" + std::string(name) + "\": interval " + std::to_string(interval) +
+               " s is too short, using 0.001 s");
+    interval = 0.001;
+  }
+  ScheduledCall call;
+  call.owner = &owner;
+  call.name = std::string(name);
+  call.next = time_.time + std::max(0.0, delay);
+  call.interval = interval;
+  call.fn = std::move(fn);
+  scheduled_.push_back(std::move(call));
+}
+
+void Engine::CancelScheduled(const Component& owner, std::string_view name) {
+  for (auto& c : scheduled_) {
+    if (c.owner == &owner && c.name == name) c.cancelled = true;
+  }
+}
+
+void Engine::CancelAllScheduled(const Component& owner) {
+  for (auto& c : scheduled_) {
+    if (c.owner == &owner) c.cancelled = true;
+  }
+}
+
+bool Engine::IsScheduled(const Component& owner, std::string_view name) const {
+  for (const auto& c : scheduled_) {
+    if (c.owner == &owner && c.name == name && !c.cancelled) return true;
+  }
+  return false;
+}
+
+}  // namespace marksman::platform

@@ -1,0 +1,80 @@
+// The device the game runs on: internet reachability, the platform it
+// reports, the local clock, and quitting.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace marksman::platform {
+
+enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
+
+enum class RuntimePlatform { Android, IPhonePlayer, LinuxPlayer, WindowsPlayer, OSXPlayer };
+
+std::string_view ToString(RuntimePlatform platform);
+std::optional<RuntimePlatform> ParsePlatform(std::string_view text);
+std::string_view ToString(NetworkReachability reachability);
+
+/// A local calendar date and time, to the second.
+struct DateTime {
+  int year = 1970;
+  int month = 1;  ///< 1..12
+  int day = 1;    ///< 1..31
+  int hour = 0;   ///< 0..23
+  int minute = 0;
+  int second = 0;
+
+  /// Seconds since 1970-01-01 00:00:00 of the same calendar (no time zone).
+  std::int64_t ToSeconds() const;
+  static DateTime FromSeconds(std::int64_t seconds);
+  /// True when the fields name a real calendar moment.
+  bool Valid() const;
+  std::string ToIso() const;
+  /// "2026-12-22T10:00:00" or "2026-12-22 10:00:00" (a trailing zone is ignored);
+  /// "2026-12-22" means midnight. Nothing on failure.
+  static std::optional<DateTime> ParseIso(std::string_view text);
+  bool operator==(const DateTime&) const = default;
+};
+
+class DeviceInfo {
+ public:
+  DeviceInfo();
+
+  /// Reachability from the machine's network interfaces (looked up at most
+  /// once a second), unless overridden.
+  NetworkReachability Reachability();
+  /// Forces offline (true), online (false) or back to the interfaces (nothing).
+  void SetOfflineOverride(std::optional<bool> offline);
+  std::optional<bool> offlineOverride() const { return offlineOverride_; }
+  /// F9 while playing: flips between offline and online.
+  void ToggleOffline();
+
+  RuntimePlatform Platform() const { return platform_; }
+  void SetPlatform(RuntimePlatform p) { platform_ = p; }
+
+  /// The device's local date and time now. It runs on in real time from the
+  /// moment it was last set.
+  DateTime Now() const;
+  void SetClock(const DateTime& now);
+
+  void Quit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+ private:
+  NetworkReachability ReadInterfaces();
+
+  std::optional<bool> offlineOverride_;
+  NetworkReachability cached_ = NetworkReachability::NotReachable;
+  double cachedAt_ = -1e9;
+  RuntimePlatform platform_ = RuntimePlatform::Android;
+  std::int64_t clockBase_ = 0;   // DateTime seconds at the moment of setting
+  double clockSetAt_ = 0.0;      // engine real time at that moment
+  bool quitRequested_ = false;
+};
+
+/// The running engine's device.
+DeviceInfo& Device();
+
+}  // namespace marksman::platform

@@ -1,0 +1,13 @@
+#include "scenes/main_menu_scene.h"
+
+#include "platform/core/engine.h"
+
+namespace marksman {
+
+void BuildMainMenu(platform::Scene& scene) {
+  // The menu's panels, level selection and services are added by their own set-up steps.
+  scene.CreateObject("Main Camera");
+  scene.CreateObject("Canvas");
+}
+
+}  // namespace marksman
