@@ -60,6 +60,7 @@ void Engine::Frame(double realDelta) {
   t.realTime += realDelta;
   t.time += realDelta * t.scale;
 
+  DrainMainThreadQueue();
   for (auto& s : services_) s->BeginFrame();
   RunPhysics();
   RunStarts();
@@ -81,6 +82,20 @@ void Engine::Frame(double realDelta) {
 
 void Engine::Frames(int count) {
   for (int i = 0; i < count; ++i) Frame();
+}
+
+void Engine::PostToMainThread(std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(postedMutex_);
+  posted_.push_back(std::move(fn));
+}
+
+void Engine::DrainMainThreadQueue() {
+  {
+    std::lock_guard<std::mutex> lock(postedMutex_);
+    draining_.swap(posted_);
+  }
+  for (auto& fn : draining_) fn();
+  draining_.clear();
 }
 
 void Engine::RunPhysics() {

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -192,6 +193,11 @@ class Engine {
   void CancelAllScheduled(const Component& owner);
   bool IsScheduled(const Component& owner, std::string_view name) const;
 
+  /// Queues `fn` to run on the main thread at the start of the next frame.
+  /// The one engine call that other threads may make (service back ends'
+  /// callbacks); everything else belongs to the main thread.
+  void PostToMainThread(std::function<void()> fn);
+
   /// Number of routines waiting (benchmarks, tests).
   std::size_t RoutineCount() const;
 
@@ -217,6 +223,7 @@ class Engine {
     double at = 0.0;
   };
 
+  void DrainMainThreadQueue();
   void RunPhysics();
   void RunStarts();
   void RunScheduled();
@@ -254,6 +261,9 @@ class Engine {
   std::vector<ScheduledCall> scheduled_;
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<GameObject*> destroyQueue_;
+  std::mutex postedMutex_;
+  std::vector<std::function<void()>> posted_;
+  std::vector<std::function<void()>> draining_;
 };
 
 // Shortcuts for game code.

@@ -1,5 +1,7 @@
 #include "platform/render/window.h"
 
+#include <string_view>
+
 #include <SDL.h>
 #include <GLES3/gl3.h>
 
@@ -17,6 +19,16 @@ Window::~Window() {
 bool Window::Open(const WindowDef& def, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display to open a window on (") + SDL_GetError() + "); use --headless";
+    return false;
+  }
+  // SDL falls back to drawing off screen when there is no display at all;
+  // that is no window for a player, so say so unless it was asked for.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy") &&
+      !(asked && *asked)) {
+    error = "no display to open a window on (set DISPLAY, or use --headless)";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
