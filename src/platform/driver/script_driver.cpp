@@ -134,7 +134,7 @@ ScriptDriver::Status ScriptDriver::Advance() {
     if (step_.poll()) {
       waiting_.reset();
       step_ = {};
-    } else if (now - waitStartedReal_ >= waitTimeout_) {
+    } else if (now - waitStartedReal_ + 1e-6 >= waitTimeout_) {
       Fail(*waiting_, "timed out after " + std::to_string(static_cast<int>(waitTimeout_)) + " s waiting for " +
                           step_.waitingFor);
       return status_;

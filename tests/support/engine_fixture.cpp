@@ -1,0 +1,73 @@
+#include "support/engine_fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace marksman::testing {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  path_ = std::filesystem::temp_directory_path() / ("marksman-test-" + std::to_string(getpid()) + "-" +
+                                                    std::to_string(rd()));
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<std::string> ProcessResult::lines() const {
+  std::vector<std::string> out;
+  std::istringstream in(this->out);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) out.push_back(line);
+  }
+  return out;
+}
+
+ProcessResult RunMarksman(const std::vector<std::string>& args, const std::string& stdinText) {
+  TempDir io;
+  std::filesystem::path inFile = io.path() / "stdin.txt";
+  std::filesystem::path outFile = io.path() / "stdout.txt";
+  std::filesystem::path errFile = io.path() / "stderr.txt";
+  {
+    std::ofstream in(inFile);
+    in << stdinText;
+  }
+  ProcessResult result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::freopen(inFile.c_str(), "r", stdin);
+    std::freopen(outFile.c_str(), "w", stdout);
+    std::freopen(errFile.c_str(), "w", stderr);
+    std::vector<char*> argv;
+    std::string binary = MARKSMAN_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  auto slurp = [](const std::filesystem::path& p) {
+    std::ifstream f(p);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  };
+  result.out = slurp(outFile);
+  result.err = slurp(errFile);
+  return result;
+}
+
+}  // namespace marksman::testing
