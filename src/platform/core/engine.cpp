@@ -76,6 +76,13 @@ void Engine::Frame(double realDelta) {
     if (c && c->started_ && c->IsActiveAndEnabled()) c->OnLateFrame();
   }
   for (auto& s : services_) s->LateUpdate();
+  debugDraw_.Clear();
+  if (debugDrawEnabled_) {
+    for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
+      Component* c = components_[i];
+      if (c && c->IsActiveAndEnabled()) c->OnDebugDraw(debugDraw_);
+    }
+  }
   for (auto& s : services_) s->Draw();
   EndOfFrame();
 }

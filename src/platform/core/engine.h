@@ -8,7 +8,7 @@
 //   3. start hooks of components enabled since the last frame
 //   4. every-frame hooks, then services' Update
 //   5. scheduled calls that are due, then timed routines resumed
-//   6. late-frame hooks, then services' LateUpdate
+//   6. late-frame hooks, then services' LateUpdate, then debug shapes if on
 //   7. services' Draw
 //   8. end of frame: delayed and requested destruction, then a scene load
 //      asked for during the frame
@@ -30,6 +30,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/component.h"
+#include "platform/core/debug_draw.h"
 #include "platform/core/game_object.h"
 #include "platform/core/ref.h"
 #include "platform/core/routine.h"
@@ -193,6 +194,12 @@ class Engine {
   void CancelAllScheduled(const Component& owner);
   bool IsScheduled(const Component& owner, std::string_view name) const;
 
+  /// Debug shapes: off by default; when on, every active component's
+  /// OnDebugDraw runs after the late-frame hooks and the renderer draws them.
+  bool debugDrawEnabled() const { return debugDrawEnabled_; }
+  void SetDebugDrawEnabled(bool on) { debugDrawEnabled_ = on; }
+  const DebugDraw& debugShapes() const { return debugDraw_; }
+
   /// Queues `fn` to run on the main thread at the start of the next frame.
   /// The one engine call that other threads may make (service back ends'
   /// callbacks); everything else belongs to the main thread.
@@ -261,6 +268,8 @@ class Engine {
   std::vector<ScheduledCall> scheduled_;
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<GameObject*> destroyQueue_;
+  bool debugDrawEnabled_ = false;
+  DebugDraw debugDraw_;
   std::mutex postedMutex_;
   std::vector<std::function<void()>> posted_;
   std::vector<std::function<void()>> draining_;

@@ -182,3 +182,31 @@ TEST_F(FrameOrderTest, LookupsOnChildrenAndParents) {
 
 }  // namespace
 }  // namespace marksman::platform
+
+namespace marksman::platform {
+namespace {
+
+class Gizmo : public Component {
+ public:
+  void OnDebugDraw(DebugDraw& draw) override {
+    draw.SetColor({1, 0, 0, 1});
+    draw.DrawWireSphere(transform().Position(), 2.0f);
+    draw.DrawRay(transform().Position(), {0, 0, 5});
+  }
+};
+
+TEST(DebugDrawTest, ShapesAreCollectedOnlyWhenSwitchedOn) {
+  Engine engine(EngineConfig{});
+  engine.CreateObject("npc").AddComponent<Gizmo>();
+  engine.Frame();
+  EXPECT_TRUE(engine.debugShapes().spheres().empty());
+  engine.SetDebugDrawEnabled(true);
+  engine.Frame();
+  ASSERT_EQ(engine.debugShapes().spheres().size(), 1u);
+  EXPECT_EQ(engine.debugShapes().lines().size(), 1u);
+  engine.Frame();
+  EXPECT_EQ(engine.debugShapes().spheres().size(), 1u) << "cleared every frame";
+}
+
+}  // namespace
+}  // namespace marksman::platform

@@ -1,0 +1,137 @@
+// The engine core's costs: a busy frame, many waiting routines, and the store.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "platform/core/engine.h"
+
+namespace {
+
+using namespace marksman::platform;
+
+class Spinner : public Component {
+ public:
+  float angle = 0.0f;
+  void OnFrame() override { angle += Time::Delta() * 30.0f; }
+};
+
+void BM_FrameOfThousandObjects(benchmark::State& state) {
+  Engine engine(EngineConfig{});
+  for (int i = 0; i < 1000; ++i) engine.CreateObject("prop").AddComponent<Spinner>();
+  engine.Frame();
+  for (auto _ : state) engine.Frame();
+  state.SetLabel("1000 objects, one every-frame hook each");
+}
+BENCHMARK(BM_FrameOfThousandObjects)->Unit(benchmark::kMicrosecond);
+
+class Waiter : public Component {
+ public:
+  Routine Loop() {
+    for (;;) co_await NextFrame{};
+  }
+};
+
+void BM_ResumeTenThousandRoutines(benchmark::State& state) {
+  Engine engine(EngineConfig{});
+  Waiter& w = engine.CreateObject("waiters").AddComponent<Waiter>();
+  for (int i = 0; i < 10000; ++i) w.StartRoutine(w.Loop());
+  engine.Frame();
+  for (auto _ : state) engine.Frame();
+  state.SetItemsProcessed(state.iterations() * 10000);
+  state.SetLabel("per frame; items = routines resumed");
+}
+BENCHMARK(BM_ResumeTenThousandRoutines)->Unit(benchmark::kMicrosecond);
+
+class WaitersOnTime : public Component {
+ public:
+  Routine Loop() {
+    for (;;) co_await WaitSeconds{100.0f};
+  }
+};
+
+void BM_TenThousandRoutinesWaitingOnTime(benchmark::State& state) {
+  Engine engine(EngineConfig{});
+  auto& w = engine.CreateObject("waiters").AddComponent<WaitersOnTime>();
+  for (int i = 0; i < 10000; ++i) w.StartRoutine(w.Loop());
+  engine.Frame();
+  for (auto _ : state) engine.Frame();
+  state.SetItemsProcessed(state.iterations() * 10000);
+  state.SetLabel("per frame; items = routines checked, none due");
+}
+BENCHMARK(BM_TenThousandRoutinesWaitingOnTime)->Unit(benchmark::kMicrosecond);
+
+std::filesystem::path BenchFile(const char* name) {
+  auto dir = std::filesystem::temp_directory_path() / ("marksman-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  auto file = dir / name;
+  for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + s);
+  return file;
+}
+
+void BM_StoreSetIntOurs(benchmark::State& state) {
+  auto file = BenchFile("ours.db");
+  KeyValueStore store(file);
+  std::int32_t v = 0;
+  for (auto _ : state) store.SetInt("Total_Score", ++v);
+}
+BENCHMARK(BM_StoreSetIntOurs)->Unit(benchmark::kMicrosecond);
+
+void BM_StoreSetIntRawSqlite(benchmark::State& state) {
+  // The same file layout, statement and journal, without our layer around it.
+  auto file = BenchFile("raw.db");
+  { KeyValueStore make(file); }
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO kv (key, is_float, int_value, float_value) VALUES (?1, ?2, ?3, ?4) "
+                     "ON CONFLICT(key) DO UPDATE SET is_float = ?2, int_value = ?3, float_value = ?4",
+                     -1, &st, nullptr);
+  std::int32_t v = 0;
+  for (auto _ : state) {
+    sqlite3_bind_text(st, 1, "Total_Score", -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(st, 2, 0);
+    sqlite3_bind_int64(st, 3, ++v);
+    sqlite3_bind_double(st, 4, 0.0);
+    sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_StoreSetIntRawSqlite)->Unit(benchmark::kMicrosecond);
+
+void BM_StoreGetIntOurs(benchmark::State& state) {
+  auto file = BenchFile("ours-get.db");
+  KeyValueStore store(file);
+  store.SetInt("Level", 12);
+  for (auto _ : state) benchmark::DoNotOptimize(store.GetInt("Level"));
+}
+BENCHMARK(BM_StoreGetIntOurs);
+
+void BM_StoreGetIntRawSqlite(benchmark::State& state) {
+  auto file = BenchFile("raw-get.db");
+  {
+    KeyValueStore make(file);
+    make.SetInt("Level", 12);
+  }
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT int_value FROM kv WHERE key = ?1 AND is_float = 0", -1, &st, nullptr);
+  for (auto _ : state) {
+    sqlite3_bind_text(st, 1, "Level", -1, SQLITE_STATIC);
+    if (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int(st, 0));
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_StoreGetIntRawSqlite);
+
+}  // namespace
