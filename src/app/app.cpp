@@ -13,6 +13,7 @@
 #include "platform/core/log.h"
 #include "platform/driver/script_driver.h"
 #include "platform/render/window.h"
+#include "level_play/level_catalog.h"
 #include "scenes/game_scenes.h"
 
 namespace marksman {
@@ -72,6 +73,18 @@ int RunApp(int argc, char** argv) {
   if (!options.script.empty() && !ReadScript(options.script, scriptText)) {
     std::cerr << "marksman: cannot read script " << options.script << std::endl;
     return 2;
+  }
+
+  // The levels are checked before anything plays: a bad file stops the game
+  // with a line that names the level and the field.
+  {
+    std::string error;
+    auto catalog = LevelCatalog::Load(config.dataDir / "levels.json", error);
+    if (!catalog) {
+      std::cerr << "marksman: " << error << std::endl;
+      return 1;
+    }
+    LevelCatalog::SetCurrent(std::move(*catalog));
   }
 
   Engine engine(config);

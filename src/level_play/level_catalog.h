@@ -1,0 +1,80 @@
+// The authored content of the game: environments and the 100 levels, read
+// from data/levels.json at start and checked before anything plays.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "level_play/level_manager.h"
+
+namespace marksman {
+
+inline constexpr int kLevelCount = 100;
+
+struct EnvironmentDef {
+  std::string name;
+  glm::vec3 skyTop{0.3f, 0.5f, 0.8f};
+  glm::vec3 skyHorizon{0.8f, 0.85f, 0.9f};
+  glm::vec3 fogColor{0.8f};
+  float fogStart = 80.0f;  ///< metres
+  float fogEnd = 300.0f;   ///< metres
+  glm::vec3 ground{0.5f};
+  glm::vec3 ambient{0.4f};
+  glm::vec3 sunDirection{0.0f, -1.0f, 0.3f};
+  glm::vec3 sunColor{1.0f};
+  float sunIntensity = 1.0f;
+  float hillHeight = 10.0f;  ///< metres, beyond the flat shooting ground
+  float hillScale = 0.02f;   ///< 1 / metres
+  int hillSeed = 1;
+  std::string decor;         ///< "cactus", "tree", "pine", "crate-stack"
+};
+
+/// One prop of a level's props group.
+struct PropDef {
+  enum class Kind { Bottle, Crate, Plate, Shelf, Cart, Windmill, TurningBoard };
+  Kind kind = Kind::Bottle;
+  glm::vec3 position{0.0f};   ///< world position of its foot (bottles: of their base)
+  int points = 0;             ///< points per hit (targets)
+  std::string name;           ///< object name ("Destroy" for wreckables)
+  glm::vec3 color{0.2f, 0.5f, 0.3f};
+  std::vector<PropDef> targets;  ///< shelves, carts, boards: the targets they carry
+  glm::vec3 offset{0.0f};        ///< carried targets: position relative to the carrier
+  glm::vec3 endPosition{0.0f};   ///< carts: the far end of the track
+  float speed = 1.0f;            ///< carts: leg-time scale; boards and rotors: degrees per second
+  bool IsTarget() const { return kind == Kind::Bottle || kind == Kind::Crate || kind == Kind::Plate; }
+  /// Breaks on its first hit (bottles, wreckable crates); plates score on every hit.
+  bool BreaksOnHit() const { return kind == Kind::Bottle || kind == Kind::Crate; }
+};
+
+struct LevelDef {
+  LevelManager record;
+  glm::vec3 shootingPosition{0.0f};
+  float yaw = 0.0f;    ///< degrees
+  float pitch = 0.0f;  ///< degrees
+  std::vector<PropDef> props;
+};
+
+struct LevelCatalog {
+  std::vector<EnvironmentDef> environments;
+  std::vector<LevelDef> levels;
+
+  /// Reads and checks the file; nothing, with `error` naming the file, the level
+  /// and the field, when anything is missing or out of range.
+  static std::optional<LevelCatalog> Load(const std::filesystem::path& file, std::string& error);
+  static std::optional<LevelCatalog> Parse(const std::string& text, const std::string& source, std::string& error);
+
+  /// The catalog the game runs on (set once at start).
+  static const LevelCatalog& Current();
+  static bool HasCurrent();
+  static void SetCurrent(LevelCatalog catalog);
+};
+
+/// The most points `shots` shots can book in a level, if every shot hits one
+/// target: each breaking target once, the best non-breaking target as often as wanted.
+int BestReachableScore(const LevelDef& level, int shots);
+
+}  // namespace marksman

@@ -1,0 +1,27 @@
+// Every key the game keeps in the persistent store, declared once. Nothing
+// builds a key at run time.
+#pragma once
+
+namespace marksman::keys {
+
+/// int: the player's coin balance; created as 100 by the coin display.
+inline constexpr const char* kTotalScore = "Total_Score";
+/// int: index of the highest unlocked level; 99 = all levels open.
+inline constexpr const char* kLevel = "Level";
+/// int: 1 = advertisements removed for good.
+inline constexpr const char* kRemoveAds = "RemoveAds";
+/// int: rewarded advertisements watched towards the 24-hour ad-free period, 0..4.
+inline constexpr const char* kWatchAds = "WatchAds";
+/// float: music volume 0..1 (absent: full volume).
+inline constexpr const char* kMusic = "Music";
+/// float: sound-effects volume 0..1 (absent: full volume).
+inline constexpr const char* kSound = "Sound";
+/// int each: local date and time at which the 24-hour ad-free period began; "Year" 0 = none.
+inline constexpr const char* kYear = "Year";
+inline constexpr const char* kMonth = "Month";
+inline constexpr const char* kDay = "Day";
+inline constexpr const char* kHour = "Hour";
+inline constexpr const char* kMin = "Min";
+inline constexpr const char* kSec = "Sec";
+
+}  // namespace marksman::keys
