@@ -32,6 +32,7 @@
 #include "platform/core/component.h"
 #include "platform/core/debug_draw.h"
 #include "platform/core/game_object.h"
+#include "platform/core/log.h"
 #include "platform/core/ref.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"

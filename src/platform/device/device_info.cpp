@@ -190,3 +190,16 @@ void DeviceInfo::SetClock(const DateTime& now) {
 }
 
 }  // namespace marksman::platform
+
+namespace marksman::platform {
+
+bool DeviceInfo::CaptureScreenshot(const std::filesystem::path& file, int supersize) {
+  if (supersize < 1) supersize = 1;
+  if (!screenshotWriter_) {
+    LogWarning("screenshot: nothing is drawn in this run, " + file.string() + " not written");
+    return false;
+  }
+  return screenshotWriter_(file, supersize);
+}
+
+}  // namespace marksman::platform

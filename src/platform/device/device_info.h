@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +61,13 @@ class DeviceInfo {
   DateTime Now() const;
   void SetClock(const DateTime& now);
 
+  /// Writes the whole screen to `file` as PNG at `supersize` times its
+  /// resolution. False (with a log line) where nothing is drawn, as in headless runs.
+  bool CaptureScreenshot(const std::filesystem::path& file, int supersize = 1);
+  using ScreenshotWriter = std::function<bool(const std::filesystem::path& file, int supersize)>;
+  /// The renderer installs the writer when it has a window.
+  void SetScreenshotWriter(ScreenshotWriter writer) { screenshotWriter_ = std::move(writer); }
+
   void Quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
@@ -72,6 +81,7 @@ class DeviceInfo {
   std::int64_t clockBase_ = 0;   // DateTime seconds at the moment of setting
   double clockSetAt_ = 0.0;      // engine real time at that moment
   bool quitRequested_ = false;
+  ScreenshotWriter screenshotWriter_;
 };
 
 /// The running engine's device.
