@@ -137,7 +137,7 @@ std::shared_ptr<const AudioClip> AudioClip::DecodeWav(std::string name, std::spa
   }
   std::vector<std::int16_t> s(count);
   for (std::size_t i = 0; i < count; ++i) {
-    s[i] = bits == 8 ? static_cast<std::int16_t>((int(pcm[i]) - 128) << 8)
+    s[i] = bits == 8 ? static_cast<std::int16_t>((int(pcm[i]) - 128) * 256)
                      : static_cast<std::int16_t>(ReadU16(pcm + i * 2));
   }
   return FromPcm16(std::move(name), s, channels, sampleRate);
