@@ -408,6 +408,8 @@ AudioClipPtr Voice(std::string name, const std::vector<Syllable>& syllables, std
     }
     at += s.seconds + s.gapAfter;
   }
+  // No dead air after the last word: the game times lines by their length.
+  b.resize(std::min(b.size(), Index(at + 0.04f)));
   return Finish(std::move(name), b, 0.85f, 0.03f);
 }
 

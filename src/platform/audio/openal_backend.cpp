@@ -1,6 +1,7 @@
 #include "platform/audio/openal_backend.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -184,7 +185,7 @@ VoiceId OpenAlBackend::Start(const AudioClipPtr& clip, const VoiceParams& params
   alGetError();
   alSourcei(slot.source, AL_BUFFER, static_cast<ALint>(buffer));
   Apply(slot.source, params);
-  alSourcef(slot.source, AL_SEC_OFFSET, std::clamp(offset, 0.0f, clip->length()));
+  alSourcef(slot.source, AL_SEC_OFFSET, std::clamp(offset, 0.0f, std::nextafter(clip->length(), 0.0f)));
   alSourcePlay(slot.source);
   const ALenum e = alGetError();
   if (e != AL_NO_ERROR) {
