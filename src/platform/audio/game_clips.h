@@ -3,7 +3,7 @@
 // jingles, the game music, footsteps and the NPCs' voice calls. Nothing is
 // loaded from disk or downloaded; the same samples come out on every machine.
 //
-// Mono, 22050 samples per second, 16-bit. About 1.6 MB in all.
+// Mono, 22050 samples per second, 16-bit: about 1.5 MB in all, made in some 70 ms.
 #pragma once
 
 #include <string_view>
