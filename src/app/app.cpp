@@ -9,6 +9,8 @@
 #include <SDL.h>
 
 #include "app/options.h"
+#include "platform/anim/animation_system.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/driver/script_driver.h"
@@ -88,6 +90,8 @@ int RunApp(int argc, char** argv) {
   }
 
   Engine engine(config);
+  InstallAnimation(engine);
+  InstallAudio(engine);
   if (options.offline) engine.device().SetOfflineOverride(true);
   engine.device().SetPlatform(*ParsePlatform(options.platform));
   if (!options.now.empty()) engine.device().SetClock(*DateTime::ParseIso(options.now));
