@@ -676,6 +676,10 @@ void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
   if (&a == &b) return;
   auto same = [&](const IgnoredPair& p) { return (p.a == &a && p.b == &b) || (p.a == &b && p.b == &a); };
   auto it = std::find_if(ignored_.begin(), ignored_.end(), same);
+  // A body asleep on the other would otherwise never notice the change.
+  for (btCollisionObject* o : {BulletObjectOf(a), BulletObjectOf(b)}) {
+    if (o && !o->isStaticOrKinematicObject()) o->activate(true);
+  }
   if (!ignore) {
     if (it != ignored_.end()) ignored_.erase(it);
     return;
