@@ -12,6 +12,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/driver/script_driver.h"
+#include "platform/nav/navigation_service.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/window.h"
 #include "scenes/game_scenes.h"
 
@@ -75,6 +77,10 @@ int RunApp(int argc, char** argv) {
   }
 
   Engine engine(config);
+  // Navigation first: agents move in its update, and the physics update after it
+  // then sees them where they now stand.
+  InstallNavigation(engine);
+  InstallPhysics(engine);
   if (options.offline) engine.device().SetOfflineOverride(true);
   engine.device().SetPlatform(*ParsePlatform(options.platform));
   if (!options.now.empty()) engine.device().SetClock(*DateTime::ParseIso(options.now));

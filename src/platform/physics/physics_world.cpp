@@ -616,14 +616,12 @@ void PhysicsWorld::DispatchTriggers() {
     }
   }
   triggerPairs_.swap(triggerScratch_);
-  dispatching_ = true;
   for (std::size_t k = 0; k < pending_.size(); ++k) {
     // Hooks may disable or destroy either side; each call re-checks both.
     const PendingTrigger& e = pending_[k];
     Deliver(e.a, e.b, e.event);
     Deliver(e.b, e.a, e.event);
   }
-  dispatching_ = false;
   pending_.clear();
 }
 
