@@ -217,5 +217,37 @@ TEST_F(PhysicsBodyTest, CopiesOfABodyMoveOnTheirOwn) {
   EXPECT_NEAR(original.transform().Position().y, 3.0f, 1e-3f);
 }
 
+// The same pile thrown the same way lands the same way, to the last bit, so a
+// headless run with the same inputs replays exactly.
+TEST(PhysicsReplayTest, SameSceneGivesTheSamePosesBitForBit) {
+  auto run = [] {
+    Engine engine(EngineConfig{});
+    InstallPhysics(engine);
+    GameObject& ground = engine.CreateObject("Ground");
+    ground.transform().SetPosition({0, -0.5f, 0});
+    ground.AddComponent<BoxCollider>().SetSize({20, 1, 20});
+    std::vector<GameObject*> pieces;
+    for (int i = 0; i < 30; ++i) {
+      GameObject& p = engine.CreateObject("Piece");
+      p.transform().SetPosition({0.05f * float(i % 5), 0.3f + 0.3f * float(i), 0.07f * float(i % 3)});
+      p.AddComponent<BoxCollider>().SetSize(glm::vec3(0.2f));
+      p.AddComponent<RigidBody>().AddForce({0.1f * float(i % 7), 0, 0}, ForceMode::Impulse);
+      pieces.push_back(&p);
+    }
+    engine.Frames(180);
+    std::vector<float> poses;
+    for (GameObject* p : pieces) {
+      const glm::vec3 pos = p->transform().Position();
+      const glm::quat rot = p->transform().Rotation();
+      poses.insert(poses.end(), {pos.x, pos.y, pos.z, rot.x, rot.y, rot.z, rot.w});
+    }
+    return poses;
+  };
+  const std::vector<float> first = run();
+  const std::vector<float> second = run();
+  ASSERT_EQ(first.size(), second.size());
+  for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << i;
+}
+
 }  // namespace
 }  // namespace marksman::platform::testing
