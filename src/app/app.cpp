@@ -8,9 +8,8 @@
 
 #include <SDL.h>
 
+#include "app/engine_services.h"
 #include "app/options.h"
-#include "platform/anim/animation_system.h"
-#include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/driver/script_driver.h"
@@ -90,8 +89,7 @@ int RunApp(int argc, char** argv) {
   }
 
   Engine engine(config);
-  InstallAnimation(engine);
-  InstallAudio(engine);
+  InstallServices(engine);
   if (options.offline) engine.device().SetOfflineOverride(true);
   engine.device().SetPlatform(*ParsePlatform(options.platform));
   if (!options.now.empty()) engine.device().SetClock(*DateTime::ParseIso(options.now));
