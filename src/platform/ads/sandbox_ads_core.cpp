@@ -230,7 +230,11 @@ SandboxAdNetworks::SandboxAdNetworks(Engine& engine, std::shared_ptr<SandboxConf
   core_->MakeClients();
 }
 
-SandboxAdNetworks::~SandboxAdNetworks() = default;
+SandboxAdNetworks::~SandboxAdNetworks() {
+  // A task may hold the core for a moment: the thread ends first, so the core
+  // always goes here, on the owner's thread.
+  core_->worker.Stop();
+}
 
 AdMobClient& SandboxAdNetworks::admob() { return *core_->admob; }
 AudienceNetworkClient& SandboxAdNetworks::audienceNetwork() { return *core_->audienceNetwork; }

@@ -171,7 +171,11 @@ SandboxOnlineServices::SandboxOnlineServices(Engine& engine, std::shared_ptr<San
                                              SandboxOnlineDef def)
     : engine_(engine), core_(std::make_shared<Core>(engine, std::move(config), std::move(def))) {}
 
-SandboxOnlineServices::~SandboxOnlineServices() = default;
+SandboxOnlineServices::~SandboxOnlineServices() {
+  // A task may hold the core for a moment: the thread ends first, so the core
+  // always goes here, on the owner's thread.
+  core_->worker_.Stop();
+}
 
 FirebaseApp& SandboxOnlineServices::app() { return *core_; }
 RemoteConfig& SandboxOnlineServices::remoteConfig() { return *core_; }

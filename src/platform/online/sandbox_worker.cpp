@@ -12,17 +12,26 @@ constexpr double kMinimumDelay = 1e-6;
 SandboxWorker::SandboxWorker(bool lockstep) : lockstep_(lockstep), thread_([this] { Loop(); }) {}
 
 SandboxWorker::~SandboxWorker() {
+  Stop();
+  // Only reached on the worker itself if its owner let go from a task; the
+  // thread then ends on its own after that task.
+  if (thread_.joinable()) thread_.detach();
+}
+
+void SandboxWorker::Stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
   wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  idle_.notify_all();
+  if (thread_.joinable() && !OnWorkerThread()) thread_.join();
 }
 
 void SandboxWorker::Post(double delay, std::function<void()> task) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (stop_) return;
     // A task is never due at the moment it was posted: a client never calls back
     // from inside the call that started the work.
     // Work posted from the main thread during a frame is due just after the

@@ -39,6 +39,9 @@ class SandboxWorker {
   void Advance(double now);
   /// Waits until no released task is left (tests).
   void WaitIdle();
+  /// Ends the thread after the task it is running; tasks not yet run are
+  /// dropped, and later posts too. From any thread but the worker itself.
+  void Stop();
 
   /// The latest released moment, engine real seconds.
   double now() const;
