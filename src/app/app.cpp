@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include "ads_services/ads_driver_commands.h"
 #include "app/options.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -107,6 +108,7 @@ int RunApp(int argc, char** argv) {
   if (!options.script.empty()) {
     driver = std::make_unique<ScriptDriver>(engine, std::cout, std::cerr);
     if (!driver->Load(scriptText, options.script)) return 2;
+    RegisterAdsDriverCommands(*driver);
   }
 
   Log("marksman " MARKSMAN_VERSION " starting" + std::string(options.headless ? " headless" : ""));
