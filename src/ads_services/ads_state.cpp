@@ -117,16 +117,11 @@ json AdsStateJson() {
   j["isInitialized"] = FirebaseManager::isInitialized.load();
   j["isVariablesFetched"] = FirebaseManager::isVariablesFetched.load();
   j["adFreeUntil"] = AdFreeUntil();
-  j["manager"] = AdsManager::Instance.alive() ? ManagerJson(*AdsManager::Instance) : json(nullptr);
-  j["remote"] = FirebaseManager::Instance.alive() ? RemoteJson(*FirebaseManager::Instance) : json(nullptr);
-  // The most asked-for values also stand at the top, under their own names.
-  if (AdsManager::Instance.alive()) {
-    for (const char* key : {"isUnityInterstitialReady", "isUnityRewardedReady", "isFbInterstitialLoaded",
-                            "isFbRewardedLoaded", "isBannerLoaded", "isAdsInitialized", "currentRewardAdType"}) {
-      j[key] = j["manager"][key];
-    }
-  }
-  if (FirebaseManager::Instance.alive()) j["adsPriority"] = j["remote"]["adsPriority"];
+  // Every field under its own name: the manager's and the holder's names never clash.
+  if (AdsManager::Instance.alive()) j.update(ManagerJson(*AdsManager::Instance));
+  if (FirebaseManager::Instance.alive()) j.update(RemoteJson(*FirebaseManager::Instance));
+  j["hasManager"] = AdsManager::Instance.alive();
+  j["hasRemote"] = FirebaseManager::Instance.alive();
 
   if (AdNetworks* networks = Ads()) {
     j["admobReady"] = AdsManager::Instance.alive() && AdsManager::Instance->isAdsInitialized.load();

@@ -9,7 +9,8 @@
 
 namespace marksman {
 
-/// The state now (main thread); a manager or holder that does not exist gives null there.
+/// The state now (main thread). Without a live manager or holder its fields
+/// are left out, and "hasManager" or "hasRemote" is false.
 nlohmann::json AdsStateJson();
 
 }  // namespace marksman

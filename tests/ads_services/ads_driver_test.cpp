@@ -78,9 +78,9 @@ quit
   EXPECT_EQ(ads["adsPriority"], 1);
   EXPECT_EQ(ads["isNetConnected"], true);
   EXPECT_EQ(ads["isUnityInterstitialReady"], true);
-  EXPECT_EQ(ads["manager"]["IsAdmobInterstitialLoaded"], true);
-  EXPECT_EQ(ads["manager"]["timeToLoadAds"], 3);
-  EXPECT_EQ(ads["remote"]["isFacebook"], true);
+  EXPECT_EQ(ads["IsAdmobInterstitialLoaded"], true);
+  EXPECT_EQ(ads["timeToLoadAds"], 3);
+  EXPECT_EQ(ads["isFacebook"], true);
   EXPECT_EQ(ads["creative"], nullptr);
   ASSERT_EQ(ads["banners"].size(), 1u);
   EXPECT_EQ(ads["banners"][0]["visible"], true);
@@ -121,7 +121,7 @@ TEST_F(AdsDriver, TheSandboxFileDecidesTheRemoteValues) {
   ASSERT_EQ(r.status, 0) << Stderr();
   ASSERT_EQ(r.dumps.size(), 1u);
   EXPECT_EQ(r.dumps[0]["ads"]["adsPriority"], 2);
-  EXPECT_EQ(r.dumps[0]["ads"]["remote"]["isMenuAds"], false);
+  EXPECT_EQ(r.dumps[0]["ads"]["isMenuAds"], false);
 }
 
 TEST_F(AdsDriver, AnalyticsPrintsTheStoredEventsWithTheirTimes) {
