@@ -12,7 +12,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
-#include "platform/online/sandbox_services.h"
+#include "platform/ads/sandbox_services.h"
 
 namespace {
 

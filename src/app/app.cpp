@@ -14,7 +14,7 @@
 #include "platform/core/log.h"
 #include "platform/driver/script_driver.h"
 #include "platform/online/analytics_log.h"
-#include "platform/online/sandbox_services.h"
+#include "platform/ads/sandbox_services.h"
 #include "platform/render/window.h"
 #include "scenes/game_scenes.h"
 
