@@ -8,13 +8,14 @@
 
 #include <SDL.h>
 
+#include "ads_services/ads_driver_commands.h"
 #include "app/engine_services.h"
 #include "app/options.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/driver/script_driver.h"
 #include "platform/online/analytics_log.h"
-#include "platform/online/sandbox_services.h"
+#include "platform/ads/sandbox_services.h"
 #include "platform/render/window.h"
 #include "level_play/level_catalog.h"
 #include "scenes/game_scenes.h"
@@ -122,6 +123,7 @@ int RunApp(int argc, char** argv) {
   if (!options.script.empty()) {
     driver = std::make_unique<ScriptDriver>(engine, std::cout, std::cerr);
     if (!driver->Load(scriptText, options.script)) return 2;
+    RegisterAdsDriverCommands(*driver);
   }
 
   Log("marksman " MARKSMAN_VERSION " starting" + std::string(options.headless ? " headless" : ""));
