@@ -28,6 +28,7 @@ ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& mes
       });
   app.add_option("--seed", o.seed, "Seed of the random source");
   app.add_option("--script", o.script, "Run a command script (- reads standard input)");
+  app.add_flag("--showcase", o.showcase, "Open a scene showing every widget and mesh kind, to check the look");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

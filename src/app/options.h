@@ -20,6 +20,7 @@ struct AppOptions {
   std::string now;                      ///< ISO-8601 local date and time at start
   std::uint64_t seed = 1;
   std::string script;                   ///< command script; "-" reads standard input
+  bool showcase = false;                ///< open the look-check scene instead of the game
 };
 
 enum class ParseOutcome { Run, ExitOk, ExitUsage };
