@@ -9,9 +9,13 @@
 #include <SDL.h>
 
 #include "app/options.h"
+#include "platform/anim/animation_system.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/driver/script_driver.h"
+#include "platform/nav/navigation_service.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/window.h"
 #include "level_play/level_catalog.h"
 #include "scenes/game_scenes.h"
@@ -88,6 +92,12 @@ int RunApp(int argc, char** argv) {
   }
 
   Engine engine(config);
+  // Navigation first: agents move in its update, and the physics update after it
+  // then sees them where they now stand.
+  InstallNavigation(engine);
+  InstallPhysics(engine);
+  InstallAnimation(engine);
+  InstallAudio(engine);
   if (options.offline) engine.device().SetOfflineOverride(true);
   engine.device().SetPlatform(*ParsePlatform(options.platform));
   if (!options.now.empty()) engine.device().SetClock(*DateTime::ParseIso(options.now));

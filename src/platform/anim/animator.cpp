@@ -341,8 +341,10 @@ void Animator::Rebind() {
 void Animator::Bind() {
   bindings_.clear();
   stateBindings_.clear();
+  // An animator not yet on an object binds once it is on one.
+  if (!HasOwner()) return;
   bound_ = true;
-  if (!controller_ || !HasOwner()) return;
+  if (!controller_) return;
   Transform& root = transform();
   for (const AnimatorController::State& state : controller_->states()) {
     std::vector<int> indices;

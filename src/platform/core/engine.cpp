@@ -298,6 +298,13 @@ void Engine::Destroy(Component& component) {
   CancelAllScheduled(component);
   components_[component.registryIndex_] = nullptr;
   componentsDirty_ = true;
+  // Freed below, so it must not wait for its start or its creation any longer.
+  for (auto& p : pendingStart_) {
+    if (p == &component) p = nullptr;
+  }
+  for (auto& p : builtQueue_) {
+    if (p == &component) p = nullptr;
+  }
   GameObject& owner = component.gameObject();
   for (std::size_t i = 0; i < owner.components_.size(); ++i) {
     if (owner.components_[i].get() == &component) {

@@ -616,14 +616,12 @@ void PhysicsWorld::DispatchTriggers() {
     }
   }
   triggerPairs_.swap(triggerScratch_);
-  dispatching_ = true;
   for (std::size_t k = 0; k < pending_.size(); ++k) {
     // Hooks may disable or destroy either side; each call re-checks both.
     const PendingTrigger& e = pending_[k];
     Deliver(e.a, e.b, e.event);
     Deliver(e.b, e.a, e.event);
   }
-  dispatching_ = false;
   pending_.clear();
 }
 
@@ -676,6 +674,10 @@ void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
   if (&a == &b) return;
   auto same = [&](const IgnoredPair& p) { return (p.a == &a && p.b == &b) || (p.a == &b && p.b == &a); };
   auto it = std::find_if(ignored_.begin(), ignored_.end(), same);
+  // A body asleep on the other would otherwise never notice the change.
+  for (btCollisionObject* o : {BulletObjectOf(a), BulletObjectOf(b)}) {
+    if (o && !o->isStaticOrKinematicObject()) o->activate(true);
+  }
   if (!ignore) {
     if (it != ignored_.end()) ignored_.erase(it);
     return;

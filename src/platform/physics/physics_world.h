@@ -173,7 +173,6 @@ class PhysicsWorld : public Service {
   std::vector<TriggerPair> triggerScratch_;
   std::vector<PendingTrigger> pending_;
   std::vector<Ref<Component>> deliverScratch_;
-  bool dispatching_ = false;
   mutable std::array<std::uint64_t, 8> badInputCounts_{};
 };
 

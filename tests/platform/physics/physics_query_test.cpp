@@ -48,6 +48,11 @@ TEST_F(PhysicsQueryTest, RaycastReturnsTheNearestColliderOnTheMask) {
     EXPECT_NEAR(hit->point.z, c.distance, 1e-3f);
     EXPECT_NEAR(hit->normal.z, -1.0f, 1e-3f);
   }
+  // A layer changed at run time counts at once.
+  engine.FindObject("Far0")->SetLayer(5);
+  auto moved = world.Raycast({0, 0, 0}, kForwardRay, 100.0f, LayerBit(5));
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->gameObject().name(), "Far0");
   // The maximum distance is a hard limit.
   EXPECT_FALSE(world.Raycast({0, 0, 0}, kForwardRay, 4.4f).has_value());
   EXPECT_TRUE(world.Raycast({0, 0, 0}, kForwardRay, 4.6f).has_value());

@@ -1,0 +1,49 @@
+// Every sound of the game, made by the game itself when it starts: shots,
+// the button click, breaking glass, explosions, the weapon switch, the result
+// jingles, the game music, footsteps and the NPCs' voice calls. Nothing is
+// loaded from disk or downloaded; the same samples come out on every machine.
+//
+// Mono, 22050 samples per second, 16-bit: about 1.5 MB in all, made in some 70 ms.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/audio/audio_clip.h"
+
+namespace marksman::platform {
+
+class GameClips {
+ public:
+  static constexpr int kSampleRate = 22050;
+
+  /// The clips, made on the first call (tens of milliseconds) and shared by the
+  /// whole run; InstallAudio makes them at start. Safe from any thread.
+  static const GameClips& Shared();
+
+  AudioClipPtr rifleShot;     ///< sniper rifle: sharp crack, body, rolling echo; 1.4 s
+  AudioClipPtr shotgunBlast;  ///< shotgun: heavier, darker boom; 1.6 s
+  AudioClipPtr buttonClick;   ///< menu button; 0.06 s
+  AudioClipPtr glassBreak;    ///< a bottle shattering; 1.3 s
+  AudioClipPtr explosion;     ///< a wreckable prop going up; 3 s
+  AudioClipPtr weaponSwitch;  ///< cloth rustle and two metal clicks; 0.5 s
+  AudioClipPtr success;       ///< level won: a rising bright arpeggio; 1.7 s
+  AudioClipPtr failure;       ///< level lost: a falling, drooping line; 2 s
+  AudioClipPtr musicLoop;     ///< game music, four bars that loop without a seam; 9.6 s
+  std::vector<AudioClipPtr> footsteps;    ///< four steps on gravel, 0.3 s each
+  std::vector<AudioClipPtr> voiceStay;    ///< two answers to "stay"
+  std::vector<AudioClipPtr> voiceFollow;  ///< two answers to "follow"
+  std::vector<AudioClipPtr> voiceJoke;    ///< two longer lines of chatter
+  std::vector<AudioClipPtr> voiceTaunts;  ///< three taunts
+  std::vector<AudioClipPtr> voiceAlerts;  ///< three alert calls
+
+  /// A clip by its name ("rifle_shot", "footstep_2", "voice_alert_1", ...); nullptr if none.
+  AudioClipPtr Find(std::string_view name) const;
+  /// Every clip, in the order above.
+  std::vector<AudioClipPtr> All() const;
+
+ private:
+  GameClips();
+};
+
+}  // namespace marksman::platform

@@ -1,0 +1,269 @@
+#include "platform/audio/openal_backend.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include "platform/core/log.h"
+
+namespace marksman::platform {
+
+namespace {
+
+// Buffers of clips nobody holds any more are freed this often (frames).
+constexpr std::uint32_t kBufferSweepFrames = 300;
+
+ALCdevice* Device(void* p) { return static_cast<ALCdevice*>(p); }
+ALCcontext* Context(void* p) { return static_cast<ALCcontext*>(p); }
+
+// The game's frame is left handed with +Z forward, OpenAL's right handed with
+// -Z forward: mirroring Z maps one onto the other and keeps left and right.
+void ToAl(const glm::vec3& v, float out[3]) {
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = -v.z;
+}
+
+std::string AlErrorText(ALenum e) {
+  switch (e) {
+    case AL_INVALID_NAME:
+      return "invalid name";
+    case AL_INVALID_ENUM:
+      return "invalid enum";
+    case AL_INVALID_VALUE:
+      return "invalid value";
+    case AL_INVALID_OPERATION:
+      return "invalid operation";
+    case AL_OUT_OF_MEMORY:
+      return "out of memory";
+    default:
+      return "error " + std::to_string(e);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<OpenAlBackend> OpenAlBackend::Open(int maxVoices, std::string& error) {
+  ALCdevice* device = alcOpenDevice(nullptr);
+  if (!device) {
+    error = "no sound device could be opened";
+    return nullptr;
+  }
+  ALCcontext* context = alcCreateContext(device, nullptr);
+  if (!context || alcMakeContextCurrent(context) != ALC_TRUE) {
+    error = "the sound device gave no context";
+    if (context) alcDestroyContext(context);
+    alcCloseDevice(device);
+    return nullptr;
+  }
+  std::unique_ptr<OpenAlBackend> backend(new OpenAlBackend());
+  backend->device_ = device;
+  backend->context_ = context;
+  backend->maxVoices_ = static_cast<std::size_t>(std::clamp(maxVoices, 1, 256));
+  const ALCchar* name = nullptr;
+  if (alcIsExtensionPresent(device, "ALC_ENUMERATE_ALL_EXT")) name = alcGetString(device, ALC_ALL_DEVICES_SPECIFIER);
+  if (!name) name = alcGetString(device, ALC_DEVICE_SPECIFIER);
+  backend->deviceName_ = name ? name : "?";
+  backend->perSourceDistanceModel_ = alIsExtensionPresent("AL_EXT_source_distance_model") == AL_TRUE;
+  if (backend->perSourceDistanceModel_) alEnable(AL_SOURCE_DISTANCE_MODEL);
+  alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+  alDopplerFactor(1.0f);
+  alSpeedOfSound(343.3f);
+  alGetError();
+  return backend;
+}
+
+OpenAlBackend::~OpenAlBackend() {
+  MakeCurrent();
+  for (Slot& s : slots_) {
+    alSourceStop(s.source);
+    alSourcei(s.source, AL_BUFFER, 0);
+    alDeleteSources(1, &s.source);
+  }
+  for (auto& [id, b] : buffers_) alDeleteBuffers(1, &b.buffer);
+  alcMakeContextCurrent(nullptr);
+  alcDestroyContext(Context(context_));
+  alcCloseDevice(Device(device_));
+}
+
+void OpenAlBackend::MakeCurrent() const {
+  // Cheap, and it keeps two engines of one process (tests) off each other's context.
+  if (alcGetCurrentContext() != Context(context_)) alcMakeContextCurrent(Context(context_));
+}
+
+OpenAlBackend::Slot* OpenAlBackend::Find(VoiceId voice) {
+  const int slot = VoiceSlot(voice);
+  if (slot < 0 || slot >= static_cast<int>(slots_.size())) return nullptr;
+  Slot& s = slots_[static_cast<std::size_t>(slot)];
+  if (!s.busy || PackVoiceId(static_cast<std::size_t>(slot), s.generation) != voice) return nullptr;
+  return &s;
+}
+
+unsigned OpenAlBackend::BufferFor(const AudioClipPtr& clip) {
+  auto it = buffers_.find(clip->id());
+  if (it != buffers_.end()) return it->second.buffer;
+  ALuint buffer = 0;
+  alGetError();
+  alGenBuffers(1, &buffer);
+  const ALenum format = clip->channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+  const auto& samples = clip->samples();
+  alBufferData(buffer, format, samples.data(), static_cast<ALsizei>(samples.size() * sizeof(std::int16_t)),
+               clip->sampleRate());
+  const ALenum e = alGetError();
+  if (e != AL_NO_ERROR) {
+    LogError("audio: OpenAL refused the samples of clip \"" + clip->name() + "\" (" + AlErrorText(e) +
+             "); it stays silent");
+    if (buffer) alDeleteBuffers(1, &buffer);
+    return 0;
+  }
+  buffers_.emplace(clip->id(), Buffer{clip, buffer});
+  return buffer;
+}
+
+void OpenAlBackend::Apply(unsigned source, const VoiceParams& p) const {
+  alSourcef(source, AL_GAIN, std::max(0.0f, p.gain));
+  // OpenAL wants a pitch above 0; a source at pitch 0 has its clock stopped anyway.
+  alSourcef(source, AL_PITCH, std::max(0.01f, p.pitch));
+  alSourcei(source, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
+  float v[3];
+  if (!p.spatial) {
+    // 2D: at the listener's ears, never attenuated or panned.
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+    alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+    return;
+  }
+  alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
+  ToAl(p.position, v);
+  alSourcefv(source, AL_POSITION, v);
+  ToAl(p.velocity, v);
+  alSourcefv(source, AL_VELOCITY, v);
+  alSourcef(source, AL_REFERENCE_DISTANCE, p.minDistance);
+  alSourcef(source, AL_MAX_DISTANCE, p.maxDistance);
+  alSourcef(source, AL_ROLLOFF_FACTOR, 1.0f);
+  if (perSourceDistanceModel_) {
+    alSourcei(source, AL_DISTANCE_MODEL,
+              p.rolloff == AudioRolloffMode::Linear ? AL_LINEAR_DISTANCE_CLAMPED : AL_INVERSE_DISTANCE_CLAMPED);
+  }
+}
+
+VoiceId OpenAlBackend::Start(const AudioClipPtr& clip, const VoiceParams& params, float offset) {
+  if (!clip) return 0;
+  MakeCurrent();
+  std::size_t index = slots_.size();
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (!slots_[i].busy) {
+      index = i;
+      break;
+    }
+  }
+  if (index == slots_.size() && slots_.size() < maxVoices_) {
+    ALuint source = 0;
+    alGetError();
+    alGenSources(1, &source);
+    if (alGetError() == AL_NO_ERROR) {
+      slots_.push_back(Slot{source, 0, false, nullptr});
+    } else {
+      maxVoices_ = slots_.size();  // the device has no more to give
+    }
+  }
+  if (index == slots_.size()) {
+    if (!toldFull_) {
+      toldFull_ = true;
+      LogWarning("audio: all " + std::to_string(slots_.size()) + " voices are busy; \"" + clip->name() +
+                 "\" and other sounds past that are not heard");
+    }
+    return 0;
+  }
+  const ALuint buffer = BufferFor(clip);
+  if (!buffer) return 0;
+  Slot& slot = slots_[index];
+  alGetError();
+  alSourcei(slot.source, AL_BUFFER, static_cast<ALint>(buffer));
+  Apply(slot.source, params);
+  alSourcef(slot.source, AL_SEC_OFFSET, std::clamp(offset, 0.0f, std::nextafter(clip->length(), 0.0f)));
+  alSourcePlay(slot.source);
+  const ALenum e = alGetError();
+  if (e != AL_NO_ERROR) {
+    if (!toldError_) {
+      toldError_ = true;
+      LogError("audio: OpenAL could not play \"" + clip->name() + "\" (" + AlErrorText(e) + ")");
+    }
+    alSourceStop(slot.source);
+    alSourcei(slot.source, AL_BUFFER, 0);
+    return 0;
+  }
+  slot.busy = true;
+  slot.generation = static_cast<std::uint16_t>(slot.generation + 1);
+  slot.clip = clip;
+  return PackVoiceId(index, slot.generation);
+}
+
+void OpenAlBackend::Update(VoiceId voice, const VoiceParams& params) {
+  Slot* s = Find(voice);
+  if (!s) return;
+  MakeCurrent();
+  Apply(s->source, params);
+}
+
+void OpenAlBackend::SetPaused(VoiceId voice, bool paused) {
+  Slot* s = Find(voice);
+  if (!s) return;
+  MakeCurrent();
+  ALint state = AL_STOPPED;
+  alGetSourcei(s->source, AL_SOURCE_STATE, &state);
+  if (paused && state == AL_PLAYING) alSourcePause(s->source);
+  // Only a paused voice is resumed: playing one that ran out would start it over.
+  if (!paused && state == AL_PAUSED) alSourcePlay(s->source);
+}
+
+void OpenAlBackend::Stop(VoiceId voice) {
+  Slot* s = Find(voice);
+  if (!s) return;
+  MakeCurrent();
+  alSourceStop(s->source);
+  alSourcei(s->source, AL_BUFFER, 0);
+  s->busy = false;
+  s->clip.reset();
+}
+
+void OpenAlBackend::SetListener(const ListenerParams& l) {
+  MakeCurrent();
+  float v[3];
+  ToAl(l.position, v);
+  alListenerfv(AL_POSITION, v);
+  ToAl(l.velocity, v);
+  alListenerfv(AL_VELOCITY, v);
+  float orientation[6];
+  ToAl(l.forward, orientation);
+  ToAl(l.up, orientation + 3);
+  alListenerfv(AL_ORIENTATION, orientation);
+  alListenerf(AL_GAIN, std::clamp(l.gain, 0.0f, 1.0f));
+}
+
+void OpenAlBackend::EndFrame() {
+  if (++frames_ % kBufferSweepFrames == 0) FreeUnusedBuffers();
+}
+
+void OpenAlBackend::FreeUnusedBuffers() {
+  MakeCurrent();
+  // A playing voice holds its clip, so an expired clip's buffer is attached to no source.
+  for (auto it = buffers_.begin(); it != buffers_.end();) {
+    if (it->second.clip.expired()) {
+      alDeleteBuffers(1, &it->second.buffer);
+      it = buffers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+int OpenAlBackend::ActiveVoices() const {
+  return static_cast<int>(std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.busy; }));
+}
+
+}  // namespace marksman::platform

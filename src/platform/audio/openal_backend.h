@@ -1,0 +1,78 @@
+// Sound through OpenAL Soft: one device and context, a pool of AL sources used
+// as voices, and one AL buffer per clip, made when the clip is first played and
+// freed once no one holds the clip any more.
+//
+// OpenAL has no partial spatial blend and no per-source Doppler level; the
+// service hands over a voice that is either 2D or 3D and a velocity already
+// scaled for the Doppler level (audio_source.h). The game's effect bypass
+// switches are kept by the sources only: no effects are applied.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/audio/audio_backend.h"
+
+namespace marksman::platform {
+
+class OpenAlBackend : public AudioBackend {
+ public:
+  /// Opens the default device. nullptr, with `error` saying why, when there is none.
+  /// `maxVoices` 1..256: AL sources made at most.
+  static std::unique_ptr<OpenAlBackend> Open(int maxVoices, std::string& error);
+  ~OpenAlBackend() override;
+  OpenAlBackend(const OpenAlBackend&) = delete;
+  OpenAlBackend& operator=(const OpenAlBackend&) = delete;
+
+  const char* Name() const override { return "openal"; }
+  VoiceId Start(const AudioClipPtr& clip, const VoiceParams& params, float offset) override;
+  void Update(VoiceId voice, const VoiceParams& params) override;
+  void SetPaused(VoiceId voice, bool paused) override;
+  void Stop(VoiceId voice) override;
+  void SetListener(const ListenerParams& listener) override;
+  void EndFrame() override;
+  int ActiveVoices() const override;
+
+  /// The device's name as OpenAL gives it.
+  const std::string& deviceName() const { return deviceName_; }
+  /// AL buffers held for clips (tests).
+  std::size_t BufferCount() const { return buffers_.size(); }
+  /// AL sources made so far (tests).
+  std::size_t SourceCount() const { return slots_.size(); }
+
+ private:
+  struct Slot {
+    unsigned source = 0;
+    std::uint16_t generation = 0;
+    bool busy = false;
+    AudioClipPtr clip;  ///< held while the voice plays, so its buffer stays
+  };
+  struct Buffer {
+    std::weak_ptr<const AudioClip> clip;
+    unsigned buffer = 0;
+  };
+
+  OpenAlBackend() = default;
+  void MakeCurrent() const;
+  Slot* Find(VoiceId voice);
+  unsigned BufferFor(const AudioClipPtr& clip);
+  void Apply(unsigned source, const VoiceParams& params) const;
+  void FreeUnusedBuffers();
+
+  // ALCdevice and ALCcontext; their struct names differ between OpenAL Soft
+  // releases, so the header keeps them opaque.
+  void* device_ = nullptr;
+  void* context_ = nullptr;
+  std::string deviceName_;
+  bool perSourceDistanceModel_ = false;
+  std::size_t maxVoices_ = 64;
+  std::vector<Slot> slots_;
+  std::unordered_map<std::uint64_t, Buffer> buffers_;
+  std::uint32_t frames_ = 0;
+  bool toldFull_ = false;
+  bool toldError_ = false;
+};
+
+}  // namespace marksman::platform

@@ -1,0 +1,130 @@
+#include "platform/audio/synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace marksman::platform::synth {
+
+float NoiseSource::Next() {
+  std::uint32_t x = state_;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  state_ = x;
+  return static_cast<float>(x) * (2.0f / 4294967295.0f) - 1.0f;
+}
+
+namespace {
+
+struct Shape {
+  float cosw, alpha;
+};
+
+Shape ShapeFor(float hz, float q, float sampleRate) {
+  hz = std::clamp(hz, 10.0f, 0.45f * sampleRate);
+  q = std::max(q, 0.05f);
+  const float w = 2.0f * std::numbers::pi_v<float> * hz / sampleRate;
+  return {std::cos(w), std::sin(w) / (2.0f * q)};
+}
+
+}  // namespace
+
+Biquad Biquad::LowPass(float hz, float q, float sampleRate) {
+  const Shape s = ShapeFor(hz, q, sampleRate);
+  const float a0 = 1.0f + s.alpha;
+  Biquad f;
+  f.b0_ = (1.0f - s.cosw) / 2.0f / a0;
+  f.b1_ = (1.0f - s.cosw) / a0;
+  f.b2_ = f.b0_;
+  f.a1_ = -2.0f * s.cosw / a0;
+  f.a2_ = (1.0f - s.alpha) / a0;
+  return f;
+}
+
+Biquad Biquad::HighPass(float hz, float q, float sampleRate) {
+  const Shape s = ShapeFor(hz, q, sampleRate);
+  const float a0 = 1.0f + s.alpha;
+  Biquad f;
+  f.b0_ = (1.0f + s.cosw) / 2.0f / a0;
+  f.b1_ = -(1.0f + s.cosw) / a0;
+  f.b2_ = f.b0_;
+  f.a1_ = -2.0f * s.cosw / a0;
+  f.a2_ = (1.0f - s.alpha) / a0;
+  return f;
+}
+
+Biquad Biquad::BandPass(float hz, float q, float sampleRate) {
+  const Shape s = ShapeFor(hz, q, sampleRate);
+  const float a0 = 1.0f + s.alpha;
+  Biquad f;
+  f.b0_ = s.alpha / a0;
+  f.b1_ = 0.0f;
+  f.b2_ = -s.alpha / a0;
+  f.a1_ = -2.0f * s.cosw / a0;
+  f.a2_ = (1.0f - s.alpha) / a0;
+  return f;
+}
+
+void Biquad::Retune(const Biquad& shape) {
+  b0_ = shape.b0_;
+  b1_ = shape.b1_;
+  b2_ = shape.b2_;
+  a1_ = shape.a1_;
+  a2_ = shape.a2_;
+}
+
+float Decay(float t, float tau) { return t < 0.0f ? 0.0f : std::exp(-t / tau); }
+
+float Hit(float t, float start, float attack, float tau) {
+  const float u = t - start;
+  if (u < 0.0f) return 0.0f;
+  if (u < attack) return u / attack;
+  return std::exp(-(u - attack) / tau);
+}
+
+float NoteHz(float note) { return 440.0f * std::exp2((note - 69.0f) / 12.0f); }
+
+void Normalize(std::vector<float>& samples, float peak) {
+  float loudest = 0.0f;
+  for (float s : samples) loudest = std::max(loudest, std::abs(s));
+  if (loudest <= 1e-9f) return;
+  const float k = peak / loudest;
+  for (float& s : samples) s *= k;
+}
+
+void SoftClip(std::vector<float>& samples, float drive) {
+  const float norm = 1.0f / std::tanh(drive);
+  for (float& s : samples) s = std::tanh(s * drive) * norm;
+}
+
+void FadeEdges(std::vector<float>& samples, float sampleRate, float fadeIn, float fadeOut) {
+  const std::size_t half = samples.size() / 2;
+  const std::size_t in = std::min(half, static_cast<std::size_t>(fadeIn * sampleRate));
+  const std::size_t out = std::min(half, static_cast<std::size_t>(fadeOut * sampleRate));
+  for (std::size_t i = 0; i < in; ++i) samples[i] *= static_cast<float>(i) / static_cast<float>(in);
+  for (std::size_t i = 0; i < out; ++i) samples[samples.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(out);
+}
+
+Oscillator::Oscillator(float hz, float sampleRate) {
+  const float w = 2.0f * std::numbers::pi_v<float> * hz / sampleRate;
+  c_ = std::cos(w);
+  s_ = std::sin(w);
+}
+
+float Oscillator::Next() {
+  const float out = y_;
+  const float x = x_ * c_ - y_ * s_;
+  y_ = x_ * s_ + y_ * c_;
+  x_ = x;
+  // Rounding slowly changes the length of the rotating vector; put it back now and then.
+  if (++steps_ == 256) {
+    steps_ = 0;
+    const float len = std::sqrt(x_ * x_ + y_ * y_);
+    x_ /= len;
+    y_ /= len;
+  }
+  return out;
+}
+
+}  // namespace marksman::platform::synth

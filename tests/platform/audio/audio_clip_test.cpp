@@ -1,0 +1,152 @@
+// Clips: data that makes a sound, data that does not, and the game's own clips.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/game_clips.h"
+#include "platform/core/log.h"
+
+namespace marksman::platform {
+namespace {
+
+// A WAV file in memory: `format` 1 (integer) or 3 (float).
+std::vector<std::uint8_t> Wav(int format, int channels, int rate, int bits, const std::vector<std::uint8_t>& pcm) {
+  std::vector<std::uint8_t> out;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  tag("RIFF");
+  u32(static_cast<std::uint32_t>(36 + pcm.size()));
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(static_cast<std::uint16_t>(format));
+  u16(static_cast<std::uint16_t>(channels));
+  u32(static_cast<std::uint32_t>(rate));
+  u32(static_cast<std::uint32_t>(rate * channels * bits / 8));
+  u16(static_cast<std::uint16_t>(channels * bits / 8));
+  u16(static_cast<std::uint16_t>(bits));
+  tag("data");
+  u32(static_cast<std::uint32_t>(pcm.size()));
+  out.insert(out.end(), pcm.begin(), pcm.end());
+  return out;
+}
+
+std::vector<std::uint8_t> Pcm16(const std::vector<std::int16_t>& s) {
+  std::vector<std::uint8_t> out(s.size() * 2);
+  std::memcpy(out.data(), s.data(), out.size());
+  return out;
+}
+
+TEST(AudioClip, DecodesIntegerAndFloatWav) {
+  const std::vector<std::int16_t> stereo = {100, -100, 32767, -32768, 5, 6};
+  AudioClipPtr a = AudioClip::DecodeWav("stereo", Wav(1, 2, 11025, 16, Pcm16(stereo)));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->channels(), 2);
+  EXPECT_EQ(a->sampleRate(), 11025);
+  EXPECT_EQ(a->frames(), 3u);
+  EXPECT_EQ(a->samples(), stereo);
+  EXPECT_NEAR(a->length(), 3.0f / 11025.0f, 1e-9f);
+
+  const std::vector<float> f = {0.5f, -1.0f, 2.0f};
+  std::vector<std::uint8_t> bytes(f.size() * 4);
+  std::memcpy(bytes.data(), f.data(), bytes.size());
+  AudioClipPtr b = AudioClip::DecodeWav("float", Wav(3, 1, 8000, 32, bytes));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->samples(), (std::vector<std::int16_t>{16384, -32767, 32767}));  // too loud is clipped
+
+  AudioClipPtr c = AudioClip::DecodeWav("8bit", Wav(1, 1, 8000, 8, {128, 255, 0}));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->samples(), (std::vector<std::int16_t>{0, 127 * 256, -128 * 256}));
+  EXPECT_NE(a->id(), b->id());
+}
+
+TEST(AudioClip, DataThatMakesNoSoundIsLoggedAndGivesNoClip) {
+  const std::vector<float> tone(100, 0.1f);
+  const std::vector<std::int16_t> pcm(100, 1);
+  std::vector<float> withNan = tone;
+  withNan[7] = std::nanf("");
+  std::vector<std::uint8_t> cut = Wav(1, 1, 8000, 16, Pcm16(pcm));
+  cut.resize(30);  // inside the format chunk
+  std::vector<std::uint8_t> headerOnly = Wav(1, 1, 8000, 16, {});
+  headerOnly.resize(36);  // the format chunk and nothing after it
+  struct Case {
+    const char* what;
+    AudioClipPtr clip;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"zero channels", AudioClip::FromFloat("a", tone, 0, 8000), "0 channels, must be 1 or 2"},
+      {"three channels", AudioClip::FromPcm16("b", pcm, 3, 8000), "3 channels"},
+      {"no sample rate", AudioClip::FromPcm16("c", pcm, 1, 0), "sample rate 0 Hz"},
+      {"no samples", AudioClip::FromFloat("d", {}, 1, 8000), "no samples"},
+      {"uneven stereo", AudioClip::FromPcm16("e", std::vector<std::int16_t>(5, 0), 2, 8000), "do not fill"},
+      {"not a number", AudioClip::FromFloat("f", withNan, 1, 8000), "sample 7 is not a number"},
+      {"not a WAV", AudioClip::DecodeWav("g", std::vector<std::uint8_t>(40, 7)), "not a RIFF WAVE file"},
+      {"cut short", AudioClip::DecodeWav("h", cut), "format chunk is cut short"},
+      {"WAV of no channels", AudioClip::DecodeWav("i", Wav(1, 0, 8000, 16, Pcm16(pcm))), "0 channels"},
+      {"compressed WAV", AudioClip::DecodeWav("j", Wav(2, 1, 8000, 4, Pcm16(pcm))), "not 8/16-bit integer"},
+      {"WAV without data", AudioClip::DecodeWav("k", headerOnly), "no data chunk"},
+  };
+  const std::vector<std::string> log = RecentLog(200);
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.clip, nullptr) << c.what;
+    const bool found = std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+      return l.find(c.logged) != std::string::npos && l.find("stays silent") != std::string::npos;
+    });
+    EXPECT_TRUE(found) << c.what << ": no log line with \"" << c.logged << "\"";
+  }
+}
+
+TEST(GameClips, EveryClipIsMadeAndSoundsLikeSomething) {
+  const GameClips& clips = GameClips::Shared();
+  const std::vector<AudioClipPtr> all = clips.All();
+  ASSERT_EQ(all.size(), 9u + 4u + 2u + 2u + 2u + 3u + 3u);
+  for (const AudioClipPtr& clip : all) {
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->sampleRate(), GameClips::kSampleRate) << clip->name();
+    EXPECT_EQ(clip->channels(), 1) << clip->name();
+    EXPECT_EQ(clips.Find(clip->name()), clip) << clip->name();
+    // Loud enough to hear, and never a flat line.
+    double energy = 0.0;
+    int peak = 0;
+    for (std::int16_t s : clip->samples()) {
+      energy += double(s) * s;
+      peak = std::max(peak, std::abs(int(s)));
+    }
+    const double rms = std::sqrt(energy / double(clip->samples().size())) / 32768.0;
+    EXPECT_GT(peak, 16000) << clip->name();
+    EXPECT_GT(rms, 0.01) << clip->name();
+  }
+  EXPECT_EQ(clips.Find("no_such_clip"), nullptr);
+
+  // Shots start at once: the loudest moment of a shot is in its first 20 ms.
+  for (const AudioClipPtr& shot : {clips.rifleShot, clips.shotgunBlast}) {
+    const auto& s = shot->samples();
+    const auto loudest = std::max_element(s.begin(), s.end(), [](std::int16_t a, std::int16_t b) {
+      return std::abs(int(a)) < std::abs(int(b));
+    });
+    EXPECT_LT(std::distance(s.begin(), loudest), GameClips::kSampleRate / 50) << shot->name();
+    // ... and die away: the last tenth is far quieter than the first.
+    EXPECT_LT(std::abs(int(s[s.size() - s.size() / 10])), 3000) << shot->name();
+  }
+  EXPECT_GT(clips.shotgunBlast->length(), clips.rifleShot->length());
+  EXPECT_LT(clips.buttonClick->length(), 0.1f);
+
+  // The music loops without a seam: its end runs into its start.
+  const auto& m = clips.musicLoop->samples();
+  EXPECT_NEAR(clips.musicLoop->length(), 9.6f, 0.01f);
+  EXPECT_LT(std::abs(int(m.back()) - int(m.front())), 2500);
+}
+
+}  // namespace
+}  // namespace marksman::platform
