@@ -49,7 +49,10 @@ void WeaponUnit::ShotDirections(const glm::vec3& forward, std::vector<glm::vec3>
 }
 
 FireResult WeaponUnit::Fire() {
-  if (bulletsLeft <= 0) return FireResult::Empty;
+  if (bulletsLeft <= 0) {
+    if (AudioSource* a = audio.get(); a && emptySound) a->PlayOneShot(emptySound);
+    return FireResult::Empty;
+  }
   // A shot cuts a round-by-round reload short.
   if (IsRoutineRunning(kReloadRoutine)) {
     StopRoutine(kReloadRoutine);
@@ -61,6 +64,7 @@ FireResult WeaponUnit::Fire() {
   lastFireTime_ = now;
   releaseTimer = now;
   Trigger(weaponAnimator, "Fire");
+  if (AudioSource* a = audio.get(); a && fireSound) a->PlayOneShot(fireSound);
   if (GameObject* flash = muzzleFlash.get()) {
     flash->SetActive(true);
     flashUntil_ = now + 0.05f;
@@ -140,8 +144,8 @@ Routine WeaponUnit::Reload() {
       ammo -= take;
       bulletsReloaded += take;
     }
-    Trigger(weaponAnimator, "Neutral");
   }
+  Trigger(weaponAnimator, "Neutral");
   if (sights) sights->reloading = false;
 }
 

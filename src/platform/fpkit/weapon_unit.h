@@ -28,6 +28,8 @@
 #include <glm/glm.hpp>
 
 #include "platform/anim/animator.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
 #include "platform/core/ref.h"
@@ -141,6 +143,10 @@ class WeaponUnit : public Component {
   Ref<Animator> cameraAnimator;
   Ref<PlayerStatus> PlayerStatusComponent;
   Ref<SightsControl> sights;
+  /// Plays the shot and the dry click of an empty magazine; silent when empty.
+  Ref<AudioSource> audio;
+  AudioClipPtr fireSound;
+  AudioClipPtr emptySound;
   /// Copy thrown when the weapon is dropped; none when null.
   std::shared_ptr<const Prefab> weaponDropObj;
 
