@@ -13,6 +13,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/driver/script_driver.h"
+#include "platform/online/analytics_log.h"
+#include "platform/online/sandbox_services.h"
 #include "platform/render/window.h"
 #include "level_play/level_catalog.h"
 #include "scenes/game_scenes.h"
@@ -66,6 +68,17 @@ int RunApp(int argc, char** argv) {
   config.fixedFrameTime = options.frameTime;
   config.headless = options.headless;
 
+  if (options.analytics) {
+    auto events = ReadAnalyticsFile(config.saveDir / "analytics.db");
+    if (!events) {
+      std::cerr << "marksman: no analytics events stored in " << (config.saveDir / "analytics.db").string()
+                << std::endl;
+      return 0;
+    }
+    for (const auto& e : *events) std::cout << e.time << " " << e.name << "\n";
+    return 0;
+  }
+
   LogOptions logOptions;
   logOptions.folder = config.saveDir;
   ConfigureLog(logOptions);
@@ -94,6 +107,7 @@ int RunApp(int argc, char** argv) {
   engine.device().SetPlatform(*ParsePlatform(options.platform));
   if (!options.now.empty()) engine.device().SetClock(*DateTime::ParseIso(options.now));
   RegisterGameScenes(engine.scenes());
+  InstallSandboxServices(engine, LoadSandboxSettings(SandboxSettingsFile(config.dataDir, options.sandbox)));
 
   Window window;
   if (!options.headless) {
