@@ -54,12 +54,20 @@ void LevelSelectionMove::OnFrame() {
   }
 }
 
-std::vector<float> LevelSelectionMove::ScrollTable(int count, int columns, float rowPitch, float scrollRange) {
+std::vector<float> LevelSelectionMove::ScrollTable(int count, const GridShape& grid) {
   std::vector<float> table(static_cast<std::size_t>(std::max(count, 0)), 1.0f);
-  if (columns < 1 || scrollRange <= 0.0f) return table;
+  if (count <= 0 || grid.columns < 1) return table;
+  const int rows = (count + grid.columns - 1) / grid.columns;
+  const float pitch = grid.cellHeight + grid.rowSpacing;
+  const float content = 2.0f * grid.padding + static_cast<float>(rows) * grid.cellHeight +
+                        static_cast<float>(rows - 1) * grid.rowSpacing;
+  const float range = content - grid.viewHeight;
+  if (range <= 0.0f) return table;
   for (int i = 0; i < count; ++i) {
-    const float rowTop = static_cast<float>(i / columns) * rowPitch;
-    table[static_cast<std::size_t>(i)] = std::clamp(1.0f - rowTop / scrollRange, 0.0f, 1.0f);
+    // Distance from the top of the grid to the top of the view that centres the row.
+    const float rowCentre = grid.padding + static_cast<float>(i / grid.columns) * pitch + grid.cellHeight * 0.5f;
+    const float viewTop = rowCentre - grid.viewHeight * 0.5f;
+    table[static_cast<std::size_t>(i)] = std::clamp(1.0f - viewTop / range, 0.0f, 1.0f);
   }
   return table;
 }

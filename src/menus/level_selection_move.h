@@ -34,12 +34,19 @@ class LevelSelectionMove : public platform::Component {
   /// Starts scrolling to the current level.
   void SetmoveValue();
 
-  /// A `getvalue` table for `count` levels in a grid of `columns` columns whose rows
-  /// are `rowPitch` reference pixels apart, scrolled in a viewport `scrollRange`
-  /// pixels shorter than the content (content height minus view height, > 0). A
-  /// vertical scrollbar reads 1 at the top; each level's row lands at the top
-  /// of the view, or as far up as the content allows.
-  static std::vector<float> ScrollTable(int count, int columns, float rowPitch, float scrollRange);
+  /// The shape of a vertically scrolled grid of level buttons, in reference pixels.
+  struct GridShape {
+    int columns = 1;           ///< buttons per row, >= 1
+    float padding = 0.0f;      ///< above the first row and below the last
+    float cellHeight = 100.0f; ///< height of one button
+    float rowSpacing = 0.0f;   ///< between two rows
+    float viewHeight = 100.0f; ///< visible height of the scroll view
+  };
+  /// A `getvalue` table for `count` levels in `grid`: the scrollbar value
+  /// (1 shows the top of the grid) that centres each level's row in the view,
+  /// or comes as near as the ends of the grid allow. 1 for every level when
+  /// the whole grid fits in the view.
+  static std::vector<float> ScrollTable(int count, const GridShape& grid);
 };
 
 }  // namespace marksman
