@@ -1,6 +1,7 @@
 #include "menus/level_selection_move.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "menus/level_manger.h"
@@ -38,6 +39,7 @@ void LevelSelectionMove::SetmoveValue() {
   } else {
     moveValue = value;
   }
+  heldFrames_ = 0;
   move = true;
 }
 
@@ -45,13 +47,26 @@ void LevelSelectionMove::OnFrame() {
   if (!move) return;
   Scrollbar* bar = scrollbar.alive() ? scrollbar->GetComponent<Scrollbar>() : nullptr;
   if (!bar) return;
+  // The value is read back as the canvas left it after the last frame's
+  // layout: the frame the selection first opens, its scroll view puts the bar
+  // back where the grid is, and the next frame's hold is what moves the grid.
+  // What is read back is the grid's position, so it is compared within a hair.
+  constexpr float kTolerance = 1e-3f;
+  if (heldFrames_ > 0 && std::abs(bar->value() - moveValue) <= kTolerance) {
+    LogMove(true);
+    move = false;
+    return;
+  }
+  if (heldFrames_ >= kMaxHoldFrames) {
+    LogWarning("LevelSelectionMove: the level grid did not scroll to " + std::to_string(moveValue) +
+               "; leaving it where it is");
+    move = false;
+    return;
+  }
   // A factor of 1 lands on the target at once; while the scroll is pending the
   // bar is held there every frame.
   bar->SetValue(Lerp(bar->value(), moveValue, 1.0f));
-  if (bar->value() == moveValue) {
-    LogMove(true);
-    move = false;
-  }
+  ++heldFrames_;
 }
 
 std::vector<float> LevelSelectionMove::ScrollTable(int count, const GridShape& grid) {

@@ -29,6 +29,8 @@ class LevelSelectionMove : public platform::Component {
   /// Scrollbar position (0..1) for each value of "Level", indexed by it: 100 entries.
   std::vector<float> getvalue;
 
+  /// While a scroll is pending: ends it once the grid has taken the value,
+  /// else holds the scrollbar at `moveValue`.
   void OnFrame() override;
 
   /// Starts scrolling to the current level.
@@ -47,6 +49,11 @@ class LevelSelectionMove : public platform::Component {
   /// or comes as near as the ends of the grid allow. 1 for every level when
   /// the whole grid fits in the view.
   static std::vector<float> ScrollTable(int count, const GridShape& grid);
+
+ private:
+  /// Frames a scroll is held at most when the scroll view cannot take the value.
+  static constexpr int kMaxHoldFrames = 30;
+  int heldFrames_ = 0;
 };
 
 }  // namespace marksman

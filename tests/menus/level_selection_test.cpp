@@ -148,13 +148,27 @@ TEST(LevelSelection, OpeningTheSelectionScrollsTheCurrentLevelIntoView) {
   EXPECT_FALSE(mover.move);
   EXPECT_TRUE(MenuWorld::Logged("TrueMove Object"));
   auto& bar = *mover.scrollbar->GetComponent<platform::Scrollbar>();
-  EXPECT_FLOAT_EQ(bar.value(), mover.getvalue[61]);
+  EXPECT_NEAR(bar.value(), mover.getvalue[61], 1e-3f) << "the grid has taken the position";
   // The button of level 62 is inside the scroll view's visible area.
   auto* view = w.Get("LevelScroll").GetComponent<platform::ScrollView>();
   platform::UiRect visible = view->viewport->CanvasRect();
   platform::UiRect button = w.LevelButton(61).GetComponent<platform::RectTransform>()->CanvasRect();
   EXPECT_GE(button.min.y, visible.min.y);
   EXPECT_LE(button.max.y, visible.max.y);
+}
+
+TEST(LevelSelection, AGridThatCannotScrollThereIsLetGoOfAndStaysScrollable) {
+  MenuWorldDef def;
+  def.ints = {{"Level", 61}};
+  MenuWorld w(def);
+  w.RunUntilMainScreen();
+  // So tall a view holds the whole grid: its scroll view keeps the bar at the top.
+  w.Get("LevelScroll").GetComponent<platform::RectTransform>()->sizeDelta.y = 100000.0f;
+  ASSERT_TRUE(w.Click("PlayButton"));
+  LevelSelectionMove& mover = w.OnCanvas<LevelSelectionMove>();
+  w.Frames(40);
+  EXPECT_FALSE(mover.move) << "a pending scroll would hold the bar for good";
+  EXPECT_TRUE(MenuWorld::Logged("did not scroll"));
 }
 
 TEST(LevelSelection, ChoosingALevelHandsItOverAndLoadsTheGameScene) {

@@ -70,7 +70,7 @@ TEST(MainMenu, UnlockAllOpensEveryLevelRelabelsTheGridAndNeverOffersAgain) {
     SCOPED_TRACE("level index " + std::to_string(i));
     platform::GameObject& b = w.LevelButton(i);
     EXPECT_TRUE(b.GetComponent<platform::Button>()->interactable);
-    EXPECT_FALSE(b.Child(0)->GetComponent<platform::Image>()->enabled()) << "no level 100 button is current at 99";
+    EXPECT_EQ(b.Child(0)->GetComponent<platform::Image>()->enabled(), i == 99) << "level 100 is the highest open one";
     EXPECT_TRUE(b.Child("LevelImage")->Child(0)->activeSelf());
     EXPECT_EQ(b.GetComponentInChildren<platform::RichText>(true)->text(), LevelManger::LevelLabel(i));
   }
