@@ -3,6 +3,7 @@
 // callbacks, which serve the interstitial and the rewarded ad unit alike.
 #include "ads_services/ads_manager.h"
 #include "ads_services/firebase_manager.h"
+#include "ads_services/network_priority.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 
@@ -18,34 +19,18 @@ bool Removed() { return AdsManager::isAdsRemoved || AdsManager::isAdsRemovedByRe
 
 void AdsManager::ShowInterstitial() {
   if (!FirebaseManager::Instance.alive()) return;
-  const int priority = FirebaseManager::Instance->adsPriority.load();
-  InterstitialAdnetwork order[3];
-  switch (priority) {
-    case 1:
-      order[0] = InterstitialAdnetwork::AdmobInterstitial;
-      order[1] = InterstitialAdnetwork::UnityInterstitial;
-      order[2] = InterstitialAdnetwork::FacebookInterstitial;
-      break;
-    case 2:
-      order[0] = InterstitialAdnetwork::FacebookInterstitial;
-      order[1] = InterstitialAdnetwork::AdmobInterstitial;
-      order[2] = InterstitialAdnetwork::UnityInterstitial;
-      break;
-    case 3:
-      order[0] = InterstitialAdnetwork::UnityInterstitial;
-      order[1] = InterstitialAdnetwork::AdmobInterstitial;
-      order[2] = InterstitialAdnetwork::FacebookInterstitial;
-      break;
-    default:
-      return;  // no priority, no advertisement
-  }
-  for (InterstitialAdnetwork network : order) {
-    bool ready = network == InterstitialAdnetwork::AdmobInterstitial   ? IsAdmobInterstitialLoaded()
-                 : network == InterstitialAdnetwork::UnityInterstitial ? IsUnityInterstitialLoaded()
-                                                                       : IsFacebookInterstitialLoaded();
-    if (ready) {
-      ShowInterstitialAd(network);
-      return;
+  // A priority outside 1 to 3 gives no order: no advertisement.
+  for (AdNetwork network : NetworkPriority(FirebaseManager::Instance->adsPriority.load())) {
+    switch (network) {
+      case AdNetwork::Admob:
+        if (IsAdmobInterstitialLoaded()) return ShowInterstitialAd(InterstitialAdnetwork::AdmobInterstitial);
+        break;
+      case AdNetwork::Unity:
+        if (IsUnityInterstitialLoaded()) return ShowInterstitialAd(InterstitialAdnetwork::UnityInterstitial);
+        break;
+      case AdNetwork::Facebook:
+        if (IsFacebookInterstitialLoaded()) return ShowInterstitialAd(InterstitialAdnetwork::FacebookInterstitial);
+        break;
     }
   }
 }

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include "ads_services/ads_driver_commands.h"
 #include "app/engine_services.h"
 #include "app/options.h"
 #include "app/showcase.h"
@@ -15,7 +16,7 @@
 #include "platform/core/log.h"
 #include "platform/driver/script_driver.h"
 #include "platform/online/analytics_log.h"
-#include "platform/online/sandbox_services.h"
+#include "platform/ads/sandbox_services.h"
 #include "platform/render/window.h"
 #include "level_play/level_catalog.h"
 #include "platform/ui/presentation.h"
@@ -133,6 +134,7 @@ int RunApp(int argc, char** argv) {
     driver = std::make_unique<ScriptDriver>(engine, std::cout, std::cerr);
     if (!driver->Load(scriptText, options.script)) return 2;
     RegisterUiDriverCommands(*driver);
+    RegisterAdsDriverCommands(*driver);
   }
 
   Log("marksman " MARKSMAN_VERSION " starting" + std::string(options.headless ? " headless" : ""));

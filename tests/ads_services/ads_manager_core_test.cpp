@@ -1,5 +1,6 @@
 // The advertising manager's life: the saved ad-removal state, the 24-hour
 // period, remote enable switches, connectivity, test mode, and revisits of the menu.
+#include "ads_services/ads_overlay.h"
 #include "ads_world.h"
 
 namespace marksman::testing {
@@ -249,6 +250,33 @@ TEST(AdsManagerScenes, ARevisitedMenuKeepsTheFirstManagerAndItsLoaders) {
   EXPECT_TRUE(first->IsScheduled("LoadAndRequestInterstitial"));
   EXPECT_FALSE(FirebaseManager::isVariablesFetched) << "a new holder's start lowers the flag";
   EXPECT_EQ(AdsWorld::Count("Firebase Successfully Initialized..."), 2) << "crash reporting starts once a run";
+}
+
+}  // namespace
+}  // namespace marksman::testing
+
+namespace marksman::testing {
+namespace {
+
+TEST(AdsOverlay, ShowsEachNetworkTheRemoteValuesAndTheAdFreeState) {
+  WorldDef def;
+  def.keys = {{"Year", 2026}, {"Month", 12}, {"Day", 22}, {"Hour", 9}};
+  AdsWorld w(def);
+  ASSERT_TRUE(w.RunUntil([&] {
+    return w.ads().IsUnityRewardedVideoLoaded() && w.ads().IsAdmobRewardedVideoLoaded() && w.ads().isFbRewardedLoaded;
+  }));
+  w.ads().ShowRewardedVideoAd(RewardedAdnetwork::UnityRewardedVideo);
+  w.Run(0.5);
+  auto lines = AdsOverlayLines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0].rfind("AdMob initialised", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("interstitial - | rewarded loading loaded"), std::string::npos)
+      << "no interstitial in the period, the rewarded video ready: " << lines[0];
+  EXPECT_NE(lines[1].find("rewarded loaded"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("rewarded loaded"), std::string::npos) << "ready until the show completes: " << lines[2];
+  EXPECT_EQ(lines[3], "remote: fetched | priority 1 | AdMob on | Unity Ads on | Facebook on | menu ads on");
+  EXPECT_EQ(lines[4], "ad-free: 24-hour period until 2026-12-23T09:00:00 | online");
+  EXPECT_EQ(lines[5], "TEST AD: Unity Ads rewarded video | 4.5 s left");
 }
 
 }  // namespace

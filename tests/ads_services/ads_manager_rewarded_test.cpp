@@ -1,5 +1,6 @@
 // Rewarded advertisements and the reward dispatch: AdMob's flag handed to the
 // scene controllers, Facebook's and Unity Ads' grants on the spot.
+#include "ads_services/network_priority.h"
 #include "ads_world.h"
 #include "platform/core/engine.h"
 
@@ -225,6 +226,72 @@ TEST(AdsRewarded, RewardedAdsStayOnDuringTheAdFreePeriod) {
   EXPECT_TRUE(AdsManager::isAdsRemovedByReward);
   w.ads().ShowRewardedVideoAd(RewardedAdnetwork::UnityRewardedVideo);
   EXPECT_EQ(w.Showing(), SandboxNetwork::UnityAds);
+}
+
+}  // namespace
+}  // namespace marksman::testing
+
+namespace marksman::testing {
+namespace {
+
+// The rewarded-ad buttons' walk: which network a press would show on.
+TEST(AdsRewardedPriority, TheFirstReadyRewardedVideoInPriorityOrder) {
+  struct Case {
+    const char* priority;
+    bool admob, unity, facebook;
+    std::optional<RewardedAdnetwork> pick;
+  };
+  const Case cases[] = {
+      {"1", true, true, true, RewardedAdnetwork::AdmobRewardedVideo},
+      {"1", false, true, true, RewardedAdnetwork::UnityRewardedVideo},
+      {"2", true, true, true, RewardedAdnetwork::FacebookRewardedVideo},
+      {"2", true, true, false, RewardedAdnetwork::AdmobRewardedVideo},
+      {"2", false, true, false, RewardedAdnetwork::UnityRewardedVideo},
+      {"3", true, true, true, RewardedAdnetwork::UnityRewardedVideo},
+      {"3", true, false, true, RewardedAdnetwork::AdmobRewardedVideo},
+      {"3", false, false, true, RewardedAdnetwork::FacebookRewardedVideo},
+      {"1", false, false, false, std::nullopt},
+      {"0", true, true, true, std::nullopt},
+      {"4", true, true, true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("priority ") + c.priority + (c.admob ? " admob" : "") + (c.unity ? " unity" : "") +
+                 (c.facebook ? " facebook" : ""));
+    auto s = WithRemote({{"Ads_Priority", c.priority}});
+    s.network(SandboxNetwork::AdMob).kinds[3].fill = c.admob ? 1.0 : 0.0;
+    s.network(SandboxNetwork::UnityAds).kinds[3].fill = c.unity ? 1.0 : 0.0;
+    s.network(SandboxNetwork::AudienceNetwork).kinds[3].fill = c.facebook ? 1.0 : 0.0;
+    AdsWorld w({s});
+    w.Run(3.5);
+    EXPECT_EQ(FirstReadyRewardedNetwork(), c.pick);
+    if (c.pick) {
+      w.ads().ShowRewardedVideoAd(*c.pick);
+      EXPECT_TRUE(w.Showing());
+    }
+  }
+}
+
+TEST(AdsRewarded, EmptyRewardedUnitsAreReportedAndNeverLoad) {
+  WorldDef def;
+  def.sceneValues = [](AdsManager& a) {
+    a.testMode = false;
+    a.admobRewardedVideoId.clear();
+    a.fbRewardedVideoId.clear();
+    a.useRewardedInterstitialAd = true;
+    a.admobRewardedInterstitialId.clear();
+  };
+  AdsWorld w(def);
+  w.Run(10.0);
+  EXPECT_EQ(AdsWorld::Count("Admob Rewarded Video ID Cannot Be Empty..."), 1);
+  EXPECT_EQ(AdsWorld::Count("Facebook Rewarded Video Id Can't Be Empty.."), 1);
+  EXPECT_EQ(AdsWorld::Count("Admob Rewarded Interstitial ID Cannot Be Empty..."), 1) << "its loader cancels itself";
+  EXPECT_FALSE(w.ads().IsScheduled("LoadAdmobRewardedInterstitialAd"));
+  EXPECT_FALSE(w.ads().IsScheduled("LoadAndRequestAdmobRewardedVideoAd"));
+  for (auto kind : {platform::SandboxAdKind::Rewarded, platform::SandboxAdKind::RewardedInterstitial}) {
+    EXPECT_EQ(w.sandbox().LoadsStarted(SandboxNetwork::AdMob, kind), 0);
+  }
+  EXPECT_EQ(w.sandbox().LoadsStarted(SandboxNetwork::AudienceNetwork, platform::SandboxAdKind::Rewarded), 0);
+  EXPECT_TRUE(w.ads().IsUnityRewardedVideoLoaded()) << "Unity Ads keeps its default unit";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <memory>
@@ -43,13 +44,17 @@ struct WorldDef {
   /// Store keys written before the menu is created.
   std::vector<std::pair<std::string, int>> keys;
   platform::DateTime clock{2026, 12, 22, 10, 0, 0};
+  /// Folder of the saved progress (and the analytics file); empty keeps both in memory.
+  std::filesystem::path saveDir;
 };
 
 class AdsWorld {
  public:
   explicit AdsWorld(WorldDef def = {}) : def_(std::move(def)) {
     ResetAdsStatics();
-    sb_ = std::make_unique<platform::testing::SandboxEngine>(def_.settings);
+    platform::EngineConfig config;
+    config.saveDir = def_.saveDir;
+    sb_ = std::make_unique<platform::testing::SandboxEngine>(def_.settings, config);
     platform::Engine& e = engine();
     e.device().SetOfflineOverride(def_.offline);
     e.device().SetClock(def_.clock);

@@ -1,5 +1,8 @@
 // The remote-configuration holder, analytics logger and crash-reporting starter.
+#include <unistd.h>
+
 #include "ads_world.h"
+#include "platform/online/analytics_log.h"
 
 namespace marksman::testing {
 namespace {
@@ -143,8 +146,11 @@ TEST(FirebaseManagerFetch, UnavailableDependenciesStopEverythingUntilTheNextOnli
   EXPECT_TRUE(w.online().defaultAppCreated());
 }
 
-TEST(FirebaseManagerAnalytics, LevelEventsReachTheAnalyticsStore) {
-  AdsWorld w;
+TEST(FirebaseManagerAnalytics, LevelEventsReachTheAnalyticsFile) {
+  WorldDef def;
+  def.saveDir = std::filesystem::temp_directory_path() / ("mk-level-events-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(def.saveDir);
+  AdsWorld w(def);
   w.Run(0.05);
   ASSERT_TRUE(FirebaseManager::Instance.alive());
   FirebaseManager::Instance->LogCustomEvent("Level_1_Started");
@@ -152,6 +158,35 @@ TEST(FirebaseManagerAnalytics, LevelEventsReachTheAnalyticsStore) {
   FirebaseManager::Instance->LogCustomEvent("Removed_Ads_24_Hours_FreeMode");
   EXPECT_EQ(w.online().analytics().EventsThisRun(),
             (std::vector<std::string>{"Level_1_Started", "Level_1_Completed", "Removed_Ads_24_Hours_FreeMode"}));
+  auto stored = platform::ReadAnalyticsFile(def.saveDir / "analytics.db");
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->size(), 3u);
+  EXPECT_EQ((*stored)[1].name, "Level_1_Completed");
+  EXPECT_EQ((*stored)[1].time, "2026-12-22T10:00:00");
+  std::filesystem::remove_all(def.saveDir);
+}
+
+TEST(FirebaseManagerAnalytics, WithoutOnlineServicesTheMenuStillRunsAndSaysWhy) {
+  // Another part's test may build the menu with no back ends installed.
+  ResetAdsStatics();
+  {
+    platform::Engine engine(platform::EngineConfig{});
+    engine.device().SetOfflineOverride(false);
+    engine.scenes().Register("MainMenu", [](platform::Scene& scene) { AddAdsAndOnlineServices(scene); });
+    platform::ClearRecentLog();
+    engine.StartWithScene(0);
+    engine.Frames(300);
+    ASSERT_TRUE(FirebaseManager::Instance.alive());
+    FirebaseManager::Instance->LogCustomEvent("Level_2_Started");
+    AdsManager::Instance->ShowInterstitial();
+    AdsManager::Instance->ShowRewardedVideoAd(RewardedAdnetwork::UnityRewardedVideo);
+    EXPECT_TRUE(AdsWorld::Logged("no ad networks are installed"));
+    EXPECT_TRUE(AdsWorld::Logged("no online services are installed"));
+    EXPECT_TRUE(AdsWorld::Logged("analytics event \"Level_2_Started\" not recorded"));
+    EXPECT_TRUE(AdsManager::isNetConnected);
+    EXPECT_FALSE(FirebaseManager::isVariablesFetched);
+  }
+  ResetAdsStatics();
 }
 
 TEST(FirebaseCrashlyticsStart, CrashReportingStartsOnceARunOnlineOrNot) {

@@ -7,7 +7,7 @@
 #include "platform/ads/sandbox_ad_networks.h"
 #include "platform/core/engine.h"
 #include "platform/online/sandbox_online_services.h"
-#include "platform/online/sandbox_services.h"
+#include "platform/ads/sandbox_services.h"
 
 namespace marksman::platform::testing {
 

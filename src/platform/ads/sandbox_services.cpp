@@ -1,4 +1,4 @@
-#include "platform/online/sandbox_services.h"
+#include "platform/ads/sandbox_services.h"
 
 #include "platform/ads/sandbox_ad_networks.h"
 #include "platform/core/engine.h"

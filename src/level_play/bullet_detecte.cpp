@@ -1,0 +1,46 @@
+#include "level_play/bullet_detecte.h"
+
+#include "level_play/destroy.h"
+#include "level_play/explosion.h"
+#include "level_play/explsions.h"
+#include "level_play/manger.h"
+#include "platform/physics/collider.h"
+
+namespace marksman {
+
+using namespace platform;
+
+void BulletDetecte::BulletHit(std::string_view tagname) {
+  GameObject& self = gameObject();
+  if (Animator* a = anim_hit.get()) a->Play("backchain");
+  if (tagname == "bottle") {
+    if (Explosion* e = GetComponent<Explosion>()) {
+      e->showBrokenBottle();
+    } else {
+      LogWarning("target \"" + self.name() + "\" is tagged bottle but has no Explosion: it cannot break");
+    }
+    // Nothing else may hit it before it goes at the end of the frame.
+    if (Collider* c = GetComponent<Collider>()) c->SetEnabled(false);
+  }
+  const bool wreckable = self.name() == "Destroy";
+  Explsions* explsions = wreckable ? GetComponent<Explsions>() : nullptr;
+  if (wreckable && !explsions) LogWarning("target \"Destroy\" has no Explsions: it cannot explode");
+  if (explsions) explsions->StartExplosion();
+  if (marksman::Destroy* above = GetComponentInParent<marksman::Destroy>()) above->DestroyAim();
+  if (Manger* m = manger.get()) {
+    m->Score_Manage(GetScore);
+    m->show_Hit_Score(GetScore);
+  } else {
+    LogWarning("target \"" + self.name() + "\" has no level director: its points are not booked");
+  }
+  // The wreckable takes its blast a second time once its points are booked.
+  if (explsions) explsions->StartExplosion();
+}
+
+void ReportWeaponHit(const RaycastHit& hit) {
+  GameObject& struck = hit.gameObject();
+  Log(struck.name());
+  if (BulletDetecte* target = struck.GetComponent<BulletDetecte>()) target->BulletHit(struck.tag());
+}
+
+}  // namespace marksman

@@ -1,0 +1,42 @@
+// The hit component of a target: told of every shot that reaches the target
+// (a traced hit of the player's weapon, or a flying bullet touching it), it
+// sets off the target's reaction and books its points with the level director.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/anim/animator.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics_types.h"
+
+namespace marksman {
+
+class Manger;
+
+class BulletDetecte : public platform::Component {
+ public:
+  enum class PropType : std::int32_t { normal = 0, single = 1 };
+
+  /// Points the target is worth per hit, >= 0.
+  std::int32_t GetScore = 0;
+  /// Carried with the target; nothing plays it.
+  platform::AudioClipPtr ScoreSound;
+  /// Where the points are booked.
+  platform::Ref<Manger> manger;
+  /// If set, plays its state "backchain" on every hit.
+  platform::Ref<platform::Animator> anim_hit;
+  /// Carried with the target; nothing depends on it.
+  PropType PropCat = PropType::normal;
+
+  /// The reaction to a hit and the booking of its points; `tagname` is the tag
+  /// of the object hit (this target's own).
+  void BulletHit(std::string_view tagname);
+};
+
+/// The game's addition to the weapon's per-hit routine: logs the name of what
+/// was hit and, if it carries a BulletDetecte, tells it of the hit.
+void ReportWeaponHit(const platform::RaycastHit& hit);
+
+}  // namespace marksman

@@ -1,0 +1,39 @@
+#include "platform/fpkit/input_map.h"
+
+#include "platform/core/engine.h"
+
+namespace marksman::platform {
+
+namespace {
+
+bool Down(const InputSystem& input, const KeyName& key) { return !key.empty() && input.GetKeyDown(key); }
+bool Held(const InputSystem& input, const KeyName& key) { return !key.empty() && input.GetKey(key); }
+
+}  // namespace
+
+void InputMap::Refresh(const InputSystem& input) {
+  const InputBindings& b = bindings;
+  dropPress = Down(input, b.drop);
+  padDownPress = Down(input, b.padDown);
+  previousPress = Down(input, b.previous);
+  padLeftPress = Down(input, b.padLeft);
+  nextPress = Down(input, b.next);
+  padRightPress = Down(input, b.padRight);
+  holsterPress = Down(input, b.holster);
+  for (std::size_t i = 0; i < weaponPress.size(); ++i) weaponPress[i] = Down(input, b.weapons[i]);
+  meleePress = Down(input, b.melee);
+  toggleCameraPress = Down(input, b.toggleCamera);
+  toggleCameraHold = Held(input, b.toggleCamera);
+  grenadeHold = Held(input, b.grenade);
+  fireHold = input.GetAxis(b.fireAxis) != 0.0f;
+  mouseWheel = input.GetAxis(b.wheelAxis);
+  moveX = input.GetAxis(b.moveXAxis);
+  moveY = input.GetAxis(b.moveYAxis);
+}
+
+void InputMap::OnFrame() {
+  if (manual) return;
+  Refresh(Engine::Current().input());
+}
+
+}  // namespace marksman::platform

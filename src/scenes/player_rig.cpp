@@ -1,0 +1,264 @@
+#include "scenes/player_rig.h"
+
+#include <memory>
+
+#include "first_person/camera_control.h"
+#include "first_person/player_weapons.h"
+#include "level_play/bullet_detecte.h"
+#include "platform/anim/animation_clip.h"
+#include "platform/anim/animator.h"
+#include "platform/anim/animator_controller.h"
+#include "platform/audio/audio_listener.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/game_clips.h"
+#include "platform/fpkit/fpkit_layers.h"
+#include "platform/fpkit/input_map.h"
+#include "platform/fpkit/look_control.h"
+#include "platform/fpkit/player_body.h"
+#include "platform/fpkit/player_mover.h"
+#include "platform/fpkit/player_status.h"
+#include "platform/fpkit/sights_control.h"
+#include "platform/fpkit/view_animations.h"
+#include "platform/fpkit/weapon_sway.h"
+#include "platform/fpkit/weapon_unit.h"
+#include "platform/physics/collider.h"
+
+namespace marksman {
+
+using namespace platform;
+
+std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
+  GunDef pump;
+  pump.name = "Pump Shotgun";
+  pump.category = 1;
+  pump.pellets = 9;
+  pump.spreadAngle = 4.0f;
+  pump.bulletsPerClip = 6;
+  pump.bulletsToReload = 1;
+  pump.ammo = 60;
+  pump.reloadTime = 0.45f;
+  pump.fireInterval = 0.9f;
+  pump.zoomFov = 48.0f;
+  pump.range = 150.0f;
+  GunDef automatic = pump;
+  automatic.name = "Auto Shotgun";
+  automatic.pellets = 10;
+  automatic.spreadAngle = 3.5f;
+  automatic.bulletsPerClip = 8;
+  automatic.fireInterval = 0.45f;
+  automatic.zoomFov = 45.0f;
+  return {pump, automatic};
+}
+
+std::vector<GunDef> PlayerRigDef::DefaultSnipers() {
+  GunDef bolt;
+  bolt.name = "Bolt Rifle";
+  bolt.bulletsPerClip = bolt.bulletsToReload = 5;
+  bolt.ammo = 60;
+  bolt.reloadTime = 1.8f;
+  bolt.fireInterval = 1.1f;
+  bolt.zoomFov = 12.0f;
+  GunDef marksman = bolt;
+  marksman.name = "Marksman Rifle";
+  marksman.bulletsPerClip = marksman.bulletsToReload = 8;
+  marksman.fireInterval = 0.7f;
+  marksman.zoomFov = 10.0f;
+  GunDef heavy = bolt;
+  heavy.name = "Heavy Rifle";
+  heavy.fireInterval = 1.4f;
+  heavy.zoomFov = 7.0f;
+  return {bolt, marksman, heavy};
+}
+
+namespace {
+
+// The weapon's moves, played on its "Model" child so that the slot object
+// itself stays free for the switch's lowering and the sights' offsets.
+std::shared_ptr<const AnimatorController> WeaponController() {
+  static const std::shared_ptr<const AnimatorController> controller = [] {
+    AnimationClipDef lowered;
+    lowered.name = "Lowered";
+    lowered.AddPosition("Model", {{0.0f, {0, 0, 0}}, {0.2f, {0, -0.25f, 0}}});
+    lowered.AddRotation("Model", {{0.0f, {0, 0, 0}}, {0.2f, {30, 0, 0}}});
+    AnimationClipDef raise;
+    raise.name = "Raise";
+    raise.AddPosition("Model", {{0.0f, {0, -0.25f, 0}}, {0.25f, {0, 0, 0}}});
+    raise.AddRotation("Model", {{0.0f, {30, 0, 0}}, {0.25f, {0, 0, 0}}});
+    AnimationClipDef fire;
+    fire.name = "Fire";
+    fire.AddPosition("Model", {{0.0f, {0, 0, 0}}, {0.04f, {0, 0.01f, -0.05f}}, {0.3f, {0, 0, 0}}});
+    fire.AddRotation("Model", {{0.0f, {0, 0, 0}}, {0.04f, {-8, 0, 0}}, {0.3f, {0, 0, 0}}});
+    AnimationClipDef reload;
+    reload.name = "Reload";
+    reload.loop = true;
+    reload.AddPosition("Model", {{0.0f, {0, -0.06f, 0}}, {0.4f, {0, -0.08f, 0}}, {0.8f, {0, -0.06f, 0}}});
+    reload.AddRotation("Model", {{0.0f, {10, 0, 25}}, {0.4f, {12, 0, 28}}, {0.8f, {10, 0, 25}}});
+
+    AnimatorControllerDef def;
+    def.name = "Weapon";
+    for (const char* t : {"Switch", "SwitchReverse", "SprintBack", "IdleForward", "Neutral", "Fire", "Reload"}) {
+      def.AddTrigger(t);
+    }
+    def.AddState("Idle");
+    def.AddState("Lowered", AnimationClip::Create(lowered));
+    def.AddState("Raise", AnimationClip::Create(raise));
+    def.AddState("Fire", AnimationClip::Create(fire));
+    def.AddState("Reload", AnimationClip::Create(reload));
+    def.AddAnyStateTransition("Lowered").WhenTrigger("Switch");
+    def.AddAnyStateTransition("Lowered").WhenTrigger("SprintBack");
+    def.AddAnyStateTransition("Raise").WhenTrigger("SwitchReverse");
+    def.AddAnyStateTransition("Idle").WhenTrigger("IdleForward").Blend(0.1f);
+    def.AddAnyStateTransition("Idle").WhenTrigger("Neutral").Blend(0.15f);
+    def.AddAnyStateTransition("Reload").WhenTrigger("Reload").Blend(0.15f);
+    AnimatorTransitionDef& again = def.AddAnyStateTransition("Fire").WhenTrigger("Fire");
+    again.canTransitionToSelf = true;
+    def.AddTransition("Raise", "Idle").AfterExitTime(1.0f);
+    def.AddTransition("Fire", "Idle").AfterExitTime(1.0f);
+    return AnimatorController::Create(def);
+  }();
+  return controller;
+}
+
+// The main camera's switch move: a state per trigger, timed by its length.
+std::shared_ptr<const AnimatorController> CameraController() {
+  static const std::shared_ptr<const AnimatorController> controller = [] {
+    AnimatorControllerDef def;
+    def.name = "Camera";
+    def.AddTrigger("CamSwitch").AddTrigger("CamIdle");
+    def.AddState("CamIdle");
+    def.AddState("CamSwitch", nullptr, 2.0f);  // half a second
+    def.AddAnyStateTransition("CamSwitch").WhenTrigger("CamSwitch");
+    def.AddAnyStateTransition("CamIdle").WhenTrigger("CamIdle");
+    def.AddTransition("CamSwitch", "CamIdle").AfterExitTime(1.0f);
+    return AnimatorController::Create(def);
+  }();
+  return controller;
+}
+
+GameObject& Child(Scene& scene, const std::string& name, GameObject& parent) {
+  return scene.CreateObject(name, &parent.transform());
+}
+
+void SetUpUnit(WeaponUnit& unit, const GunDef& gun, const PlayerRig& rig, Animator& animator, Animator& cameraAnimator,
+               AudioSource& fireChannel, GameObject& muzzle) {
+  const GameClips& clips = GameClips::Shared();
+  unit.WeaponCat = gun.category;
+  unit.pellets = gun.pellets;
+  unit.spreadAngle = gun.spreadAngle;
+  unit.range = gun.range;
+  unit.bulletsPerClip = gun.bulletsPerClip;
+  unit.bulletsLeft = gun.bulletsPerClip;
+  unit.bulletsToReload = gun.bulletsToReload;
+  unit.ammo = unit.maxAmmo = gun.ammo;
+  unit.reloadTime = gun.reloadTime;
+  unit.shellInsertTime = gun.reloadTime;
+  unit.fireInterval = gun.fireInterval;
+  unit.zoomFov = gun.zoomFov;
+  unit.viewObj = rig.mainCamera;
+  unit.muzzleObj = muzzle;
+  unit.weaponAnimator = animator;
+  unit.cameraAnimator = cameraAnimator;
+  unit.PlayerStatusComponent = rig.status;
+  unit.sights = rig.body->GetComponent<SightsControl>();
+  unit.audio = fireChannel;
+  unit.fireSound = gun.category == 0 ? clips.rifleShot : clips.shotgunBlast;
+  unit.emptySound = clips.buttonClick;
+  unit.hitExtension = ReportWeaponHit;
+}
+
+}  // namespace
+
+PlayerRig BuildPlayerRig(Scene& scene, const PlayerRigDef& def) {
+  MK_ASSERT(def.shotguns.size() == 2, "the shotgun family fills slots 1 and 2: give two shotguns");
+  MK_ASSERT(!def.snipers.empty(), "the sniper family starts at slot 3: give at least one sniper");
+  Engine::BuildScope build(Engine::Current());
+  PlayerRig rig;
+
+  GameObject& root = scene.CreateObject("PlayerRoot");
+  rig.root = &root;
+
+  // The body: input first, so every first-person component reads this frame's input.
+  GameObject& body = Child(scene, "PlayerBody", root);
+  rig.body = &body;
+  body.SetLayer(kPlayerLayer);
+  body.AddComponent<InputMap>();
+  PlayerMover& mover = body.AddComponent<PlayerMover>();
+  PlayerStatus& status = body.AddComponent<PlayerStatus>();
+  rig.status = &status;
+  SightsControl& sights = body.AddComponent<SightsControl>();
+  CapsuleCollider& capsule = body.AddComponent<CapsuleCollider>();
+  capsule.SetRadius(0.3f);
+  capsule.SetHeight(def.eyeHeight + 0.2f);
+  capsule.SetCenter({0.0f, (def.eyeHeight + 0.2f) * 0.5f, 0.0f});
+  mover.capsule = capsule;
+  mover.mainObj = root;
+  mover.midPos = def.eyeHeight;
+  GameObject& model = Child(scene, "BodyModel", body);
+  model.SetLayer(kPlayerLayer);
+  model.SetActive(false);
+  PlayerBody& playerBody = body.AddComponent<PlayerBody>();
+  playerBody.bodyModel = model;
+
+  // The view.
+  GameObject& cameraRoot = Child(scene, "CameraRoot", root);
+  rig.cameraRoot = &cameraRoot;
+  LookControl& look = cameraRoot.AddComponent<LookControl>();
+  rig.look = &look;
+  look.sights = sights;
+  cameraRoot.AddComponent<ViewAnimations>().mover = mover;
+  playerBody.look = look;
+
+  GameObject& mainCamera = Child(scene, "Main Camera", cameraRoot);
+  rig.mainCamera = &mainCamera;
+  mainCamera.SetTag("MainCamera");
+  CameraControl& camera = mainCamera.AddComponent<CameraControl>();
+  rig.camera = &camera;
+  camera.playerObj = body;
+  camera.PlayerBodyObj = model;
+  camera.PlayerBodyComponent = playerBody;
+  Animator& cameraAnimator = mainCamera.AddComponent<Animator>(CameraController());
+  mainCamera.AddComponent<AudioListener>();
+  rig.weaponCamera = &Child(scene, "WeaponCamera", mainCamera);
+
+  // The weapons.
+  GameObject& weaponRoot = Child(scene, "WeaponRoot", root);
+  rig.weaponRoot = &weaponRoot;
+  status.weaponObj = weaponRoot;
+  PlayerWeapons& weapons = weaponRoot.AddComponent<PlayerWeapons>();
+  rig.weapons = &weapons;
+  weapons.changesnd = GameClips::Shared().weaponSwitch;
+  WeaponSway& sway = weaponRoot.AddComponent<WeaponSway>();
+  sway.cameraObj = mainCamera;
+  sway.look = look;
+  AudioSourceDef channel;
+  channel.spatialBlend = 0.0f;
+  AudioSource& fireChannel = weaponRoot.AddComponent<AudioSource>(channel);
+  weaponRoot.AddComponent<AudioSource>(channel);
+  weaponRoot.AddComponent<AudioSource>(channel);
+
+  GunDef hands;
+  hands.name = "Empty Hands";
+  hands.category = 1;
+  hands.bulletsPerClip = 1;
+  hands.ammo = 0;
+  std::vector<const GunDef*> guns{&hands};
+  for (const GunDef& g : def.shotguns) guns.push_back(&g);
+  for (const GunDef& g : def.snipers) guns.push_back(&g);
+  for (std::size_t i = 0; i < guns.size(); ++i) {
+    const GunDef& gun = *guns[i];
+    GameObject& slot = Child(scene, gun.name, weaponRoot);
+    GameObject& gunModel = Child(scene, "Model", slot);
+    GameObject& muzzle = Child(scene, "Muzzle", gunModel);
+    muzzle.transform().SetLocalPosition({0.0f, 0.0f, 0.8f});
+    Animator& animator = slot.AddComponent<Animator>(WeaponController());
+    WeaponUnit& unit = slot.AddComponent<WeaponUnit>();
+    SetUpUnit(unit, gun, rig, animator, cameraAnimator, fireChannel, muzzle);
+    if (i == 0) unit.bulletsLeft = 0;  // empty hands fire nothing
+    slot.SetActive(false);
+    weapons.weaponOrder.emplace_back(slot);
+    rig.slots.push_back(&slot);
+  }
+  return rig;
+}
+
+}  // namespace marksman

@@ -1,0 +1,88 @@
+// The player's rig for the game scene: the body, the camera root with the
+// look control and view animations, the main camera with the player camera,
+// and the weapon root with the weapon inventory and its slots.
+//
+//   PlayerRoot                      (moved to the level's shooting position)
+//     PlayerBody   [player layer]   InputMap, PlayerMover, PlayerStatus, SightsControl,
+//                                   PlayerBody, capsule; child BodyModel (third person only)
+//     CameraRoot                    LookControl, ViewAnimations
+//       Main Camera ["MainCamera"]  CameraControl, Animator (camera triggers), AudioListener
+//         WeaponCamera              draws the held weapon; hidden under the scope overlay
+//     WeaponRoot                    PlayerWeapons, WeaponSway, three AudioSources
+//       slot objects                WeaponUnit, Animator; child Model (the gun), Model/Muzzle
+//
+// Slots: 0 empty hands; the shotgun family at 1 and 2; the sniper family from 3.
+// Every unit reports its hits to the targets (ReportWeaponHit).
+//
+// Build the firing control (GameManager) before the rig: it must start
+// before the weapon inventory, which shows the weapon it chose.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+
+namespace marksman::platform {
+class LookControl;
+class PlayerStatus;
+class WeaponUnit;
+}  // namespace marksman::platform
+
+namespace marksman {
+
+class CameraControl;
+class PlayerWeapons;
+
+/// One gun of a weapon slot.
+struct GunDef {
+  std::string name;
+  /// 0: sniper (one ray from the view centre); 1: shotgun (a spread of pellets).
+  int category = 0;
+  int pellets = 1;
+  float spreadAngle = 0.0f;  ///< degrees, pellet cone half-angle
+  int bulletsPerClip = 5;
+  int bulletsToReload = 5;   ///< fewer than the clip: loaded a few at a time
+  int ammo = 60;
+  float reloadTime = 1.6f;   ///< seconds
+  float fireInterval = 0.8f; ///< seconds
+  float zoomFov = 12.0f;     ///< degrees while the scope is up
+  float range = 1000.0f;     ///< metres
+};
+
+struct PlayerRigDef {
+  /// Guns of the shotgun family, slots 1 and 2.
+  std::vector<GunDef> shotguns = DefaultShotguns();
+  /// Guns of the sniper family, from slot 3.
+  std::vector<GunDef> snipers = DefaultSnipers();
+  /// Eye height above the feet, metres.
+  float eyeHeight = 1.6f;
+
+  static std::vector<GunDef> DefaultShotguns();
+  static std::vector<GunDef> DefaultSnipers();
+};
+
+/// What the builder made, for the rest of the scene's set-up.
+struct PlayerRig {
+  platform::GameObject* root = nullptr;          ///< "PlayerRoot"
+  platform::GameObject* body = nullptr;          ///< "PlayerBody"
+  platform::GameObject* cameraRoot = nullptr;    ///< "CameraRoot"
+  platform::GameObject* mainCamera = nullptr;    ///< "Main Camera"
+  platform::GameObject* weaponCamera = nullptr;  ///< "WeaponCamera" (GameManager.weaponcamera)
+  platform::GameObject* weaponRoot = nullptr;    ///< "WeaponRoot"
+  std::vector<platform::GameObject*> slots;      ///< index = slot number
+  PlayerWeapons* weapons = nullptr;              ///< GameManager.FpsWeapon
+  CameraControl* camera = nullptr;
+  platform::LookControl* look = nullptr;
+  platform::PlayerStatus* status = nullptr;
+};
+
+/// Slots of the families in a rig built with `def`.
+inline constexpr int kEmptyHandsSlot = 0;
+inline constexpr int kShotgunSlot = 1;
+inline constexpr int kSniperSlot = 3;
+
+/// Builds the rig at the origin of `scene` (the level director moves "PlayerRoot").
+PlayerRig BuildPlayerRig(platform::Scene& scene, const PlayerRigDef& def = {});
+
+}  // namespace marksman
