@@ -24,6 +24,7 @@
 #include "menus/menu_manger.h"
 #include "menus/score_mang_ment.h"
 #include "menus/set_reward_type.h"
+#include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/game_clips.h"
 #include "platform/core/engine.h"
@@ -101,6 +102,7 @@ void BuildRange(Scene& scene) {
   camObject.transform().SetLocalEulerAngles({9.0f, 0.0f, 0.0f});
   Camera& camera = camObject.AddComponent<Camera>();
   camera.fieldOfView = 50.0f;
+  camObject.AddComponent<AudioListener>();
 
   TerrainDef terrain;
   terrain.size = {300.0f, 300.0f};
@@ -218,7 +220,10 @@ Modal CreateModal(GameObject& parent, std::string name, glm::vec2 size, const st
                   glm::vec4 titleColor = T().gold) {
   GameObject& shade = Screen(parent, name);
   shade.AddComponent<Image>().color = glm::vec4(0.0f, 0.0f, 0.0f, 0.6f);
-  GameObject& card = CreatePanel(shade, name + "Card", {Anchor::Center, {0, 0}, size});
+  // Opaque, so the screen under the dimming does not show through the card.
+  glm::vec4 cardColor = T().panel;
+  cardColor.w = 1.0f;
+  GameObject& card = CreatePanel(shade, name + "Card", {Anchor::Center, {0, 0}, size}, cardColor);
   CreateLabel(card, name + "Title", {Anchor::Top, {0, -30}, {size.x - 80.0f, 80}}, title, 60, titleColor,
               TextAlign::MiddleCenter, true);
   return {&shade, &card};
@@ -286,7 +291,7 @@ void BuildMainScreen(Menu& m) {
   title.outline.enabled = true;
   title.outline.color = glm::vec4(0.35f, 0.16f, 0.02f, 1.0f);
   title.outline.width = 0.06f;
-  CreateLabel(screen, "Tagline", {Anchor::Top, {0, -320}, {1000, 60}}, "100 LEVELS OF PRECISION SHOOTING", 40,
+  CreateLabel(screen, "Tagline", {Anchor::Top, {0, -380}, {1000, 60}}, "100 LEVELS OF PRECISION SHOOTING", 40,
               T().gold, TextAlign::MiddleCenter, true);
 
   // A soft glow grows behind PLAY when the player lingers on the main screen.
@@ -346,12 +351,12 @@ void BuildLevelButton(GameObject& content, int index) {
   ring.pixelsPerUnitMultiplier = 0.5f;
   ring.SetEnabled(false);
 
-  Image& icon = CreateImage(button.gameObject(), LevelManger::kLevelImage, {Anchor::Center, {0, 6}, {128, 128}},
+  Image& icon = CreateImage(button.gameObject(), LevelManger::kLevelImage, {Anchor::Center, {0, 6}, {150, 150}},
                             Icons::Lock());
   icon.preserveAspect = true;
   icon.raycastTarget = false;
-  RichText& number = CreateRichLabel(icon.gameObject(), "LevelNo", {Anchor::Center, {0, 0}, {120, 110}},
-                                     std::to_string(index + 1), 54, T().text, TextAlign::MiddleCenter, true);
+  RichText& number = CreateRichLabel(icon.gameObject(), "LevelNo", {Anchor::Center, {0, 0}, {110, 100}},
+                                     std::to_string(index + 1), 46, T().text, TextAlign::MiddleCenter, true);
   number.bestFit = false;
   number.lineSpacing = 0.85f;
   number.gameObject().SetActive(false);
@@ -537,12 +542,12 @@ void BuildShop(Menu& m) {
 
 // The coin balance, above every panel.
 void BuildCoinBalance(Menu& m) {
-  GameObject& pill = CreatePanel(*m.canvas, "CoinBalance", {Anchor::TopLeft, {40, -36}, {340, 100}}, T().panel, true);
+  GameObject& pill = CreatePanel(*m.canvas, "CoinBalance", {Anchor::TopLeft, {40, -36}, {420, 100}}, T().panel, true);
   Image& coin = CreateImage(pill, "CoinIcon", {Anchor::Left, {14, 0}, {78, 78}}, Icons::Coin());
   coin.raycastTarget = false;
-  RichText& text = CreateRichLabel(pill, "CoinText", {Anchor::Left, {108, 0}, {200, 76}}, "0", 54, T().gold,
+  RichText& text = CreateRichLabel(pill, "CoinText", {Anchor::Left, {108, 0}, {210, 76}}, "0", 54, T().gold,
                                    TextAlign::MiddleLeft, true);
-  Button& more = CreateIconButton(pill, "FreeCoinsButton", {Anchor::Right, {50, 0}, {84, 84}}, Icons::Play(),
+  Button& more = CreateIconButton(pill, "FreeCoinsButton", {Anchor::Right, {-10, 0}, {84, 84}}, Icons::Play(),
                                   T().positive);
   m.coins->ScoreText.push_back(Ref<GameObject>(&text.gameObject()));
   // Opens the reward popup.
