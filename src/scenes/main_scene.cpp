@@ -8,6 +8,7 @@
 #include "menus/loading_next_scene.h"
 #include "platform/audio/game_clips.h"
 #include "platform/core/engine.h"
+#include "platform/render/camera.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/widgets.h"
 #include "scenes/game_screens.h"
@@ -47,6 +48,20 @@ void BuildMainScene(Scene& scene) {
   director.PlayerRoot = *rig.root;
   shots.FpsWeapon = rig.weapons;
   shots.weaponcamera = *rig.weaponCamera;
+  // What the player sees: the world through the main camera, the held gun
+  // drawn over it by the weapon camera.
+  if (rig.mainCamera && !rig.mainCamera->GetComponent<Camera>()) {
+    Camera& view = rig.mainCamera->AddComponent<Camera>();
+    view.fieldOfView = 60.0f;
+    view.farClip = 1500.0f;
+  }
+  if (rig.weaponCamera && !rig.weaponCamera->GetComponent<Camera>()) {
+    Camera& gun = rig.weaponCamera->AddComponent<Camera>();
+    gun.depth = 1.0f;
+    gun.clearFlags = CameraClear::DepthOnly;
+    gun.nearClip = 0.02f;
+    gun.farClip = 10.0f;
+  }
 
   GameObject& music = scene.CreateObject("GamePlayAudio");
   AudioSourceDef musicDef;
