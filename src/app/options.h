@@ -22,6 +22,7 @@ struct AppOptions {
   std::string script;                   ///< command script; "-" reads standard input
   std::filesystem::path sandbox;        ///< sandbox services settings; empty: sandbox.json in the data folder
   bool analytics = false;               ///< print the stored analytics events and stop
+  bool showcase = false;                ///< open the look-check scene instead of the game
 };
 
 enum class ParseOutcome { Run, ExitOk, ExitUsage };
