@@ -18,6 +18,9 @@
 #include "platform/fpkit/weapon_unit.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
 
 namespace marksman {
 
@@ -107,12 +110,38 @@ void RegisterShotDriverCommands(ScriptDriver& driver) {
     auto seconds = ParseNumber(line.args[1]);
     if (!seconds || *seconds < 0) return ScriptStep::Fail("not a number of seconds: \"" + line.args[1] + "\"");
     Engine* engine = &d.engine();
-    // The finger goes down on the fire control, stays, and lifts.
-    engine->input().HoldAxis("Fire1", 1.0f);
+    UiSystem* ui = engine->GetService<UiSystem>();
+    if (!ui) return ScriptStep::Fail("fire: there is no canvas in this run");
+    ui->Layout();
+    // The finger goes where the fire control is; it reaches the control only
+    // when nothing covers it.
+    int pointer = -1;
+    glm::vec2 at{0.0f};
+    GameObject* control = engine->FindObject(kFireControlName);
+    RectTransform* rect = control ? control->GetComponent<RectTransform>() : nullptr;
+    if (!rect || !rect->canvas()) {
+      Log("driver: fire: the fire control is not on screen; the press reaches nothing");
+    } else {
+      at = rect->ScreenCenter();
+      const UiBehaviour* reached = ui->PressTargetAt(at);
+      if (reached && (&reached->gameObject() == control || reached->transform().IsChildOf(control->transform()))) {
+        pointer = ui->AcquireScriptPointer();
+        if (pointer < 0) return ScriptStep::Fail("fire: too many scripted pointers are held down");
+        ui->QueuePointer({PointerPhase::Down, pointer, at});
+      } else {
+        const UiSystem::Element* top = ui->Raycast(at);
+        Log("driver: fire: the fire control is covered by " +
+            (top ? "\"" + top->graphic->gameObject().name() + "\"" : std::string("something")) +
+            "; the press reaches nothing");
+      }
+    }
     const double until = engine->time().realTime + *seconds;
-    return ScriptStep::Until("the fire control to be held " + line.args[1] + " s", [engine, until] {
+    return ScriptStep::Until("the fire control to be held " + line.args[1] + " s", [engine, ui, pointer, at, until] {
       if (engine->time().realTime + 1e-6 < until) return false;
-      engine->input().HoldAxis("Fire1", 0.0f);
+      if (pointer >= 0) {
+        ui->QueuePointer({PointerPhase::Up, pointer, at});
+        ui->ReleaseScriptPointer(pointer);
+      }
       return true;
     });
   });

@@ -4,7 +4,9 @@
 //   aim NAME     turns the player's view so that its centre is on the named object
 //   aim-next     turns the view onto the nearest target that can still score and
 //                that the player can see; with none left it does nothing
-//   fire S       holds the fire control S seconds of real time, then lets go
+//   fire S       presses the fire control (the canvas object kFireControlName) at
+//                its middle, holds it S seconds of real time, then lifts; where the
+//                control is inactive or covered the press reaches nothing (logged)
 //
 // The dump's "shot" key holds the firing control's and the weapon's state:
 // BULLETSLeft, fireReady, fireCanceled, slot, magazine, zoomed, fieldOfView,
@@ -19,6 +21,9 @@ class ScriptDriver;
 }  // namespace marksman::platform
 
 namespace marksman {
+
+/// Object name of the fire control on the game scene's canvas.
+inline constexpr const char* kFireControlName = "FireButton";
 
 /// Registers aim, aim-next and fire, and the "shot" dump section.
 void RegisterShotDriverCommands(platform::ScriptDriver& driver);

@@ -5,6 +5,8 @@
 #include "first_person/camera_control.h"
 #include "first_person/player_weapons.h"
 #include "level_play/bullet_detecte.h"
+#include "level_play/game_manager.h"
+#include "level_play/swipe_camera.h"
 #include "platform/anim/animation_clip.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/animator_controller.h"
@@ -22,6 +24,11 @@
 #include "platform/fpkit/weapon_sway.h"
 #include "platform/fpkit/weapon_unit.h"
 #include "platform/physics/collider.h"
+#include "platform/ui/button.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/image.h"
+#include "platform/ui/pointer_events.h"
+#include "platform/ui/widgets.h"
 
 namespace marksman {
 
@@ -259,6 +266,58 @@ PlayerRig BuildPlayerRig(Scene& scene, const PlayerRigDef& def) {
     rig.slots.push_back(&slot);
   }
   return rig;
+}
+
+FiringControls BuildFiringControls(GameObject& canvas, GameManager& control) {
+  Engine::BuildScope build(Engine::Current());
+  FiringControls out;
+
+  // The scope: the reticle square in the middle, black to the sides.
+  Image& scope = CreateImage(canvas, kScopeOverlayName, {}, Icons::ScopeReticle());
+  scope.GetComponent<RectTransform>()->Stretch();
+  scope.preserveAspect = true;
+  scope.raycastTarget = false;
+  for (int side = 0; side < 2; ++side) {
+    Image& bar = CreateImage(scope.gameObject(), side == 0 ? "LeftBar" : "RightBar", {}, nullptr,
+                             glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    auto& rt = *bar.GetComponent<RectTransform>();
+    rt.SetAnchors({side == 0 ? 0.0f : 0.5f, 0.0f}, {side == 0 ? 0.5f : 1.0f, 1.0f});
+    // Half the reference height from the middle is where the square reticle ends.
+    rt.Stretch(side == 0 ? 0.0f : 540.0f, 0.0f, side == 0 ? 540.0f : 0.0f, 0.0f);
+    bar.raycastTarget = false;
+  }
+  scope.gameObject().SetActive(false);
+  out.scopeOverlay = &scope;
+
+  // The look handle: a drag on it turns the view, and it follows the finger.
+  Image& handle = CreateImage(canvas, kSwipeHandleName, {Anchor::BottomLeft, {260.0f, 260.0f}, {200.0f, 200.0f}},
+                              Icons::Circle(), glm::vec4(1.0f, 1.0f, 1.0f, 0.25f));
+  auto& handleEvents = handle.gameObject().AddComponent<PointerEvents>();
+  handleEvents.feedsLookAxes = true;
+  SwipeCamera& swipe = handle.gameObject().AddComponent<SwipeCamera>();
+  handleEvents.onBeginDrag.AddListener("Sart_Drag", swipe, [&swipe] { swipe.Sart_Drag(); });
+  handleEvents.onEndDrag.AddListener("End_Drag", swipe, [&swipe] { swipe.End_Drag(); });
+  out.swipeHandle = &swipe;
+
+  // The fire control drives the axis "Fire1" while a finger holds it.
+  Image& fire = CreateImage(canvas, kFireControlName, {Anchor::BottomRight, {-230.0f, 250.0f}, {260.0f, 260.0f}},
+                            Icons::Circle(), Theme().negative);
+  CreateImage(fire.gameObject(), "Icon", {Anchor::Center, {0.0f, 0.0f}, {150.0f, 150.0f}}, Icons::Crosshair())
+      .raycastTarget = false;
+  auto& fireEvents = fire.gameObject().AddComponent<PointerEvents>();
+  fireEvents.onPointerDown.AddListener("Fire1", [] { Engine::Current().input().HoldAxis("Fire1", 1.0f); });
+  fireEvents.onPointerUp.AddListener("Fire1", [] { Engine::Current().input().HoldAxis("Fire1", 0.0f); });
+  out.fireButton = &fireEvents;
+
+  Button& cancel = CreateIconButton(canvas, kCancelButtonName, {Anchor::BottomRight, {-230.0f, 520.0f}, {150.0f, 150.0f}},
+                                    Icons::Close(), Theme().negative);
+  cancel.onClick.AddListener("OnCancel", control, [&control] { control.OnCancel(); });
+  cancel.gameObject().SetActive(false);
+  out.cancelButton = &cancel;
+
+  control.scopeImg = scope;
+  control.cancelButton = cancel.gameObject();
+  return out;
 }
 
 }  // namespace marksman

@@ -5,6 +5,8 @@
 
 #include "level_play/shot_driver_commands.h"
 #include "platform/driver/script_driver.h"
+#include "platform/ui/pointer_events.h"
+#include "platform/ui/widgets.h"
 #include "rig_fixture.h"
 
 namespace marksman::testing {
@@ -69,6 +71,28 @@ TEST_F(ShotDriverCommandsTest, AimPutsTheViewCentreOnANamedObject) {
   auto hit = world.Raycast(camera.Position(), camera.Forward(), 100.0f);
   ASSERT_TRUE(hit.has_value());
   EXPECT_EQ(hit->gameObject().name(), "Board");
+}
+
+TEST_F(ShotDriverCommandsTest, APressOnACoveredOrHiddenFireControlReachesNothing) {
+  BuildLevel();
+  BottleAhead(20.0f, 15);
+  GameObject& cover = CreateCanvas("ResultCanvas", 10);
+  Image& blocker = CreateImage(cover, "Blocker", {}, nullptr, glm::vec4(0, 0, 0, 0.5f));
+  blocker.GetComponent<RectTransform>()->Stretch();
+  ASSERT_EQ(Play("wait 1\naim-next\nfire 0.3\nwait 1\n"), 0) << err.str();
+  EXPECT_EQ(GameManager::BULLETSLeft, 5);
+  EXPECT_TRUE(LogHas("covered by \"Blocker\""));
+
+  cover.SetActive(false);
+  controls.fireButton->gameObject().SetActive(false);
+  ASSERT_EQ(Play("fire 0.3\nwait 1\n"), 0) << err.str();
+  EXPECT_EQ(GameManager::BULLETSLeft, 5);
+  EXPECT_TRUE(LogHas("not on screen"));
+
+  controls.fireButton->gameObject().SetActive(true);
+  ASSERT_EQ(Play("fire 0.3\nwait 1\n"), 0) << err.str();
+  EXPECT_EQ(GameManager::BULLETSLeft, 4) << "uncovered, the same press fires";
+  EXPECT_EQ(Record(*director).C_Score, 15);
 }
 
 TEST_F(ShotDriverCommandsTest, BadArgumentsEndTheRunWithAClearError) {
