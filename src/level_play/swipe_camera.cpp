@@ -1,6 +1,7 @@
 #include "level_play/swipe_camera.h"
 
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
 
 namespace marksman {
 
@@ -10,7 +11,12 @@ using namespace platform;
 // widget's rectangle it is a plain object placed in the same pixels.
 
 void SwipeCamera::OnStart() {
-  if (auto* rt = GetComponent<RectTransform>(); rt && rt->canvas()) {
+  auto* rt = GetComponent<RectTransform>();
+  // Widgets have their places once the canvas has been laid out.
+  if (rt && !rt->canvas()) {
+    if (UiSystem* ui = UiSystem::Current()) ui->Layout();
+  }
+  if (rt && rt->canvas()) {
     Start_Pos = rt->ScreenPosition();
     return;
   }

@@ -6,6 +6,8 @@
 #include "level_play/shot_driver_commands.h"
 #include "platform/driver/script_driver.h"
 #include "platform/ui/pointer_events.h"
+#include "platform/ui/ui_driver_commands.h"
+#include "level_play/swipe_camera.h"
 #include "platform/ui/widgets.h"
 #include "rig_fixture.h"
 
@@ -19,6 +21,7 @@ class ShotDriverCommandsTest : public RigFixture {
   /// Runs `script` to its end; returns the exit code.
   int Play(const std::string& script) {
     ScriptDriver driver(engine, out, err);
+    RegisterUiDriverCommands(driver);
     RegisterShotDriverCommands(driver);
     EXPECT_TRUE(driver.Load(script, "test"));
     for (int guard = 0; guard < 100000 && driver.Advance() == ScriptDriver::Status::Running; ++guard) engine.Frame();
@@ -93,6 +96,17 @@ TEST_F(ShotDriverCommandsTest, APressOnACoveredOrHiddenFireControlReachesNothing
   ASSERT_EQ(Play("fire 0.3\nwait 1\n"), 0) << err.str();
   EXPECT_EQ(GameManager::BULLETSLeft, 4) << "uncovered, the same press fires";
   EXPECT_EQ(Record(*director).C_Score, 15);
+}
+
+TEST_F(ShotDriverCommandsTest, DraggingTheLookHandleTurnsTheViewAndTheHandleSpringsBack) {
+  BuildLevel();
+  engine.Frame();
+  auto& handle = *controls.swipeHandle->GetComponent<RectTransform>();
+  const glm::vec2 start = handle.ScreenPosition();
+  ASSERT_EQ(Play("wait 1\ndrag SwipeHandle 300 0 0.5\n"), 0) << err.str();
+  EXPECT_GT(rig.look->horizontal, 5.0f) << "a drag to the right turns the view right";
+  EXPECT_FALSE(controls.swipeHandle->dragging());
+  EXPECT_NEAR(glm::length(handle.ScreenPosition() - start), 0.0f, 0.5f) << "and the handle is back";
 }
 
 TEST_F(ShotDriverCommandsTest, BadArgumentsEndTheRunWithAClearError) {
