@@ -24,6 +24,10 @@
 #include "platform/fpkit/weapon_sway.h"
 #include "platform/fpkit/weapon_unit.h"
 #include "platform/physics/collider.h"
+#include "platform/render/camera.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/mesh_shapes.h"
 #include "platform/ui/button.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/image.h"
@@ -146,6 +150,60 @@ GameObject& Child(Scene& scene, const std::string& name, GameObject& parent) {
   return scene.CreateObject(name, &parent.transform());
 }
 
+struct GunLook {
+  std::shared_ptr<Material> metal;
+  std::shared_ptr<Material> wood;
+  std::shared_ptr<Material> lens;
+  std::shared_ptr<Material> flash;
+};
+
+const GunLook& Look() {
+  static const GunLook look = [] {
+    GunLook l;
+    l.metal = MakeMaterial({0.16f, 0.17f, 0.19f, 1.0f}, "Gun metal");
+    l.metal->specular = 0.35f;
+    l.wood = MakeMaterial({0.42f, 0.26f, 0.13f, 1.0f}, "Gun wood");
+    l.lens = MakeMaterial({0.2f, 0.35f, 0.5f, 1.0f}, "Scope lens");
+    l.lens->specular = 0.8f;
+    l.flash = MakeMaterial({1.0f, 0.8f, 0.35f, 1.0f}, "Muzzle flash");
+    l.flash->unlit = true;
+    return l;
+  }();
+  return look;
+}
+
+// A part of a gun model: a mesh at a place in the gun's space (+Z is the muzzle's way).
+GameObject& Part(Scene& scene, GameObject& gun, const char* name, std::shared_ptr<Mesh> mesh,
+                 const std::shared_ptr<Material>& material, const glm::vec3& at, bool alongZ = false) {
+  GameObject& part = Child(scene, name, gun);
+  part.SetLayer(kWeaponLayer);
+  part.transform().SetLocalPosition(at);
+  if (alongZ) part.transform().SetLocalRotation(QuatFromEuler({90.0f, 0.0f, 0.0f}));
+  AddMeshRenderer(part, std::move(mesh), material);
+  return part;
+}
+
+// The gun held low on the right of the view; returns the muzzle's place in it.
+glm::vec3 BuildGunModel(Scene& scene, GameObject& model, const GunDef& gun) {
+  GameObject& mesh = Child(scene, "Mesh", model);
+  mesh.SetLayer(kWeaponLayer);
+  mesh.transform().SetLocalPosition({0.17f, -0.17f, 0.32f});
+  const GunLook& look = Look();
+  if (gun.category == 0) {
+    Part(scene, mesh, "Barrel", MakeCylinder(0.012f, 0.62f, 12), look.metal, {0.0f, 0.0f, 0.42f}, true);
+    Part(scene, mesh, "Body", MakeBox({0.045f, 0.06f, 0.3f}), look.metal, {0.0f, -0.01f, 0.0f});
+    Part(scene, mesh, "Stock", MakeBox({0.04f, 0.09f, 0.28f}), look.wood, {0.0f, -0.03f, -0.28f});
+    Part(scene, mesh, "Scope", MakeCylinder(0.022f, 0.26f, 16), look.metal, {0.0f, 0.055f, 0.02f}, true);
+    Part(scene, mesh, "Lens", MakeCylinder(0.019f, 0.004f, 16), look.lens, {0.0f, 0.055f, 0.152f}, true);
+    return {0.17f, -0.17f, 0.32f + 0.73f};
+  }
+  Part(scene, mesh, "Barrel", MakeCylinder(0.018f, 0.5f, 12), look.metal, {0.0f, 0.01f, 0.36f}, true);
+  Part(scene, mesh, "Pump", MakeCylinder(0.026f, 0.16f, 12), look.wood, {0.0f, -0.02f, 0.3f}, true);
+  Part(scene, mesh, "Body", MakeBox({0.05f, 0.07f, 0.24f}), look.metal, {0.0f, -0.005f, 0.0f});
+  Part(scene, mesh, "Stock", MakeBox({0.045f, 0.1f, 0.26f}), look.wood, {0.0f, -0.035f, -0.25f});
+  return {0.17f, -0.16f, 0.32f + 0.61f};
+}
+
 void SetUpUnit(WeaponUnit& unit, const GunDef& gun, const PlayerRig& rig, Animator& animator, Animator& cameraAnimator,
                AudioSource& fireChannel, GameObject& muzzle) {
   const GameClips& clips = GameClips::Shared();
@@ -225,7 +283,23 @@ PlayerRig BuildPlayerRig(Scene& scene, const PlayerRigDef& def) {
   camera.PlayerBodyComponent = playerBody;
   Animator& cameraAnimator = mainCamera.AddComponent<Animator>(CameraController());
   mainCamera.AddComponent<AudioListener>();
-  rig.weaponCamera = &Child(scene, "WeaponCamera", mainCamera);
+  Camera& view = mainCamera.AddComponent<Camera>();
+  view.fieldOfView = sights.defaultFov;
+  view.nearClip = 0.05f;
+  view.farClip = 1500.0f;
+  view.cullingMask = ~LayerBit(kWeaponLayer);
+  sights.viewCamera = view;
+  // The held gun is drawn by its own camera over the world, so it never sinks into a wall
+  // and keeps its size while the scope zooms the view.
+  GameObject& weaponCamera = Child(scene, "WeaponCamera", mainCamera);
+  rig.weaponCamera = &weaponCamera;
+  Camera& gunView = weaponCamera.AddComponent<Camera>();
+  gunView.fieldOfView = 55.0f;
+  gunView.nearClip = 0.01f;
+  gunView.farClip = 5.0f;
+  gunView.depth = 1.0f;
+  gunView.clearFlags = CameraClear::DepthOnly;
+  gunView.cullingMask = LayerBit(kWeaponLayer);
 
   // The weapons.
   GameObject& weaponRoot = Child(scene, "WeaponRoot", root);
@@ -256,11 +330,19 @@ PlayerRig BuildPlayerRig(Scene& scene, const PlayerRigDef& def) {
     GameObject& slot = Child(scene, gun.name, weaponRoot);
     GameObject& gunModel = Child(scene, "Model", slot);
     GameObject& muzzle = Child(scene, "Muzzle", gunModel);
-    muzzle.transform().SetLocalPosition({0.0f, 0.0f, 0.8f});
+    if (i > 0) muzzle.transform().SetLocalPosition(BuildGunModel(scene, gunModel, gun));
     Animator& animator = slot.AddComponent<Animator>(WeaponController());
     WeaponUnit& unit = slot.AddComponent<WeaponUnit>();
     SetUpUnit(unit, gun, rig, animator, cameraAnimator, fireChannel, muzzle);
-    if (i == 0) unit.bulletsLeft = 0;  // empty hands fire nothing
+    if (i == 0) {
+      unit.bulletsLeft = 0;  // empty hands fire nothing
+    } else {
+      GameObject& flash = Child(scene, "Flash", muzzle);
+      flash.SetLayer(kWeaponLayer);
+      AddMeshRenderer(flash, MakeSphere(0.035f, 6, 8), Look().flash);
+      flash.SetActive(false);
+      unit.muzzleFlash = flash;
+    }
     slot.SetActive(false);
     weapons.weaponOrder.emplace_back(slot);
     rig.slots.push_back(&slot);
