@@ -43,7 +43,7 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
   pump.name = "Pump Shotgun";
   pump.category = 1;
   pump.pellets = 9;
-  pump.spreadAngle = 4.0f;
+  pump.spreadAngle = 2.0f;  // a 35 cm circle at 5 m: a bottle in the middle is all but sure to be hit
   pump.bulletsPerClip = 6;
   pump.bulletsToReload = 1;
   pump.ammo = 60;
@@ -54,7 +54,7 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
   GunDef automatic = pump;
   automatic.name = "Auto Shotgun";
   automatic.pellets = 10;
-  automatic.spreadAngle = 3.5f;
+  automatic.spreadAngle = 1.8f;
   automatic.bulletsPerClip = 8;
   automatic.fireInterval = 0.45f;
   automatic.zoomFov = 45.0f;
@@ -183,11 +183,14 @@ GameObject& Part(Scene& scene, GameObject& gun, const char* name, std::shared_pt
   return part;
 }
 
+// Where the gun is held: low on the right of the view, the stock by the cheek.
+constexpr glm::vec3 kGunOffset{0.2f, -0.21f, 0.55f};
+
 // The gun held low on the right of the view; returns the muzzle's place in it.
 glm::vec3 BuildGunModel(Scene& scene, GameObject& model, const GunDef& gun) {
   GameObject& mesh = Child(scene, "Mesh", model);
   mesh.SetLayer(kWeaponLayer);
-  mesh.transform().SetLocalPosition({0.17f, -0.17f, 0.32f});
+  mesh.transform().SetLocalPosition(kGunOffset);
   const GunLook& look = Look();
   if (gun.category == 0) {
     Part(scene, mesh, "Barrel", MakeCylinder(0.012f, 0.62f, 12), look.metal, {0.0f, 0.0f, 0.42f}, true);
@@ -195,13 +198,13 @@ glm::vec3 BuildGunModel(Scene& scene, GameObject& model, const GunDef& gun) {
     Part(scene, mesh, "Stock", MakeBox({0.04f, 0.09f, 0.28f}), look.wood, {0.0f, -0.03f, -0.28f});
     Part(scene, mesh, "Scope", MakeCylinder(0.022f, 0.26f, 16), look.metal, {0.0f, 0.055f, 0.02f}, true);
     Part(scene, mesh, "Lens", MakeCylinder(0.019f, 0.004f, 16), look.lens, {0.0f, 0.055f, 0.152f}, true);
-    return {0.17f, -0.17f, 0.32f + 0.73f};
+    return kGunOffset + glm::vec3(0.0f, 0.0f, 0.73f);
   }
   Part(scene, mesh, "Barrel", MakeCylinder(0.018f, 0.5f, 12), look.metal, {0.0f, 0.01f, 0.36f}, true);
   Part(scene, mesh, "Pump", MakeCylinder(0.026f, 0.16f, 12), look.wood, {0.0f, -0.02f, 0.3f}, true);
   Part(scene, mesh, "Body", MakeBox({0.05f, 0.07f, 0.24f}), look.metal, {0.0f, -0.005f, 0.0f});
   Part(scene, mesh, "Stock", MakeBox({0.045f, 0.1f, 0.26f}), look.wood, {0.0f, -0.035f, -0.25f});
-  return {0.17f, -0.16f, 0.32f + 0.61f};
+  return kGunOffset + glm::vec3(0.0f, 0.01f, 0.61f);
 }
 
 void SetUpUnit(WeaponUnit& unit, const GunDef& gun, const PlayerRig& rig, Animator& animator, Animator& cameraAnimator,
@@ -339,7 +342,7 @@ PlayerRig BuildPlayerRig(Scene& scene, const PlayerRigDef& def) {
     } else {
       GameObject& flash = Child(scene, "Flash", muzzle);
       flash.SetLayer(kWeaponLayer);
-      AddMeshRenderer(flash, MakeSphere(0.035f, 6, 8), Look().flash);
+      AddMeshRenderer(flash, MakeSphere(0.025f, 6, 8), Look().flash);
       flash.SetActive(false);
       unit.muzzleFlash = flash;
     }
@@ -362,10 +365,13 @@ FiringControls BuildFiringControls(GameObject& canvas, GameManager& control) {
   for (int side = 0; side < 2; ++side) {
     Image& bar = CreateImage(scope.gameObject(), side == 0 ? "LeftBar" : "RightBar", {}, nullptr,
                              glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    // Each bar spans its half of the screen up to where the square reticle
+    // begins, half the canvas height from the middle.
     auto& rt = *bar.GetComponent<RectTransform>();
     rt.SetAnchors({side == 0 ? 0.0f : 0.5f, 0.0f}, {side == 0 ? 0.5f : 1.0f, 1.0f});
-    // Half the reference height from the middle is where the square reticle ends.
-    rt.Stretch(side == 0 ? 0.0f : 540.0f, 0.0f, side == 0 ? 540.0f : 0.0f, 0.0f);
+    rt.pivot = {side == 0 ? 0.0f : 1.0f, 0.5f};
+    rt.anchoredPosition = {0.0f, 0.0f};
+    rt.sizeDelta = {-540.0f, 0.0f};
     bar.raycastTarget = false;
   }
   scope.gameObject().SetActive(false);
