@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include "ads_services/ads_driver_commands.h"
+#include "level_play/shot_driver_commands.h"
 #include "app/engine_services.h"
 #include "app/options.h"
 #include "app/showcase.h"
@@ -136,6 +137,7 @@ int RunApp(int argc, char** argv) {
     if (!driver->Load(scriptText, options.script)) return 2;
     RegisterUiDriverCommands(*driver);
     RegisterAdsDriverCommands(*driver);
+    RegisterShotDriverCommands(*driver);
   }
 
   Log("marksman " MARKSMAN_VERSION " starting" + std::string(options.headless ? " headless" : ""));
