@@ -3,6 +3,7 @@
 #include "level_play/game_manager.h"
 #include "level_play/gui_manager.h"
 #include "level_play/level_catalog.h"
+#include "scenes/player_rig.h"
 #include "level_play/manger.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/icons.h"
@@ -46,14 +47,9 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   GameObject& canvas = CreateCanvas("Canvas");
   out.canvas = &canvas;
 
-  // The scope overlay covers the view while a sniper rifle is raised.
-  Image& scope = CreateImage(canvas, "ScopeOverlay", {Anchor::Center, {0, 0}, {1920, 1080}}, nullptr, {0, 0, 0, 1});
-  scope.GetComponent<RectTransform>()->Stretch();
-  scope.raycastTarget = false;
-  Image& lens = CreateImage(scope.gameObject(), "Lens", {Anchor::Center, {0, 0}, {1080, 1080}}, Icons::ScopeReticle());
-  lens.raycastTarget = false;
-  scope.gameObject().SetActive(false);
-  shots.scopeImg = scope.gameObject();
+  // The fire button, the cancel button, the scope overlay and the drag
+  // handle, under everything else on the canvas.
+  BuildFiringControls(canvas, shots);
 
   // Crosshair in the middle of the view; the director hides it on shotgun levels.
   Image& cross = CreateImage(canvas, "CrossHair", {Anchor::Center, {0, 0}, {96, 96}}, Icons::Crosshair());
@@ -61,8 +57,8 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   out.crossHair = &cross.gameObject();
 
   // Score bar across the top.
-  GameObject& bar = CreatePanel(canvas, "Score_bar_P", {Anchor::Top, {0, -24}, {860, 150}});
-  Slider& slider = CreateSlider(bar, "score_Slider", {Anchor::Bottom, {-60, 34}, {600, 40}}, 0, 1, 0, theme.gold);
+  GameObject& bar = CreatePanel(canvas, "Score_bar_P", {Anchor::Top, {60, -24}, {760, 150}});
+  Slider& slider = CreateSlider(bar, "score_Slider", {Anchor::Bottom, {-70, 34}, {520, 40}}, 0, 1, 0, theme.gold);
   slider.interactable = false;
   gui.score_Slider = slider;
   gui.scoreText = CreateLabel(bar, "scoreText", {Anchor::BottomRight, {-36, 22}, {200, 64}}, "0/0", 46, theme.text,
@@ -70,12 +66,12 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   CreateImage(bar, "Coin", {Anchor::TopLeft, {36, -22}, {52, 52}}, Icons::Coin());
   CreateLabel(bar, "ScoreCaption", {Anchor::TopLeft, {100, -20}, {400, 56}}, "SCORE", 34, theme.textMuted,
               TextAlign::MiddleLeft, true);
-  Image& fill = CreateProgressBar(bar, "Score_bar", {Anchor::TopRight, {-36, -34}, {220, 24}}, theme.positive);
+  Image& fill = CreateProgressBar(bar, "Score_bar", {Anchor::Top, {0, -36}, {160, 22}}, theme.positive);
   gui.Score_bar = fill;
   gui.Score_bar_P = bar;
 
   // One icon per shot, top left: the slot, with the full bullet as its first child.
-  GameObject& row = CreatePanel(canvas, "BulletRow", {Anchor::TopLeft, {24, -24}, {560, 96}}, theme.panel);
+  GameObject& row = CreatePanel(canvas, "BulletRow", {Anchor::TopLeft, {24, -24}, {548, 96}}, theme.panel);
   for (int i = 0; i < kBulletIcons; ++i) {
     Image& slot = CreateImage(row, "Bullet_Icon", {Anchor::Left, {22.0f + 33.0f * static_cast<float>(i), 0}, {30, 72}},
                               Icons::BulletSlot());
@@ -175,13 +171,6 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   gui.Gun_Close = gunClose;
   gui.Lock_Gun = gunLock;
 
-  // Cancel: lowers a raised scope without firing.
-  Button& cancel = CreateIconButton(canvas, "CancelButton", {Anchor::BottomRight, {-330, 60}, {150, 150}}, Icons::Close(),
-                                    theme.negative);
-  cancel.onClick.AddListener("OnCancel", shots, [&shots] { shots.OnCancel(); });
-  cancel.gameObject().SetActive(false);
-  shots.cancelButton = cancel.gameObject();
-
   // The level intro: what it takes to win, and the button that starts play
   // (the scene may load with time stopped after a result screen).
   const int index = Manger::Level_No;
@@ -206,8 +195,10 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   out.intro = introObject;
 
   // The level number beside the score bar.
-  CreateLabel(bar, "LevlNO", {Anchor::TopRight, {-36, -20}, {300, 56}}, "LEVEL " + std::to_string(index + 1), 34,
-              theme.gold, TextAlign::MiddleRight, true);
+  shots.LevlNO = CreateLabel(bar, "LevlNO", {Anchor::TopRight, {-36, -20}, {300, 56}}, std::to_string(index + 1), 34,
+                             theme.gold, TextAlign::MiddleRight, true);
+  CreateLabel(bar, "LevelCaption", {Anchor::TopRight, {-110, -20}, {200, 56}}, "LEVEL", 34, theme.gold,
+              TextAlign::MiddleRight, true);
   return out;
 }
 
