@@ -24,12 +24,12 @@ TempDir::~TempDir() {
 }
 
 std::vector<std::string> ProcessResult::lines() const {
-  std::vector<std::string> out;
-  std::istringstream in(this->out);
+  std::vector<std::string> result;
+  std::istringstream in(out);
   for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) out.push_back(line);
+    if (!line.empty()) result.push_back(line);
   }
-  return out;
+  return result;
 }
 
 ProcessResult RunMarksman(const std::vector<std::string>& args, const std::string& stdinText) {
