@@ -3,10 +3,10 @@
 #include <string>
 
 #include "ads_services/ads_manager.h"
+#include "level_play/manger.h"
 #include "level_play/saved_keys.h"
 #include "menus/audio_manger.h"
 #include "menus/current_level_no.h"
-#include "menus/level_hand_over.h"
 #include "menus/menu_manger.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -90,7 +90,8 @@ void LevelManger::Level_Setting() {
 
 void LevelManger::SelectedLevel(int Level_No) {
   AudioManger::Click();
-  HandLevelToGame(Level_No);
+  // The game scene builds the level at this index when it loads.
+  Manger::Level_No = Level_No;
   if (auto* menu = GetComponent<MenuManger>()) {
     const int panel = MenuManger::kLevelSelectionPanel;
     if (panel < static_cast<int>(menu->ALL_Panel.size()) && menu->ALL_Panel[panel].alive()) {

@@ -550,9 +550,10 @@ void BuildCoinBalance(Menu& m) {
   Button& more = CreateIconButton(pill, "FreeCoinsButton", {Anchor::Right, {-10, 0}, {84, 84}}, Icons::Play(),
                                   T().positive);
   m.coins->ScoreText.push_back(Ref<GameObject>(&text.gameObject()));
-  // Opens the reward popup.
+  // Opens the reward popup, telling an offline player first that no video can come.
   MenuManger& menu = *m.menu;
   BindClick(more, menu);
+  Bind(more, "CheckInternet", menu, [&menu] { menu.CheckInternet(); });
   Bind(more, "OpenRewardPopUp", menu, [&menu] {
     if (menu.rewardPopUp.alive()) menu.rewardPopUp->SetActive(true);
   });

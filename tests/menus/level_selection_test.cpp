@@ -181,7 +181,7 @@ TEST(LevelSelection, ChoosingALevelHandsItOverAndLoadsTheGameScene) {
   w.Frames(1);  // the buttons start and bind their clicks
   EXPECT_FALSE(w.Click("Level4")) << "a locked level cannot be pressed";
   ASSERT_TRUE(w.Click("Level3"));
-  EXPECT_EQ(HandedLevel(), 2);
+  EXPECT_EQ(Manger::Level_No, 2);
   EXPECT_EQ(w.ActivePanels(), std::vector<int>{});
   EXPECT_TRUE(w.Active("LoadingPanel"));
   ASSERT_TRUE(w.RunUntil([&w] { return w.engine().scenes().ActiveName() == "MainScene"; }));

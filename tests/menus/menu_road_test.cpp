@@ -1,6 +1,7 @@
 // The menu through the real program and the scripted driver, as a player
 // goes: the start-up bar, the main screen with its coins, the level
-// selection, level 1 and into the game scene.
+// selection, level 1 into the game scene, winning it, and back to the menu.
+// Offline, so no advertisement comes between the shots and the result.
 #include <nlohmann/json.hpp>
 
 #include "support/engine_fixture.h"
@@ -77,6 +78,84 @@ quit
   const auto& game = dumps[4];
   EXPECT_EQ(game["scene"], "MainScene");
   EXPECT_EQ(game["store"]["Total_Score"], 100);
+}
+
+// Shoots at the level's targets until the success screen shows; shots after
+// the win land on the result screen's blocker and do nothing.
+std::string WinTheLevel() {
+  std::string s = "press SetTimeScale\nwait 1\n";
+  for (int i = 0; i < 6; ++i) s += "aim-next\nfire 0.3\nwait-real 1.5\n";
+  return s + "wait-active Success_UI timeout=10\n";
+}
+
+const std::string kToLevelOne = R"(wait-active MainPanel timeout=5
+press Play_Function
+press Not_UnlockALll_Function
+wait-frames 2
+click Level1
+wait-scene MainScene timeout=10
+)";
+
+TEST(MenuRoad, WinningLevelOneAndGoingHomeOpensLevelTwoAndAddsTheCoins) {
+  TempDir save;
+  const std::string script = kToLevelOne + WinTheLevel() + R"(dump
+press Home_Success
+wait-scene MainMenu timeout=10
+wait-active MainPanel timeout=10
+dump
+press Play_Function
+wait-frames 3
+dump
+quit
+)";
+  ProcessResult r = RunMarksman({"--headless", "--offline", "--save-dir", save.path().string(), "--script", "-"}, script);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto dumps = Dumps(r);
+  ASSERT_EQ(dumps.size(), 3u) << r.out;
+
+  const auto& won = dumps[0];
+  EXPECT_EQ(won["scene"], "MainScene");
+  EXPECT_EQ(won["texts"]["LevlNO"], "1") << "the level the menu chose";
+  const int coins = won["store"]["Total_Score"].get<int>();
+  EXPECT_GT(coins, 100) << "the level's points became coins";
+
+  const auto& home = dumps[1];
+  EXPECT_EQ(home["scene"], "MainMenu");
+  EXPECT_EQ(home["store"]["Level"], 1);
+  EXPECT_EQ(home["store"]["Total_Score"], coins);
+  EXPECT_EQ(home["texts"]["CoinText"], std::to_string(coins));
+  EXPECT_EQ(home["timeScale"], 1.0) << "the menu's bar starts time again after the result screen stopped it";
+
+  const auto& selection = dumps[2];
+  EXPECT_TRUE(Has(selection["active"], "Level2")) << "level 2 is open";
+  EXPECT_FALSE(Has(selection["active"], "UnlockAllButton")) << "no offer while the highest open index is odd";
+}
+
+TEST(MenuRoad, NextLevelThenHomeFromThePauseScreenComesBackToTheMenu) {
+  TempDir save;
+  const std::string script = kToLevelOne + WinTheLevel() + R"(press Next_Level
+wait-frames 3
+dump
+press SetTimeScale
+wait 0.5
+press Pause_Function
+wait-frames 2
+press Home
+wait-scene MainMenu timeout=10
+wait-active MainPanel timeout=10
+dump
+quit
+)";
+  ProcessResult r = RunMarksman({"--headless", "--offline", "--save-dir", save.path().string(), "--script", "-"}, script);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto dumps = Dumps(r);
+  ASSERT_EQ(dumps.size(), 2u) << r.out;
+  EXPECT_EQ(dumps[0]["scene"], "MainScene");
+  EXPECT_EQ(dumps[0]["texts"]["LevlNO"], "2");
+  EXPECT_EQ(dumps[1]["scene"], "MainMenu");
+  EXPECT_EQ(dumps[1]["store"]["Level"], 1);
+  EXPECT_EQ(dumps[1]["timeScale"], 1.0);
+  EXPECT_TRUE(Has(dumps[1]["active"], "PlayButton"));
 }
 
 }  // namespace

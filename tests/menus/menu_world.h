@@ -19,7 +19,7 @@
 #include "ads_services/reward_dispatch.h"
 #include "app/engine_services.h"
 #include "menus/audio_manger.h"
-#include "menus/level_hand_over.h"
+#include "level_play/manger.h"
 #include "menus/level_manger.h"
 #include "menus/level_selection_move.h"
 #include "menus/menu_loading.h"
@@ -50,7 +50,7 @@ inline void ResetMenuStatics() {
   ScoreMangMent::Instance.reset();
   LevelManger::once = false;
   LevelSelectionMove::moveValue = 0.0f;
-  HandLevelToGame(0);
+  Manger::Level_No = 0;
 }
 
 struct MenuWorldDef {
