@@ -20,6 +20,7 @@
 #include "platform/ads/sandbox_services.h"
 #include "platform/render/window.h"
 #include "level_play/level_catalog.h"
+#include "level_play/manger.h"
 #include "platform/ui/presentation.h"
 #include "platform/ui/ui_driver_commands.h"
 #include "scenes/game_scenes.h"
@@ -140,7 +141,13 @@ int RunApp(int argc, char** argv) {
   }
 
   Log("marksman " MARKSMAN_VERSION " starting" + std::string(options.headless ? " headless" : ""));
-  engine.StartWithScene(0);
+  if (options.level && !options.showcase) {
+    // Straight into a level, as if the menu had chosen it.
+    Manger::Level_No = *options.level;
+    engine.StartWithScene(1);
+  } else {
+    engine.StartWithScene(0);
+  }
 
   // Scripted and headless runs step a fixed frame time, so they replay exactly;
   // a window without a script follows the real clock.

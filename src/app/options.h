@@ -19,6 +19,7 @@ struct AppOptions {
   std::string platform = "Android";
   std::string now;                      ///< ISO-8601 local date and time at start
   std::uint64_t seed = 1;
+  std::optional<int> level;             ///< start "MainScene" at this level index (0-based)
   std::string script;                   ///< command script; "-" reads standard input
   std::filesystem::path sandbox;        ///< sandbox services settings; empty: sandbox.json in the data folder
   bool analytics = false;               ///< print the stored analytics events and stop
