@@ -1,7 +1,9 @@
 // One shot from the release of the fire control to the booked points: the
 // firing control's release, the weapon's ray or pellets, each impact (hit
 // mark, push) and each hit report to the target and the level director.
-// The readiness hold and the frames between shots are not timed.
+// The readiness hold and the frames between shots are not timed. Shots come
+// a second apart, as a player's do, so the debris of earlier shots (3 s of
+// it) is in the world as it would be in play.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -55,8 +57,9 @@ class ShotBench {
 
   void Settle() { engine_.Frames(150); }
 
-  /// Holds the fire control until the shot is ready, untimed.
+  /// A second of play between shots, then the fire control held until the shot is ready.
   void Ready() {
+    engine_.Frames(45);
     WeaponUnit& unit = *control_->CurrentWeapon;
     unit.bulletsLeft = unit.bulletsPerClip;
     unit.shooting = false;
@@ -109,7 +112,7 @@ void BM_ShotgunSpreadIntoPlates(benchmark::State& state) {
   state.counters["hitsPerShot"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
   state.SetLabel("9 pellets into a wall of plates, a hit mark and a booking per hit");
 }
-BENCHMARK(BM_ShotgunSpreadIntoPlates)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(BM_ShotgunSpreadIntoPlates)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // A shotgun shot into two bottles and a plate: bottles break into their shards.
 void BM_ShotgunSpreadBreakingBottles(benchmark::State& state) {
@@ -118,24 +121,30 @@ void BM_ShotgunSpreadBreakingBottles(benchmark::State& state) {
   std::int64_t booked = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    AddBottleTarget(bench.Target("Bottle", {-0.18f, 1.45f, 4.0f}), 10, &bench.director());
-    AddBottleTarget(bench.Target("Bottle", {0.18f, 1.45f, 4.0f}), 10, &bench.director());
+    GameObject& left = bench.Target("Bottle", {-0.12f, 1.45f, 4.0f});
+    GameObject& right = bench.Target("Bottle", {0.12f, 1.45f, 4.0f});
+    AddBottleTarget(left, 10, &bench.director());
+    AddBottleTarget(right, 10, &bench.director());
     GameObject& plate = bench.Target("Plate", {0.0f, 1.2f, 4.6f});
     AddPlateTarget(plate, 1, &bench.director());
+    // What the shot leaves standing goes before the next one, so targets never pile up.
+    std::vector<Ref<GameObject>> targets{Ref<GameObject>(left), Ref<GameObject>(right), Ref<GameObject>(plate)};
     bench.Ready();
     const int before = bench.director().levelManagers[0].C_Score;
     state.ResumeTiming();
     bench.Release();
     state.PauseTiming();
     booked += bench.director().levelManagers[0].C_Score - before;
-    bench.engine().Destroy(plate);
+    for (Ref<GameObject>& t : targets) {
+      if (GameObject* o = t.get()) bench.engine().Destroy(*o);
+    }
     bench.engine().Frame();
     state.ResumeTiming();
   }
   state.counters["pointsPerShot"] = static_cast<double>(booked) / static_cast<double>(state.iterations());
-  state.SetLabel("9 pellets: two bottles broken into shards, the rest into a plate");
+  state.SetLabel("9 pellets at two bottles side by side and a plate behind them");
 }
-BENCHMARK(BM_ShotgunSpreadBreakingBottles)->Unit(benchmark::kMicrosecond)->Iterations(500);
+BENCHMARK(BM_ShotgunSpreadBreakingBottles)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The sniper's single ray at a far bottle.
 void BM_SniperShotBreakingABottle(benchmark::State& state) {
@@ -156,6 +165,6 @@ void BM_SniperShotBreakingABottle(benchmark::State& state) {
   }
   state.counters["pointsPerShot"] = static_cast<double>(booked) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_SniperShotBreakingABottle)->Unit(benchmark::kMicrosecond)->Iterations(500);
+BENCHMARK(BM_SniperShotBreakingABottle)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace

@@ -44,7 +44,8 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
   pump.category = 1;
   pump.pellets = 9;
   pump.spreadAngle = 2.0f;  // a 35 cm circle at 5 m: a bottle in the middle is all but sure to be hit
-  pump.bulletsPerClip = 6;
+  // Every magazine holds a whole level's tries (at most 11), so no try waits on a reload.
+  pump.bulletsPerClip = 12;
   pump.bulletsToReload = 1;
   pump.ammo = 60;
   pump.reloadTime = 0.45f;
@@ -55,7 +56,7 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
   automatic.name = "Auto Shotgun";
   automatic.pellets = 10;
   automatic.spreadAngle = 1.8f;
-  automatic.bulletsPerClip = 8;
+  automatic.bulletsPerClip = 14;
   automatic.fireInterval = 0.45f;
   automatic.zoomFov = 45.0f;
   return {pump, automatic};
@@ -64,14 +65,14 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
 std::vector<GunDef> PlayerRigDef::DefaultSnipers() {
   GunDef bolt;
   bolt.name = "Bolt Rifle";
-  bolt.bulletsPerClip = bolt.bulletsToReload = 5;
+  bolt.bulletsPerClip = bolt.bulletsToReload = 12;
   bolt.ammo = 60;
   bolt.reloadTime = 1.8f;
   bolt.fireInterval = 1.1f;
   bolt.zoomFov = 12.0f;
   GunDef marksman = bolt;
   marksman.name = "Marksman Rifle";
-  marksman.bulletsPerClip = marksman.bulletsToReload = 8;
+  marksman.bulletsPerClip = marksman.bulletsToReload = 15;
   marksman.fireInterval = 0.7f;
   marksman.zoomFov = 10.0f;
   GunDef heavy = bolt;

@@ -61,7 +61,7 @@ TEST_F(ShotDriverCommandsTest, AimNextTakesTheNearestVisibleTargetAndFireShootsI
   EXPECT_EQ(dumps[2]["shot"]["targetsLeft"], 1) << "with none in sight aim-next leaves the view alone";
   EXPECT_EQ(dumps[2]["shot"]["BULLETSLeft"], 2) << "the last shot still went, at whatever was ahead";
   EXPECT_EQ(dumps[0]["shot"]["slot"], 3);
-  EXPECT_EQ(dumps[0]["shot"]["magazine"], 4);
+  EXPECT_EQ(dumps[0]["shot"]["magazine"], dumps[1]["shot"]["magazine"].get<int>() + 1) << "one round a shot";
 }
 
 TEST_F(ShotDriverCommandsTest, AimPutsTheViewCentreOnANamedObject) {

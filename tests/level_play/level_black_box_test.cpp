@@ -1,0 +1,80 @@
+// Level 1 through the real program, as a player plays it: aim and fire until
+// the success screen, or shoot at the sky until the failure screen.
+#include <nlohmann/json.hpp>
+
+#include "support/engine_fixture.h"
+
+namespace marksman::testing {
+namespace {
+
+std::vector<nlohmann::json> Dumps(const ProcessResult& r) {
+  std::vector<nlohmann::json> out;
+  for (const std::string& line : r.lines()) {
+    if (!line.empty() && line.front() == '{') out.push_back(nlohmann::json::parse(line));
+  }
+  return out;
+}
+
+bool Has(const nlohmann::json& list, const std::string& name) {
+  for (const auto& item : list) {
+    if (item == name) return true;
+  }
+  return false;
+}
+
+ProcessResult PlayLevelOne(const TempDir& save, const std::string& shots) {
+  // The level intro first: its PLAY button starts the level.
+  const std::string script = "wait-scene MainScene timeout=10\nclick PlayButton\nwait 2.5\n" + shots + "dump\nquit\n";
+  return RunMarksman({"--headless", "--offline", "--level", "0", "--save-dir", save.path().string(), "--script", "-"},
+                     script);
+}
+
+TEST(LevelOneBlackBox, AimingAtTheTargetsAndFiringWinsIt) {
+  TempDir save;
+  // The nearest bottles first: 10 and 10 points, then the 15 one further out reaches 25.
+  ProcessResult r = PlayLevelOne(save, R"(aim-next
+fire 0.3
+wait 1.5
+dump
+aim-next
+fire 0.3
+wait 1.5
+aim-next
+fire 0.3
+wait-active Success_UI timeout=20
+)");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto dumps = Dumps(r);
+  ASSERT_EQ(dumps.size(), 2u) << r.out;
+  EXPECT_EQ(dumps[0]["shot"]["BULLETSLeft"], 5) << "one shot, one try";
+  EXPECT_EQ(dumps[0]["shot"]["targetsLeft"], 2) << "the first bottle is broken";
+  EXPECT_EQ(dumps[0]["texts"]["scoreText"], "10/25");
+  const auto& won = dumps[1];
+  EXPECT_TRUE(Has(won["active"], "Success_UI"));
+  EXPECT_FALSE(Has(won["active"], "Fail_UI"));
+  EXPECT_EQ(won["shot"]["BULLETSLeft"], 3) << "three tries to spare";
+  EXPECT_EQ(won["shot"]["targetsLeft"], 0);
+  EXPECT_EQ(won["texts"]["scoreText"], "35/25");
+}
+
+TEST(LevelOneBlackBox, ShootingAtTheSkyUntilNoTriesAreLeftLosesIt) {
+  TempDir save;
+  std::string shots = "drag SwipeHandle 0 900 0.5\n";
+  // The failure screen stops game time: the shots are spaced in real time.
+  for (int i = 0; i < 6; ++i) shots += "fire 0.3\nwait-real 1\n";
+  shots += "wait-active Fail_UI timeout=20\n";
+  ProcessResult r = PlayLevelOne(save, shots);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto dumps = Dumps(r);
+  ASSERT_EQ(dumps.size(), 1u) << r.out;
+  const auto& lost = dumps[0];
+  EXPECT_TRUE(Has(lost["active"], "Fail_UI"));
+  EXPECT_FALSE(Has(lost["active"], "Success_UI"));
+  EXPECT_EQ(lost["shot"]["BULLETSLeft"], 0);
+  EXPECT_EQ(lost["shot"]["targetsLeft"], 3) << "every bottle still stands";
+  EXPECT_GT(lost["shot"]["pitch"].get<double>(), 30.0);
+  EXPECT_EQ(lost["texts"]["scoreText"], "0/25");
+}
+
+}  // namespace
+}  // namespace marksman::testing
