@@ -8,14 +8,14 @@
 
 #include <SDL.h>
 
+#include "ads_services/ads_driver_commands.h"
+#include "app/engine_services.h"
 #include "app/options.h"
-#include "platform/anim/animation_system.h"
-#include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/driver/script_driver.h"
-#include "platform/nav/navigation_service.h"
-#include "platform/physics/physics_world.h"
+#include "platform/online/analytics_log.h"
+#include "platform/ads/sandbox_services.h"
 #include "platform/render/window.h"
 #include "level_play/level_catalog.h"
 #include "scenes/game_scenes.h"
@@ -69,6 +69,17 @@ int RunApp(int argc, char** argv) {
   config.fixedFrameTime = options.frameTime;
   config.headless = options.headless;
 
+  if (options.analytics) {
+    auto events = ReadAnalyticsFile(config.saveDir / "analytics.db");
+    if (!events) {
+      std::cerr << "marksman: no analytics events stored in " << (config.saveDir / "analytics.db").string()
+                << std::endl;
+      return 0;
+    }
+    for (const auto& e : *events) std::cout << e.time << " " << e.name << "\n";
+    return 0;
+  }
+
   LogOptions logOptions;
   logOptions.folder = config.saveDir;
   ConfigureLog(logOptions);
@@ -92,16 +103,12 @@ int RunApp(int argc, char** argv) {
   }
 
   Engine engine(config);
-  // Navigation first: agents move in its update, and the physics update after it
-  // then sees them where they now stand.
-  InstallNavigation(engine);
-  InstallPhysics(engine);
-  InstallAnimation(engine);
-  InstallAudio(engine);
+  InstallServices(engine);
   if (options.offline) engine.device().SetOfflineOverride(true);
   engine.device().SetPlatform(*ParsePlatform(options.platform));
   if (!options.now.empty()) engine.device().SetClock(*DateTime::ParseIso(options.now));
   RegisterGameScenes(engine.scenes());
+  InstallSandboxServices(engine, LoadSandboxSettings(SandboxSettingsFile(config.dataDir, options.sandbox)));
 
   Window window;
   if (!options.headless) {
@@ -116,6 +123,7 @@ int RunApp(int argc, char** argv) {
   if (!options.script.empty()) {
     driver = std::make_unique<ScriptDriver>(engine, std::cout, std::cerr);
     if (!driver->Load(scriptText, options.script)) return 2;
+    RegisterAdsDriverCommands(*driver);
   }
 
   Log("marksman " MARKSMAN_VERSION " starting" + std::string(options.headless ? " headless" : ""));

@@ -28,6 +28,8 @@ ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& mes
       });
   app.add_option("--seed", o.seed, "Seed of the random source");
   app.add_option("--script", o.script, "Run a command script (- reads standard input)");
+  app.add_option("--sandbox", o.sandbox, "Settings of the sandbox ad networks and online services (JSON)");
+  app.add_flag("--analytics", o.analytics, "Print the analytics events stored beside the saved progress, then stop");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

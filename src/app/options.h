@@ -20,6 +20,8 @@ struct AppOptions {
   std::string now;                      ///< ISO-8601 local date and time at start
   std::uint64_t seed = 1;
   std::string script;                   ///< command script; "-" reads standard input
+  std::filesystem::path sandbox;        ///< sandbox services settings; empty: sandbox.json in the data folder
+  bool analytics = false;               ///< print the stored analytics events and stop
 };
 
 enum class ParseOutcome { Run, ExitOk, ExitUsage };

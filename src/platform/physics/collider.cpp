@@ -118,7 +118,7 @@ void BoxCollider::AppendWorldTriangles(std::vector<glm::vec3>& vertices, std::ve
   AppendLocalBox(size_ * 0.5f, vertices, indices);
 }
 
-ColliderShape BoxCollider::MakeShape(const glm::vec3& scale) const {
+ColliderShape BoxCollider::MakeShape(const glm::vec3& scale, bool /*forDynamicBody*/) const {
   ColliderShape out;
   glm::vec3 half = glm::max(size_ * scale * 0.5f, glm::vec3(kMinSize));
   out.shape = std::make_unique<btBoxShape>(ToBt(half));
@@ -136,7 +136,7 @@ void SphereCollider::AppendWorldTriangles(std::vector<glm::vec3>& vertices, std:
   AppendLocalBox(glm::vec3(radius_), vertices, indices);
 }
 
-ColliderShape SphereCollider::MakeShape(const glm::vec3& scale) const {
+ColliderShape SphereCollider::MakeShape(const glm::vec3& scale, bool /*forDynamicBody*/) const {
   ColliderShape out;
   float s = std::max({scale.x, scale.y, scale.z});
   out.shape = std::make_unique<btSphereShape>(std::max(radius_ * s, kMinSize));
@@ -166,7 +166,7 @@ void CapsuleCollider::AppendWorldTriangles(std::vector<glm::vec3>& vertices, std
   AppendLocalBox(half, vertices, indices);
 }
 
-ColliderShape CapsuleCollider::MakeShape(const glm::vec3& scale) const {
+ColliderShape CapsuleCollider::MakeShape(const glm::vec3& scale, bool /*forDynamicBody*/) const {
   ColliderShape out;
   const int axis = static_cast<int>(direction_);
   float across = 0.0f;
@@ -222,14 +222,18 @@ void MeshCollider::AppendWorldTriangles(std::vector<glm::vec3>& vertices, std::v
   for (int i : indices_) indices.push_back(base + i);
 }
 
-ColliderShape MeshCollider::MakeShape(const glm::vec3& scale) const {
+ColliderShape MeshCollider::MakeShape(const glm::vec3& scale, bool forDynamicBody) const {
   ColliderShape out;
   if (indices_.empty()) {
     // Nothing to collide with; a tiny ball keeps the world's bookkeeping simple.
     out.shape = std::make_unique<btSphereShape>(kMinSize);
     return out;
   }
-  if (convex_) {
+  if (!convex_ && forDynamicBody) {
+    LogWarning("physics: concave mesh collider on \"" + OwnerName() +
+               "\" is part of a dynamic body, which needs a convex shape: its hull is used");
+  }
+  if (convex_ || forDynamicBody) {
     auto hull = std::make_unique<btConvexHullShape>();
     for (const glm::vec3& v : vertices_) hull->addPoint(ToBt(v * scale), false);
     hull->recalcLocalAabb();

@@ -72,8 +72,9 @@ class Collider : public Component {
   virtual void AppendWorldTriangles(std::vector<glm::vec3>& vertices, std::vector<int>& indices) const = 0;
 
   // Used by the physics world.
-  /// The shape at this world scale (absolute values).
-  virtual ColliderShape MakeShape(const glm::vec3& scale) const = 0;
+  /// The shape at this world scale (absolute values); a part of a dynamic body
+  /// must be convex.
+  virtual ColliderShape MakeShape(const glm::vec3& scale, bool forDynamicBody) const = 0;
 
  protected:
   void OnEnable() override;
@@ -114,7 +115,7 @@ class BoxCollider : public Collider {
   /// Full edge lengths in metres, each > 0.
   void SetSize(const glm::vec3& size);
   void AppendWorldTriangles(std::vector<glm::vec3>& vertices, std::vector<int>& indices) const override;
-  ColliderShape MakeShape(const glm::vec3& scale) const override;
+  ColliderShape MakeShape(const glm::vec3& scale, bool forDynamicBody) const override;
 
  private:
   glm::vec3 size_{1.0f};
@@ -127,7 +128,7 @@ class SphereCollider : public Collider {
   /// Metres, > 0.
   void SetRadius(float radius);
   void AppendWorldTriangles(std::vector<glm::vec3>& vertices, std::vector<int>& indices) const override;
-  ColliderShape MakeShape(const glm::vec3& scale) const override;
+  ColliderShape MakeShape(const glm::vec3& scale, bool forDynamicBody) const override;
 
  private:
   float radius_ = 0.5f;
@@ -146,7 +147,7 @@ class CapsuleCollider : public Collider {
   Axis direction() const { return direction_; }
   void SetDirection(Axis axis);
   void AppendWorldTriangles(std::vector<glm::vec3>& vertices, std::vector<int>& indices) const override;
-  ColliderShape MakeShape(const glm::vec3& scale) const override;
+  ColliderShape MakeShape(const glm::vec3& scale, bool forDynamicBody) const override;
 
  private:
   float radius_ = 0.5f;
@@ -155,7 +156,8 @@ class CapsuleCollider : public Collider {
 };
 
 /// A surface of triangles in the object's local space. A concave mesh can only be
-/// static or kinematic; a convex one (its hull is used) may also be dynamic.
+/// static or kinematic; a convex one (its hull is used) may also be dynamic. A
+/// concave mesh on a dynamic body is logged and collides as its hull.
 class MeshCollider : public Collider {
  public:
   /// `indices` holds three vertex indices per triangle; cross(b - a, c - a) should
@@ -166,7 +168,7 @@ class MeshCollider : public Collider {
   bool convex() const { return convex_; }
   void SetConvex(bool convex);
   void AppendWorldTriangles(std::vector<glm::vec3>& vertices, std::vector<int>& indices) const override;
-  ColliderShape MakeShape(const glm::vec3& scale) const override;
+  ColliderShape MakeShape(const glm::vec3& scale, bool forDynamicBody) const override;
 
  private:
   std::vector<glm::vec3> vertices_;

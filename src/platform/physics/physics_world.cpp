@@ -342,7 +342,7 @@ void PhysicsWorld::RefreshObjectColliders(GameObject& object) {
 void PhysicsWorld::AddStandalone(Collider& c) {
   Transform& t = c.transform();
   c.shapeScale_ = AbsScale(t);
-  c.shape_ = c.MakeShape(c.shapeScale_);
+  c.shape_ = c.MakeShape(c.shapeScale_, false);
   c.object_ = std::make_unique<btCollisionObject>();
   btCollisionObject& o = *c.object_;
   o.setCollisionShape(c.shape_.shape.get());
@@ -414,7 +414,7 @@ void PhysicsWorld::RebuildBody(RigidBody& body) {
   body.shapeScale_ = AbsScale(t);
   for (Collider* c : body.colliders_) {
     c->shapeScale_ = body.shapeScale_;
-    c->shape_ = c->MakeShape(body.shapeScale_);
+    c->shape_ = c->MakeShape(body.shapeScale_, !body.isKinematic_);
   }
   btCollisionShape* shape = nullptr;
   const bool single = body.colliders_.size() == 1 && body.colliders_[0]->center_ == glm::vec3(0.0f);
@@ -504,7 +504,7 @@ void PhysicsWorld::SyncCollider(Collider& c) {
   const glm::vec3 scale = AbsScale(t);
   if (scale != c.shapeScale_) {
     c.shapeScale_ = scale;
-    ColliderShape fresh = c.MakeShape(scale);
+    ColliderShape fresh = c.MakeShape(scale, false);
     o.setCollisionShape(fresh.shape.get());
     c.shape_ = std::move(fresh);
     if (o.getBroadphaseHandle()) {

@@ -202,6 +202,20 @@ TEST_F(PhysicsBodyTest, BodyWithSeveralCollidersReportsThePartHit) {
   EXPECT_EQ(world.Raycast({2, 0, 0}, {0, 0, 1})->rigidbody(), nullptr);
 }
 
+TEST_F(PhysicsBodyTest, ConcaveMeshOnADynamicBodyCollidesAsItsHull) {
+  Ground();
+  GameObject& rock = engine.CreateObject("Rock");
+  rock.transform().SetPosition({0, 3, 0});
+  // A closed pyramid given as a concave mesh: on a body it must fall onto the ground, not through it.
+  rock.AddComponent<MeshCollider>().SetMesh({{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f},
+                                             {0, 1, 0}},
+                                            {0, 1, 2, 0, 2, 3, 0, 4, 1, 1, 4, 2, 2, 4, 3, 3, 4, 0});
+  MakeDynamic(rock);
+  EXPECT_TRUE(LogHas("its hull is used"));
+  Run(2.0f);
+  EXPECT_NEAR(rock.transform().Position().y, 0.0f, 0.1f);
+}
+
 TEST_F(PhysicsBodyTest, CopiesOfABodyMoveOnTheirOwn) {
   Ground();
   GameObject& original = Box("Debris", {0, 3, 0}, glm::vec3(0.3f));

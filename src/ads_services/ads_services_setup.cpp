@@ -1,0 +1,36 @@
+#include "ads_services/ads_services_setup.h"
+
+#include "ads_services/ads_manager.h"
+#include "ads_services/fire_base_handler.h"
+#include "ads_services/firebase_crashlytics.h"
+#include "ads_services/firebase_manager.h"
+#include "platform/core/scene.h"
+
+namespace marksman {
+
+AdsManager& AddAdsAndOnlineServices(platform::Scene& scene) {
+  platform::GameObject& adsObject = scene.CreateObject("AdsManager");
+  AdsManager& ads = adsObject.AddComponent<AdsManager>();
+  // The desktop and test builds talk to the sandbox networks: AdMob runs on its
+  // public sample units (test mode), the other networks on placeholder ids.
+  ads.admobAppId = "ca-app-pub-3940256099942544~3347511713";
+  ads.testMode = true;
+  ads.selectedBannerType = BannerType::AdaptiveBanner;
+  ads.selectedBannerPosition = platform::AdPosition::Bottom;
+  ads.fbBannerId = "sandbox_fb_banner";
+  ads.fbMediumRectBannerId = "sandbox_fb_medium_rect";
+  ads.fbInterstitialId = "sandbox_fb_interstitial";
+  ads.fbRewardedVideoId = "sandbox_fb_rewarded";
+  ads.UnityAdId = "sandbox_unity_game";
+
+  // The holder first: on a later visit it marks its object for destruction
+  // before the crash reporter's start looks.
+  platform::GameObject& remote = scene.CreateObject("FirebaseManager");
+  remote.AddComponent<FirebaseManager>();
+  remote.AddComponent<FirebaseCrashlytics>();
+
+  scene.CreateObject("FireBaseHandler").AddComponent<FireBaseHandler>();
+  return ads;
+}
+
+}  // namespace marksman

@@ -1,0 +1,71 @@
+#include "ads_services/reward_dispatch.h"
+
+#include "platform/store/key_value_store.h"
+
+namespace marksman {
+
+RewardDispatch::Target RewardDispatch::scoreShow;
+RewardDispatch::PanelTarget RewardDispatch::menuInfoPanel;
+RewardDispatch::PanelTarget RewardDispatch::gameInfoPanel;
+RewardDispatch::Target RewardDispatch::skipLevel;
+RewardDispatch::Target RewardDispatch::removeAdsOnWatchAds;
+
+std::string_view ToString(BannerType type) {
+  switch (type) {
+    case BannerType::AdaptiveBanner: return "AdaptiveBanner";
+    case BannerType::SmartBanner: return "SmartBanner";
+    case BannerType::NormalBanner: return "NormalBanner";
+  }
+  return "AdaptiveBanner";
+}
+
+std::string_view ToString(RewardAdType type) {
+  switch (type) {
+    case RewardAdType::FixedCoins: return "FixedCoins";
+    case RewardAdType::DoubleCoins: return "DoubleCoins";
+    case RewardAdType::SkipLevel: return "SkipLevel";
+    case RewardAdType::UnlockGun: return "UnlockGun";
+    case RewardAdType::RemoveAds: return "RemoveAds";
+    case RewardAdType::Revive: return "Revive";
+  }
+  return "FixedCoins";
+}
+
+std::string RewardDispatch::CoinsDescription() {
+  return "YOU HAVE GOT " + std::to_string(kRewardCoins) + " COINS. \nENJOY.";
+}
+
+void RewardDispatch::Grant(RewardAdType type) {
+  switch (type) {
+    case RewardAdType::FixedCoins: {
+      auto& store = platform::Store();
+      store.SetInt("Total_Score", store.GetInt("Total_Score") + kRewardCoins);
+      if (scoreShow.alive()) scoreShow.call();
+      const std::string description = CoinsDescription();
+      if (menuInfoPanel.alive()) menuInfoPanel.call(kCoinsTitle, description);
+      if (gameInfoPanel.alive()) gameInfoPanel.call(kCoinsTitle, description);
+      return;
+    }
+    case RewardAdType::SkipLevel:
+      if (skipLevel.alive()) skipLevel.call();
+      return;
+    case RewardAdType::RemoveAds:
+      if (removeAdsOnWatchAds.alive()) removeAdsOnWatchAds.call();
+      return;
+    case RewardAdType::DoubleCoins:
+    case RewardAdType::UnlockGun:
+    case RewardAdType::Revive:
+      // These kinds grant nothing yet.
+      return;
+  }
+}
+
+void RewardDispatch::Reset() {
+  scoreShow = {};
+  menuInfoPanel = {};
+  gameInfoPanel = {};
+  skipLevel = {};
+  removeAdsOnWatchAds = {};
+}
+
+}  // namespace marksman

@@ -1,0 +1,19 @@
+#include "app/engine_services.h"
+
+#include "platform/anim/animation_system.h"
+#include "platform/audio/audio_system.h"
+#include "platform/core/engine.h"
+#include "platform/nav/navigation_service.h"
+#include "platform/physics/physics_world.h"
+
+namespace marksman {
+
+void InstallServices(platform::Engine& engine) {
+  // Navigation first, so the physics update sees agents where they just moved.
+  platform::InstallNavigation(engine);
+  platform::InstallPhysics(engine);
+  platform::InstallAnimation(engine);
+  platform::InstallAudio(engine);
+}
+
+}  // namespace marksman

@@ -1,0 +1,45 @@
+// A headless engine with the sandbox back ends installed, for the tests of the
+// sandbox clients and of the game's advertising and online services.
+#pragma once
+
+#include <memory>
+
+#include "platform/ads/sandbox_ad_networks.h"
+#include "platform/core/engine.h"
+#include "platform/online/sandbox_online_services.h"
+#include "platform/ads/sandbox_services.h"
+
+namespace marksman::platform::testing {
+
+/// Settings where everything answers quickly and fills: tests change what they need.
+inline SandboxSettings FastSandbox() {
+  SandboxSettings s;
+  for (auto& net : s.networks) {
+    net.init.latency = 0.1;
+    for (auto& k : net.kinds) k.latency = 0.2;
+  }
+  s.firebase.dependencyLatency = 0.1;
+  s.firebase.fetchLatency = 0.2;
+  return s;
+}
+
+struct SandboxEngine {
+  explicit SandboxEngine(SandboxSettings settings = FastSandbox(), EngineConfig config = {})
+      : engine(std::make_unique<Engine>(config)) {
+    engine->device().SetOfflineOverride(false);
+    services = InstallSandboxServices(*engine, std::move(settings));
+  }
+
+  /// Steps frames for `seconds` of (fixed, 1/60 s) frame time.
+  void Run(double seconds) {
+    const int frames = static_cast<int>(seconds * 60.0 + 0.5);
+    engine->Frames(frames);
+  }
+  SandboxAdNetworks& ads() { return *services.ads; }
+  SandboxOnlineServices& online() { return *services.online; }
+
+  std::unique_ptr<Engine> engine;
+  SandboxServices services;
+};
+
+}  // namespace marksman::platform::testing
