@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/fpkit/debris_burst.h"
 #include "platform/math/random.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
@@ -20,17 +21,6 @@ void WreckableProp::ApplyDamage(float amount) {
   Break();
 }
 
-void WreckableProp::Throw(GameObject& root, const glm::vec3& centre) {
-  Random& random = Random::Global();
-  for (RigidBody* body : root.GetComponentsInChildren<RigidBody>()) {
-    glm::vec3 out = body->transform().Position() - centre;
-    if (glm::dot(out, out) < 1e-6f) out = {random.Range(-1.0f, 1.0f), 0.0f, random.Range(-1.0f, 1.0f)};
-    out = glm::normalize(out + glm::vec3(0.0f, 0.6f, 0.0f));
-    body->SetVelocity(out * debrisSpeed * random.Range(0.6f, 1.2f));
-    body->SetAngularVelocity({random.Range(-8.0f, 8.0f), random.Range(-8.0f, 8.0f), random.Range(-8.0f, 8.0f)});
-  }
-}
-
 void WreckableProp::Break() {
   broken_ = true;
   Engine& engine = Engine::Current();
@@ -43,7 +33,7 @@ void WreckableProp::Break() {
 
   if (debrisTemplate) {
     GameObject& debris = engine.Instantiate(*debrisTemplate, centre, rotation);
-    Throw(debris, centre);
+    ThrowDebris(debris, centre, debrisSpeed);
   } else {
     Random& random = Random::Global();
     const int count = std::clamp(pieceCount, 0, 64);
@@ -58,7 +48,7 @@ void WreckableProp::Break() {
       box.SetSize(glm::vec3(pieceSize));
       auto& body = piece.AddComponent<RigidBody>();
       body.SetMass(0.2f);
-      Throw(piece, centre);
+      ThrowDebris(piece, centre, debrisSpeed);
       engine.Destroy(piece, debrisLifetime);
     }
   }

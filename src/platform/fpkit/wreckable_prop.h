@@ -48,7 +48,6 @@ class WreckableProp : public Component {
 
  private:
   void Break();
-  void Throw(GameObject& root, const glm::vec3& centre);
 
   bool broken_ = false;
 };

@@ -1,0 +1,216 @@
+// What a shot does to the targets: bottles break once into shards that go,
+// two targets of one shot share one popup, plates swing back and score every
+// time, wreckable crates take the double blast, carriers sag, flying bullets
+// stop on layer 23 and break what is on layer 22.
+#include <algorithm>
+
+#include "level_play/bullet_mover.h"
+#include "level_play/bullet_move.h"
+#include "level_play/destroy.h"
+#include "level_play/ray_cast_design.h"
+#include "level_play/shoot.h"
+#include "platform/fpkit/wreckable_prop.h"
+#include "platform/physics/rigid_body.h"
+#include "scenes/target_builders.h"
+#include "shot_fixture.h"
+
+namespace marksman::testing {
+namespace {
+
+using namespace platform;
+
+class TargetReactionTest : public ShotFixture {};
+
+TEST_F(TargetReactionTest, ABottleBreaksIntoShardsThatGoAndCannotScoreTwice) {
+  Manger& director = Director();
+  GameObject& bottle = engine.CreateObject("Green bottle");
+  bottle.transform().SetPosition({0.0f, -0.1f, 8.0f});
+  BulletDetecte& detect = AddBottleTarget(bottle, 15, &director);
+  EXPECT_TRUE(bottle.CompareTag("bottle"));
+  WeaponUnit& gun = Gun(0);
+  engine.Frame();
+
+  Ref<GameObject> whole(bottle);
+  gun.Fire();
+  EXPECT_EQ(Record(director).C_Score, 15);
+  EXPECT_EQ(Manger::OneshotScore, 15);
+  EXPECT_TRUE(LogHas("Green bottle")) << "the weapon logs what it hit";
+  EXPECT_FALSE(detect.GetComponent<Collider>()->enabled());
+  gun.Fire();  // the same frame: the ray now meets the shards at most
+  EXPECT_EQ(Record(director).C_Score, 15);
+
+  std::vector<GameObject*> broken = engine.FindAllObjects("Green bottle broken");
+  ASSERT_EQ(broken.size(), 1u);
+  Ref<GameObject> shards(broken[0]);
+  EXPECT_NEAR(glm::length(shards->transform().Position() - glm::vec3(0.0f, -0.1f, 8.0f)), 0.0f, 1e-4f);
+  engine.Frame();
+  EXPECT_FALSE(whole.alive()) << "the whole bottle goes at the end of the frame";
+  Run(0.3f);
+  float spread = 0.0f;
+  for (Transform* piece : shards->transform().Children()) {
+    spread += glm::length(piece->Position() - shards->transform().Position());
+  }
+  EXPECT_GT(spread / static_cast<float>(shards->transform().ChildCount()), 0.3f) << "the shards fly apart";
+  Run(kDebrisSeconds);
+  EXPECT_FALSE(shards.alive()) << "and are gone after their timer";
+}
+
+TEST_F(TargetReactionTest, OneShotgunShotHittingTwoTargetsBooksBothInOnePopup) {
+  Manger& director = Director(LevelManager::WeaponType::Shotgun);
+  const glm::vec3 size{0.6f, 1.0f, 0.1f};
+  Target("Left bottle", {-0.35f, -0.5f, 5.0f}, size, [&](GameObject& o) { AddBottleTarget(o, 10, &director); });
+  Target("Right bottle", {0.35f, -0.5f, 5.0f}, size, [&](GameObject& o) { AddBottleTarget(o, 25, &director); });
+  WeaponUnit& gun = Gun(1, 12, 8.0f);
+  engine.Frame();
+
+  gun.Fire();
+  EXPECT_GT(gun.lastShotHits(), 2) << "several pellets reached the bottles";
+  EXPECT_EQ(Record(director).C_Score, 35) << "each bottle once, in the frame of the shot";
+  EXPECT_EQ(Manger::OneshotScore, 35) << "the popup shows the sum of both";
+  Run(0.8f);
+  EXPECT_EQ(Manger::OneshotScore, 0) << "and closes";
+}
+
+TEST_F(TargetReactionTest, APlateSwingsBackAndScoresOnEveryHit) {
+  Manger& director = Director();
+  GameObject& plate = engine.CreateObject("Plate");
+  plate.transform().SetPosition({0.0f, -0.35f, 12.0f});
+  BulletDetecte& detect = AddPlateTarget(plate, 30, &director);
+  WeaponUnit& gun = Gun(0);
+  engine.Frame();
+  const glm::quat upright = plate.transform().Rotation();
+
+  for (int hit = 1; hit <= 2; ++hit) {
+    gun.Fire();
+    EXPECT_EQ(Record(director).C_Score, 30 * hit);
+    EXPECT_TRUE(detect.anim_hit->CurrentStateInfo().IsName("backchain"));
+    Run(0.3f);
+    EXPECT_GT(AngleBetween(plate.transform().Rotation(), upright), 45.0f) << "knocked back";
+    Run(1.0f);
+    EXPECT_LT(AngleBetween(plate.transform().Rotation(), upright), 1.0f) << "and up again";
+  }
+}
+
+TEST_F(TargetReactionTest, AWreckableTakesTwoBlastsPerHitAroundItsBooking) {
+  Manger& director = Director();
+  GameObject& crate = engine.CreateObject("Crate");
+  crate.transform().SetPosition({0.0f, -0.4f, 15.0f});
+  AddCrateTarget(crate, 20, &director);
+  EXPECT_EQ(crate.name(), "Destroy");
+  WreckableProp& prop = *crate.GetComponent<WreckableProp>();
+  prop.hitPoints = 300.0f;
+  WeaponUnit& gun = Gun(0);
+  engine.Frame();
+
+  gun.Fire();
+  EXPECT_FLOAT_EQ(prop.hitPoints, 100.0f);
+  EXPECT_FALSE(prop.broken());
+  EXPECT_EQ(Record(director).C_Score, 20);
+  engine.Frame();
+  gun.Fire();
+  EXPECT_TRUE(prop.broken());
+  EXPECT_EQ(Record(director).C_Score, 40) << "the hit that breaks it still scores";
+  EXPECT_EQ(engine.FindAllObjects("Crate planks").size(), 1u);
+}
+
+TEST_F(TargetReactionTest, ACarrierSagsWhenATargetOnItIsHit) {
+  Manger& director = Director();
+  GameObject& shelf = engine.CreateObject("Shelf");
+  shelf.transform().SetPosition({0.0f, -2.4f, 10.0f});
+  marksman::Destroy& carrier = AddCarrier(shelf);
+  GameObject& bottle = engine.CreateObject("Bottle", &shelf.transform());
+  bottle.transform().SetLocalPosition({0.0f, 2.25f, 0.0f});
+  AddBottleTarget(bottle, 15, &director);
+  WeaponUnit& gun = Gun(0);
+  engine.Frame();
+  Animator& animator = *carrier.GetComponent<Animator>();
+  EXPECT_FALSE(animator.GetBool("Destroy"));
+
+  gun.Fire();
+  EXPECT_TRUE(animator.GetBool("Destroy"));
+  Run(0.6f);
+  EXPECT_TRUE(animator.CurrentStateInfo().IsName("Collapse"));
+  EXPECT_GT(AngleBetween(shelf.transform().Rotation(), glm::quat(1, 0, 0, 0)), 10.0f);
+}
+
+TEST_F(TargetReactionTest, AMoverBulletBreaksLayer22FliesOnScoresAndStopsOnLayer23) {
+  Manger& director = Director();
+  // Thick enough that a bullet of 10 m/s overlaps each for several physics steps.
+  GameObject& glass = Target("Pane", {0, -0.5f, 2}, {1, 1, 0.3f}, [](GameObject& o) { o.SetLayer(22); });
+  Target("Bottle", {0, -0.5f, 4}, {1, 1, 0.3f}, [&](GameObject& o) { AddBottleTarget(o, 10, &director); });
+  Target("Wall", {0, -0.5f, 6}, {1, 1, 0.3f}, [](GameObject& o) { o.SetLayer(23); });
+  GameObject& bullet = engine.CreateObject("Bullet");
+  bullet.AddComponent<SphereCollider>().SetTrigger(true);
+  bullet.GetComponent<SphereCollider>()->SetRadius(0.15f);
+  bullet.AddComponent<BulletMover>();
+  Ref<GameObject> paneRef(glass);
+  Ref<GameObject> bulletRef(bullet);
+
+  Run(0.3f);
+  EXPECT_FALSE(paneRef.alive()) << "layer 22 is broken through";
+  EXPECT_TRUE(bulletRef.alive());
+  Run(0.2f);
+  EXPECT_EQ(Record(director).C_Score, 10);
+  EXPECT_TRUE(bulletRef.alive()) << "a target does not stop the bullet";
+  Run(0.2f);
+  EXPECT_FALSE(bulletRef.alive()) << "layer 23 stops it";
+  EXPECT_TRUE(LogHas("Wall"));
+}
+
+TEST_F(TargetReactionTest, AMoverBulletThatMeetsNothingGoesAfterTwoSeconds) {
+  GameObject& bullet = engine.CreateObject("Bullet");
+  bullet.AddComponent<SphereCollider>().SetTrigger(true);
+  bullet.AddComponent<BulletMover>().speed = 20.0f;
+  Ref<GameObject> ref(bullet);
+  Run(1.0f);
+  EXPECT_NEAR(bullet.transform().Position().z, 20.0f, 0.5f);
+  Run(1.05f);
+  EXPECT_FALSE(ref.alive());
+}
+
+TEST_F(TargetReactionTest, ATriggerBulletRestoresTheTimeScaleOnItsFirstContact) {
+  Target("Wall", {0, -0.5f, 1}, {1, 1, 0.1f}, [](GameObject& o) { o.SetLayer(23); });
+  GameObject& bullet = engine.CreateObject("Slow bullet");
+  bullet.AddComponent<SphereCollider>().SetTrigger(true);
+  bullet.AddComponent<Shoot>();
+  Time::SetScale(0.25f);
+  engine.Frame();
+  EXPECT_FLOAT_EQ(Time::Scale(), 0.25f);
+  bullet.transform().SetPosition({0, 0, 1});
+  Run(0.2f);
+  EXPECT_FLOAT_EQ(Time::Scale(), 1.0f);
+  EXPECT_FALSE(bullet.activeSelf()) << "layer 23 stops it";
+}
+
+TEST_F(TargetReactionTest, TheTestShooterFiresAPhysicsBulletAtTheAimedPointOnF) {
+  Target("Board", {0, -0.5f, 10}, {2, 1, 0.2f}, [](GameObject&) {});
+  GameObject& shooter = engine.CreateObject("Shooter");
+  GameObject& aim = engine.CreateObject("AimPoint");
+  aim.transform().SetPosition({0.0f, 0.0f, 1.0f});
+  RayCastDesign& design = shooter.AddComponent<RayCastDesign>();
+  design.Aim_Point = aim;
+  design.Bullet_Object = std::make_shared<const Prefab>(Prefab{"Test bullet", [](GameObject& root) {
+    root.AddComponent<SphereCollider>().SetRadius(0.05f);
+    root.AddComponent<RigidBody>().SetUseGravity(false);
+    root.AddComponent<BulletMove>().Distance = 200.0f;
+  }});
+  engine.Frame();
+  EXPECT_TRUE(engine.FindAllObjects("Test bullet").empty());
+
+  engine.input().PressKey("F");
+  engine.Frame();
+  engine.input().ReleaseKey("F");
+  EXPECT_TRUE(LogHas("Go"));
+  std::vector<GameObject*> bullets = engine.FindAllObjects("Test bullet");
+  ASSERT_EQ(bullets.size(), 1u);
+  Ref<GameObject> ref(bullets[0]);
+  BulletMove& move = *bullets[0]->GetComponent<BulletMove>();
+  EXPECT_NEAR(move.hitpoint.z, 9.9f, 1e-3f);
+  Run(0.2f);
+  EXPECT_GT(ref->transform().Position().z, 1.5f) << "pushed towards the aimed point";
+  Run(2.0f);
+  EXPECT_FALSE(ref.alive());
+}
+
+}  // namespace
+}  // namespace marksman::testing
