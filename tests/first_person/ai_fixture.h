@@ -13,6 +13,7 @@
 #include "platform/fpkit/waypoint_set.h"
 #include "platform/math/conventions.h"
 #include "platform/nav/navigation_service.h"
+#include "scenes/npc_builders.h"
 
 namespace marksman::testing {
 
@@ -42,23 +43,13 @@ class NpcFixture : public RigFixture {
     engine.Frame();
   }
 
-  /// An NPC standing at `position` turned by `yaw` degrees (0 looks along +Z).
-  AI& Npc(const glm::vec3& position, float yaw = 180.0f, const std::string& name = "NPC") {
-    platform::Engine::BuildScope build(engine);
-    platform::GameObject& o = engine.CreateObject(name);
-    o.SetLayer(kNpcLayer);
-    o.transform().SetPositionAndRotation(position, platform::QuatFromEuler({0.0f, yaw, 0.0f}));
-    auto& capsule = o.AddComponent<platform::CapsuleCollider>();
-    capsule.SetRadius(0.3f);
-    capsule.SetHeight(1.8f);
-    capsule.SetCenter({0.0f, 0.9f, 0.0f});
-    platform::NavAgent& agent = o.AddComponent<platform::NavAgent>();
-    agent.SetRadius(0.3f);
-    o.AddComponent<platform::NpcWeapon>();
-    o.AddComponent<platform::HealthComponent>();
-    AI& ai = o.AddComponent<AI>();
-    ai.eyeHeight = 1.5f;
-    return ai;
+  /// An NPC standing at `position` turned by `yaw` degrees (0 looks along +Z), built
+  /// the way the game builds them; `def` gives the rest.
+  AI& Npc(const glm::vec3& position, float yaw = 180.0f, NpcDef def = {}) {
+    def.position = position;
+    def.yaw = yaw;
+    last = BuildNpc(engine.scenes().ActiveScene(), def, director);
+    return *last.ai;
   }
   /// A wall on the cover layer, `size` metres, standing on the ground at `foot`.
   platform::GameObject& Wall(const glm::vec3& foot, const glm::vec3& size) {
@@ -83,6 +74,8 @@ class NpcFixture : public RigFixture {
 
   platform::NavigationService& nav;
   platform::NpcRoster* roster = nullptr;
+  /// What the last Npc() call built.
+  NpcParts last;
 };
 
 }  // namespace marksman::testing

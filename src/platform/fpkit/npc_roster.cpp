@@ -17,8 +17,14 @@ namespace {
 
 std::string Vec(const glm::vec3& v) {
   char text[64];
-  std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", static_cast<double>(v.x), static_cast<double>(v.y),
+  std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f)", static_cast<double>(v.x), static_cast<double>(v.y),
                 static_cast<double>(v.z));
+  return text;
+}
+
+std::string Metres(float m) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f m", static_cast<double>(m));
   return text;
 }
 
@@ -126,9 +132,9 @@ void NpcRoster::CheckPlayerOutOfReach() {
   const auto nearest = nav->SamplePosition(at, shootRangeCheck);
   playerWithinReach_ = nearest.has_value();
   if (!playerWithinReach_) return;
-  LogError("NPC Manager: the player stands at " + Vec(at) + ", " + std::to_string(glm::distance(*nearest, at)) +
-           " m from walkable ground at " + Vec(*nearest) + ", within an NPC's shooting range of " +
-           std::to_string(shootRangeCheck) + " m: move the shooting position or the NPCs' ground");
+  LogError("NPC Manager: the player stands at " + Vec(at) + ", " + Metres(glm::distance(*nearest, at)) +
+           " from walkable ground at " + Vec(*nearest) + ", within an NPC's shooting range of " +
+           Metres(shootRangeCheck) + ": NPCs could shoot the player; move the shooting position or the NPCs' ground");
 }
 
 }  // namespace marksman::platform

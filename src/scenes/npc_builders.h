@@ -1,0 +1,66 @@
+// NPCs for the game scene's set-up: one NPC with everything it carries, and
+// the groups a level places (patrolling targets, guards, a fight of hunters
+// against guards), with the "NPC Manager" and the walkable yards they stand on.
+#pragma once
+
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/engine.h"
+#include "scenes/npc_figure.h"
+
+namespace marksman::platform {
+class HealthComponent;
+class NavAgent;
+class NpcWeapon;
+}  // namespace marksman::platform
+
+namespace marksman {
+
+class AI;
+class BulletDetecte;
+class Manger;
+
+/// One NPC.
+struct NpcDef {
+  std::string name = "NPC";
+  /// Where its feet stand (on or near walkable ground), and where it faces: degrees, 0 looks along +Z.
+  glm::vec3 position{0.0f};
+  float yaw = 0.0f;
+  /// 1: the player's side (leaves the player alone until shot at); 2: hunters.
+  int faction = 1;
+  /// Points booked for every counted hit of the player (a shotgun blast counts once), >= 0.
+  int points = 0;
+  /// The player's hits it takes to go down, >= 1.
+  int hitsToDown = 1;
+  /// Whether other NPCs' shots may bring it down (otherwise they leave it 1 hit point).
+  bool npcHitsCanDown = true;
+  /// Metres per second.
+  float walkSpeed = 1.0f;
+  float runSpeed = 6.0f;
+  /// Voice lines: taunts and alert calls in a fight, answers when used.
+  bool voice = true;
+  NpcLook look;
+};
+
+/// What BuildNpc made.
+struct NpcParts {
+  platform::GameObject* object = nullptr;
+  AI* ai = nullptr;
+  platform::NavAgent* agent = nullptr;
+  platform::NpcWeapon* weapon = nullptr;
+  platform::HealthComponent* health = nullptr;
+  /// On the child "Points": books `points` with the level director for each counted hit.
+  BulletDetecte* points = nullptr;
+  NpcFigure figure;
+};
+
+/// Hit points one of the player's shots takes from an NPC.
+inline constexpr float kPlayerShotDamage = 50.0f;
+
+/// Builds one NPC in `scene`; `director` books its points (none books nothing).
+/// Call inside the scene's build; the NPC starts itself on its first frames.
+NpcParts BuildNpc(platform::Scene& scene, const NpcDef& def, Manger* director);
+
+}  // namespace marksman
