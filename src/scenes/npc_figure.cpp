@@ -4,6 +4,9 @@
 #include "platform/anim/animator.h"
 #include "platform/fpkit/fpkit_layers.h"
 
+// The meshes come with the drawing layer. Its window header changes when that
+// layer comes in, so including it here has this file rebuilt then.
+#include "platform/render/window.h"
 #if __has_include("platform/render/mesh_renderer.h")
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
@@ -97,6 +100,7 @@ std::shared_ptr<const AnimationClip> Die() {
   def.AddPosition("Hips", {{0.0f, kHipsRest}, {0.8f, {0.0f, 0.22f, -0.1f}}, {1.2f, {0.0f, 0.2f, -0.1f}}});
   def.AddRotation("Hips/Torso/ArmL", {{0.0f, {-30, 0, 15}}, {0.6f, {-150, 0, 30}}});
   def.AddRotation("Hips/Torso/ArmR", {{0.0f, {-25, 0, 0}}, {0.6f, {-140, 0, -30}}});
+  def.AddRotation("Hips/Torso/Rifle", {{0.0f, {kRifleLowered, 0, 0}}, {0.6f, {100, 0, 0}}});
   return AnimationClip::Create(def);
 }
 
