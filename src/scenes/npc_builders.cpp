@@ -29,14 +29,25 @@ AudioClipPtr Pick(const std::vector<AudioClipPtr>& clips, std::size_t index) {
 
 NpcParts BuildNpc(Scene& scene, const NpcDef& def, Manger* director) {
   Engine::BuildScope build(Engine::Current());
+  GameObject& npc = scene.CreateObject(def.name);
+  npc.transform().SetPositionAndRotation(def.position, QuatFromEuler({0.0f, def.yaw, 0.0f}));
+  return DressNpc(npc, def, director);
+}
+
+std::shared_ptr<const Prefab> NpcPrefab(const NpcDef& def, Manger* director) {
+  Ref<Manger> booking(director);
+  return std::make_shared<const Prefab>(Prefab{def.name, [def, booking](GameObject& root) {
+                                                 DressNpc(root, def, booking.get());
+                                               }});
+}
+
+NpcParts DressNpc(GameObject& npc, const NpcDef& def, Manger* director) {
+  Engine::BuildScope build(Engine::Current());
   const GameClips& clips = GameClips::Shared();
   NpcParts parts;
-
-  GameObject& npc = scene.CreateObject(def.name);
   parts.object = &npc;
   npc.SetLayer(kNpcLayer);
   npc.SetTag("NPC");
-  npc.transform().SetPositionAndRotation(def.position, QuatFromEuler({0.0f, def.yaw, 0.0f}));
 
   CapsuleCollider& body = npc.AddComponent<CapsuleCollider>();
   body.SetRadius(kNpcRadius);
@@ -66,7 +77,7 @@ NpcParts BuildNpc(Scene& scene, const NpcDef& def, Manger* director) {
   // The points sit on a child without a collider, so the weapons' own report of a
   // hit (which books every pellet) never finds them: the health component books
   // one hit per shot through them instead.
-  GameObject& pointsObject = scene.CreateObject("Points", &npc.transform());
+  GameObject& pointsObject = Engine::Current().CreateObject("Points", &npc.transform());
   BulletDetecte& points = pointsObject.AddComponent<BulletDetecte>();
   parts.points = &points;
   points.GetScore = std::max(0, def.points);

@@ -3,6 +3,7 @@
 // against guards), with the "NPC Manager" and the walkable yards they stand on.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -60,7 +61,11 @@ struct NpcParts {
 inline constexpr float kPlayerShotDamage = 50.0f;
 
 /// Builds one NPC in `scene`; `director` books its points (none books nothing).
-/// Call inside the scene's build; the NPC starts itself on its first frames.
+/// The NPC starts itself on its first frames.
 NpcParts BuildNpc(platform::Scene& scene, const NpcDef& def, Manger* director);
+/// Makes `npc` (a fresh object) the NPC of `def`; its place is left as it is.
+NpcParts DressNpc(platform::GameObject& npc, const NpcDef& def, Manger* director);
+/// A template of the NPC of `def` for spawn points (the spawn point places it).
+std::shared_ptr<const platform::Prefab> NpcPrefab(const NpcDef& def, Manger* director);
 
 }  // namespace marksman

@@ -3,6 +3,7 @@
 // player's side of what they see and hear.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "first_person/ai.h"
@@ -60,12 +61,44 @@ class NpcFixture : public RigFixture {
     return w;
   }
 
+  /// Runs until `ai` has settled on the mesh and its first second is over, then
+  /// stops its behaviour loops, so a test drives its perception by hand.
+  void Hold(AI& ai) {
+    ASSERT_TRUE(RunUntil([&] { return ai.spawnTime > 0.0f && Now() > ai.spawnTime + 1.05f; }, 600));
+    for (const char* loop : {"SpawnNPC", "StandWatch", "Patrol", "AttackTarget", "RotateTowards"}) ai.StopRoutine(loop);
+  }
+  /// One of the player's shots lands on the NPC that `ai` belongs to.
+  bool ShootNpc(AI& ai) {
+    platform::RaycastHit hit;
+    hit.collider = ai.GetComponent<platform::CapsuleCollider>();
+    hit.point = ai.transform().Position() + glm::vec3(0.0f, 1.2f, 0.0f);
+    platform::HealthComponent* health = ai.GetComponent<platform::HealthComponent>();
+    return health && health->TakePlayerShot(hit);
+  }
+
   platform::PlayerMover& Mover() { return *rig.body->GetComponent<platform::PlayerMover>(); }
-  /// The player's current weapon sounds a shot now (without firing a round).
-  void PlayerShotNow() { Current().releaseTimer = platform::Time::Now(); }
-  /// Runs until `seconds` after start, so the NPCs' first second is over.
-  void RunUntilTime(float seconds) {
-    while (platform::Time::Now() < seconds) engine.Frame();
+  /// The weapon in the player's hands, as the NPCs' hearing finds it.
+  platform::WeaponUnit& Unit() { return *rig.weapons->CurrentWeaponUnitComponent; }
+  /// The player's weapon sounds a shot now (without firing a round).
+  void PlayerShotNow() { Unit().releaseTimer = platform::Time::Now(); }
+  /// Moves the player (its rig) to `position` and lets one frame place everything.
+  void MovePlayer(const glm::vec3& position) {
+    rig.root->transform().SetPosition(position);
+    engine.Frame();
+  }
+  /// Angle in degrees between the NPC's facing and the flat direction to `point`.
+  static float FacingError(const AI& ai, const glm::vec3& point) {
+    glm::vec3 flat = point - ai.transform().Position();
+    flat.y = 0.0f;
+    return platform::AngleBetween(ai.transform().Forward(), flat);
+  }
+  /// Steps frames until `condition` holds (at most `maxFrames`); returns whether it did.
+  bool RunUntil(const std::function<bool()>& condition, int maxFrames = 3000) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (condition()) return true;
+      engine.Frame();
+    }
+    return condition();
   }
   float Now() const { return platform::Time::Now(); }
   int AnimState(const AI& ai) const {
