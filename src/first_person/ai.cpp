@@ -332,8 +332,20 @@ void AI::TravelToPoint(const glm::vec3& position) {
   glm::vec3 goal = position;
   if (NavigationService* service = Engine::Current().GetService<NavigationService>()) {
     auto onMesh = service->SamplePosition(position, 4.0f);
-    if (!onMesh) onMesh = service->SamplePosition(position, kTravelReach);
-    if (!onMesh) return;
+    if (!onMesh) {
+      onMesh = service->SamplePosition(position, kTravelReach);
+      if (!onMesh) return;
+      // The nearest walkable point lies on the mesh's border, where the crowd's
+      // steering keeps the NPC off by its radius and it would shuffle for ever:
+      // stop a step short of it, inwards.
+      const glm::vec3 inwards = myTransform->Position() - *onMesh;
+      const float length = glm::length(inwards);
+      if (length > 1e-3f) {
+        if (auto inside = service->SamplePosition(*onMesh + inwards * (std::min(1.0f, length) / length), 1.5f)) {
+          onMesh = inside;
+        }
+      }
+    }
     goal = *onMesh;
   }
   nav->SetDestination(goal);
