@@ -102,6 +102,8 @@ NpcParts DressNpc(GameObject& npc, const NpcDef& def, Manger* director) {
   ai.runSpeed = def.runSpeed;
   ai.eyeHeight = kNpcFigureEyeHeight;
   ai.objectWithAnims = &parts.figure.model->transform();
+  // Its shapes show whenever the engine draws debug shapes (the level viewer).
+  ai.drawDebugGizmos = true;
   // Two footsteps to a stride of the figure's walk (1 s) and run (0.6 s).
   ai.footSteps = clips.footsteps;
   ai.walkStepTime = 0.5f;

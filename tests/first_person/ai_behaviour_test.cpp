@@ -294,15 +294,20 @@ TEST_F(AiBehaviourTest, TheDebugShapesDrawOnlyWhenSwitchedOn) {
   AI& ai = Npc({0, 0, 10});
   Bake();
   Run(0.5f);
+  EXPECT_TRUE(ai.drawDebugGizmos) << "the game's NPCs show their shapes whenever the engine draws them";
+  engine.Frame();
+  EXPECT_TRUE(engine.debugShapes().spheres().empty()) << "the engine's debug drawing is off";
   engine.SetDebugDrawEnabled(true);
+  ai.drawDebugGizmos = false;
   engine.Frame();
   const std::size_t spheresOff = engine.debugShapes().spheres().size();
   ai.drawDebugGizmos = true;
   engine.Frame();
   EXPECT_EQ(engine.debugShapes().spheres().size(), spheresOff + 6);
+  const std::size_t linesWithout = engine.debugShapes().lines().size();
   ai.target = rig.body;
   engine.Frame();
-  EXPECT_GE(engine.debugShapes().lines().size(), 2u);
+  EXPECT_EQ(engine.debugShapes().lines().size(), linesWithout + 1) << "a yellow line to the target";
 }
 
 }  // namespace
