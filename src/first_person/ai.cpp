@@ -35,14 +35,14 @@ constexpr float kAlertSeconds = 6.0f;
 /// Travel goals farther than this from walkable ground are not followed, metres.
 constexpr float kTravelReach = 60.0f;
 
-AudioSourceDef VoiceDef(float volume) {
+AudioSourceDef VoiceDef(float volume, float maxDistance) {
   AudioSourceDef def;
   def.volume = volume;
   def.pitch = 1.0f;
   def.spatialBlend = 1.0f;
   def.dopplerLevel = 0.0f;
   def.bypassEffects = def.bypassListenerEffects = def.bypassReverbZones = true;
-  def.maxDistance = 10.0f;
+  def.maxDistance = std::max(1.0f, maxDistance);
   def.rolloff = AudioRolloffMode::Linear;
   def.playOnEnable = false;
   return def;
@@ -84,9 +84,9 @@ void AI::OnEnable() {
   collisionState = false;
 
   // Made once: a later enable reuses them rather than piling up sources.
-  if (!footstepsFx) footstepsFx = gameObject().AddComponent<AudioSource>(VoiceDef(footStepVol));
+  if (!footstepsFx) footstepsFx = gameObject().AddComponent<AudioSource>(VoiceDef(footStepVol, soundMaxDistance));
   else footstepsFx->SetVolume(footStepVol);
-  if (!vocalFx) vocalFx = gameObject().AddComponent<AudioSource>(VoiceDef(vocalVol));
+  if (!vocalFx) vocalFx = gameObject().AddComponent<AudioSource>(VoiceDef(vocalVol, soundMaxDistance));
   else vocalFx->SetVolume(vocalVol);
 
   searchMask = kNpcSearchMask;

@@ -188,6 +188,9 @@ class AI : public platform::NpcAgent {
   float runStepTime = 1.0f;
   /// Current footstep interval; -1 when standing.
   float stepInterval = 0.0f;
+  /// Metres beyond which the voice and the footsteps are silent (linear roll-off).
+  /// This game's NPCs are always more than 15 m from the player, so its levels widen it.
+  float soundMaxDistance = 10.0f;
 
   // ---------------------------------------------------------------- ranges and timing
   /// Longest distance for shooting, metres.

@@ -109,6 +109,8 @@ NpcParts DressNpc(GameObject& npc, const NpcDef& def, Manger* director) {
   ai.walkStepTime = 0.5f;
   ai.runStepTime = 0.3f;
   ai.shotDuration = 0.4f;
+  // Heard, faintly, from the shooting position, which is always well away.
+  ai.soundMaxDistance = 80.0f;
   if (def.voice) {
     ai.tauntSnds = clips.voiceTaunts;
     ai.alertSnds = clips.voiceAlerts;

@@ -289,6 +289,32 @@ TEST_F(AiBehaviourTest, ThePlayerCommandsAFollowerToFollowAndStayAndGetsAJokeOnT
   EXPECT_EQ(ai.followPlayer, following);
 }
 
+TEST_F(AiBehaviourTest, FootstepsSoundWhileTheNpcWalksAndStopWhenItStands) {
+  BuildWorld();
+  AI& ai = Npc({0, 0, 10});
+  Bake();
+  Run(1.0f);
+  ASSERT_TRUE(ai.footstepsFx);
+  const platform::AudioSourceDef& steps = ai.footstepsFx->settings();
+  EXPECT_FLOAT_EQ(steps.spatialBlend, 1.0f);
+  EXPECT_EQ(steps.rolloff, platform::AudioRolloffMode::Linear);
+  EXPECT_FLOAT_EQ(steps.maxDistance, ai.soundMaxDistance);
+  EXPECT_FLOAT_EQ(steps.dopplerLevel, 0.0f);
+  EXPECT_EQ(ai.footstepsFx->OneShotCount(), 0) << "standing at its post";
+
+  ai.GoToPosition({0.0f, 0.0f, 22.0f}, false);  // a new post, walked to
+  int stepsHeard = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    engine.Frame();
+    stepsHeard = std::max(stepsHeard, ai.footstepsFx->OneShotCount());
+  }
+  EXPECT_GT(stepsHeard, 0);
+  EXPECT_FLOAT_EQ(ai.stepInterval, ai.walkStepTime);
+  ASSERT_TRUE(RunUntil([&] { return ai.stepInterval < 0.0f; }, 600));
+  Run(0.5f);
+  EXPECT_EQ(ai.footstepsFx->OneShotCount(), 0);
+}
+
 TEST_F(AiBehaviourTest, TheDebugShapesDrawOnlyWhenSwitchedOn) {
   BuildWorld();
   AI& ai = Npc({0, 0, 10});
