@@ -7,8 +7,11 @@ function(marksman_warnings target)
   endif()
 endfunction()
 
+# Debug builds still optimise a little: unoptimised vector maths makes a
+# played level crawl, and the sanitizers work best at -O1 anyway.
+add_compile_options($<$<CONFIG:Debug>:-Og>)
 if(MARKSMAN_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(MARKSMAN_TSAN)

@@ -85,9 +85,24 @@ def level(index):
 
     heading = rng.uniform(-20.0, 20.0)
     props = []
+    # Bearings already taken: no prop may stand behind another as seen from
+    # the shooting position, so each keeps a clear line of fire.
+    taken = []
+    min_sep = 6.0 if shotgun else 4.0
+
+    def free_bearing(width):
+        for attempt in range(2000):
+            # A crowded field of fire widens a little rather than stack props.
+            w = width + 2.0 * (attempt // 100)
+            a = heading + rng.uniform(-w, w)
+            if all(abs(a - b) >= min_sep for b in taken):
+                taken.append(a)
+                return a
+        raise SystemExit("level %d: no free line of fire left" % (index + 1))
+
     for k in range(count):
         dist = rng.uniform(near, far)
-        angle = heading + rng.uniform(-spread, spread)
+        angle = free_bearing(spread)
         rad = math.radians(angle)
         x = sx + math.sin(rad) * dist
         z = sz + math.cos(rad) * dist
@@ -106,7 +121,7 @@ def level(index):
     # one and the shelf gives way.
     if index >= 10 and index % 4 == 2:
         dist = rng.uniform(near, far)
-        rad = math.radians(heading + rng.uniform(-spread * 0.5, spread * 0.5))
+        rad = math.radians(free_bearing(spread))
         x = sx + math.sin(rad) * dist
         z = sz + math.cos(rad) * dist
         shelf = {"kind": "shelf", "position": [round(x, 2), 0.0, round(z, 2)], "targets": []}

@@ -9,8 +9,10 @@
 #include <SDL.h>
 
 #include "ads_services/ads_driver_commands.h"
+#include "level_play/shot_driver_commands.h"
 #include "app/engine_services.h"
 #include "app/options.h"
+#include "app/showcase.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/driver/script_driver.h"
@@ -18,6 +20,9 @@
 #include "platform/ads/sandbox_services.h"
 #include "platform/render/window.h"
 #include "level_play/level_catalog.h"
+#include "level_play/manger.h"
+#include "platform/ui/presentation.h"
+#include "platform/ui/ui_driver_commands.h"
 #include "scenes/game_scenes.h"
 
 namespace marksman {
@@ -102,15 +107,21 @@ int RunApp(int argc, char** argv) {
     LevelCatalog::SetCurrent(std::move(*catalog));
   }
 
+  // The window outlives the engine: the renderer and the meshes let go of
+  // their GPU copies while it is still there.
+  Window window;
   Engine engine(config);
   InstallServices(engine);
   if (options.offline) engine.device().SetOfflineOverride(true);
   engine.device().SetPlatform(*ParsePlatform(options.platform));
   if (!options.now.empty()) engine.device().SetClock(*DateTime::ParseIso(options.now));
-  RegisterGameScenes(engine.scenes());
+  if (options.showcase) {
+    RegisterShowcaseScene(engine.scenes());
+  } else {
+    RegisterGameScenes(engine.scenes());
+  }
   InstallSandboxServices(engine, LoadSandboxSettings(SandboxSettingsFile(config.dataDir, options.sandbox)));
 
-  Window window;
   if (!options.headless) {
     std::string error;
     if (!window.Open(WindowDef{}, error)) {
@@ -118,16 +129,25 @@ int RunApp(int argc, char** argv) {
       return 1;
     }
   }
+  InstallRenderAndUi(engine, window.isOpen() ? &window : nullptr);
 
   std::unique_ptr<ScriptDriver> driver;
   if (!options.script.empty()) {
     driver = std::make_unique<ScriptDriver>(engine, std::cout, std::cerr);
     if (!driver->Load(scriptText, options.script)) return 2;
+    RegisterUiDriverCommands(*driver);
     RegisterAdsDriverCommands(*driver);
+    RegisterShotDriverCommands(*driver);
   }
 
   Log("marksman " MARKSMAN_VERSION " starting" + std::string(options.headless ? " headless" : ""));
-  engine.StartWithScene(0);
+  if (options.level && !options.showcase) {
+    // Straight into a level, as if the menu had chosen it.
+    Manger::Level_No = *options.level;
+    engine.StartWithScene(1);
+  } else {
+    engine.StartWithScene(0);
+  }
 
   // Scripted and headless runs step a fixed frame time, so they replay exactly;
   // a window without a script follows the real clock.

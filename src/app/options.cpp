@@ -27,9 +27,11 @@ ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& mes
         return platform::DateTime::ParseIso(v) ? std::string() : "not a date and time: \"" + v + "\"";
       });
   app.add_option("--seed", o.seed, "Seed of the random source");
+  app.add_option("--level", o.level, "Start the game scene at level index N (0 is the first level)")->check(CLI::Range(0, 99));
   app.add_option("--script", o.script, "Run a command script (- reads standard input)");
   app.add_option("--sandbox", o.sandbox, "Settings of the sandbox ad networks and online services (JSON)");
   app.add_flag("--analytics", o.analytics, "Print the analytics events stored beside the saved progress, then stop");
+  app.add_flag("--showcase", o.showcase, "Open a scene showing every widget and mesh kind, to check the look");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

@@ -19,9 +19,11 @@ struct AppOptions {
   std::string platform = "Android";
   std::string now;                      ///< ISO-8601 local date and time at start
   std::uint64_t seed = 1;
+  std::optional<int> level;             ///< start "MainScene" at this level index (0-based)
   std::string script;                   ///< command script; "-" reads standard input
   std::filesystem::path sandbox;        ///< sandbox services settings; empty: sandbox.json in the data folder
   bool analytics = false;               ///< print the stored analytics events and stop
+  bool showcase = false;                ///< open the look-check scene instead of the game
 };
 
 enum class ParseOutcome { Run, ExitOk, ExitUsage };

@@ -10,6 +10,7 @@
 #include "platform/fpkit/weapon_unit.h"
 #include "platform/math/random.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/light.h"
 
 namespace marksman {
 
@@ -80,7 +81,15 @@ void PlayerWeapons::OnStart() {
   backupUnit_->addsToTotalWeaps = false;
   UpdateTotalWeapons();
 
-  // The sun is found among the scene's lights once the scene has some; it stays empty otherwise.
+  // The sun: the first light of the scene on an active object (every light here is directional).
+  if (!sunLightObj) {
+    for (Light* light : engine.FindObjectsOfType<Light>(true)) {
+      if (light->gameObject().activeInHierarchy()) {
+        sunLightObj = light->gameObject();
+        break;
+      }
+    }
+  }
 
   KeyValueStore& store = engine.store();
   const bool haveSound = store.HasKey(keys::kSound);

@@ -5,6 +5,7 @@
 #include "level_play/explsions.h"
 #include "level_play/manger.h"
 #include "platform/physics/collider.h"
+#include "platform/ui/text.h"
 
 namespace marksman {
 
@@ -27,6 +28,7 @@ void BulletDetecte::BulletHit(std::string_view tagname) {
   if (wreckable && !explsions) LogWarning("target \"Destroy\" has no Explsions: it cannot explode");
   if (explsions) explsions->StartExplosion();
   if (marksman::Destroy* above = GetComponentInParent<marksman::Destroy>()) above->DestroyAim();
+  if (Text* label = instantiateText.get()) label->SetText(std::to_string(GetScore));
   if (Manger* m = manger.get()) {
     m->Score_Manage(GetScore);
     m->show_Hit_Score(GetScore);

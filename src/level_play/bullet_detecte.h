@@ -11,6 +11,10 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics_types.h"
 
+namespace marksman::platform {
+class Text;
+}
+
 namespace marksman {
 
 class Manger;
@@ -21,6 +25,8 @@ class BulletDetecte : public platform::Component {
 
   /// Points the target is worth per hit, >= 0.
   std::int32_t GetScore = 0;
+  /// Shows the points when the target is hit.
+  platform::Ref<platform::Text> instantiateText;
   /// Carried with the target; nothing plays it.
   platform::AudioClipPtr ScoreSound;
   /// Where the points are booked.

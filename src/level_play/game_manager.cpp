@@ -5,6 +5,8 @@
 #include "level_play/manger.h"
 #include "platform/fpkit/player_status.h"
 #include "platform/fpkit/weapon_unit.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
 
 namespace marksman {
 
@@ -18,6 +20,9 @@ namespace {
 
 void SetActive(const Ref<GameObject>& object, bool active) {
   if (GameObject* o = object.get()) o->SetActive(active);
+}
+void SetActive(const Ref<Image>& image, bool active) {
+  if (Image* i = image.get()) i->gameObject().SetActive(active);
 }
 
 // The weapon family of the level being played: from the director's record,
@@ -43,7 +48,7 @@ void GameManager::OnCreate() { instance = this; }
 
 void GameManager::OnStart() {
   if (!Manager) Manager = FindObjectOfType<Manger>();
-  // The level number the player sees is the index plus one (its label comes with the screens).
+  if (Text* label = LevlNO.get()) label->SetText(std::to_string(Manger::Level_No + 1));
   if (PlayerWeapons* weapons = FpsWeapon.get()) {
     weapons->firstWeapon = LevelWeaponType(Manager) == LevelManager::WeaponType::Shotgun ? PlayerWeapons::kFirstShotgunSlot
                                                                                            : PlayerWeapons::kFirstSniperSlot;

@@ -23,8 +23,10 @@ class PlayerWeapons;
 }  // namespace marksman
 
 namespace marksman::platform {
+class Image;
+class Text;
 class WeaponUnit;
-}
+}  // namespace marksman::platform
 
 namespace marksman {
 
@@ -40,7 +42,7 @@ class GameManager : public platform::Component {
   platform::Ref<Manger> Manager;
   platform::Ref<platform::WeaponUnit> CurrentWeapon;
   /// The scope overlay, shown while a sniper-category weapon is raised.
-  platform::Ref<platform::GameObject> scopeImg;
+  platform::Ref<platform::Image> scopeImg;
   static bool fireCanceled;
   /// The camera that draws the held weapon; hidden while the scope overlay shows.
   platform::Ref<platform::GameObject> weaponcamera;
@@ -49,6 +51,8 @@ class GameManager : public platform::Component {
   platform::Ref<PlayerWeapons> FpsWeapon;
   /// Shots left in this level.
   static std::int32_t BULLETSLeft;
+  /// Shows the level number the player sees (the index plus one).
+  platform::Ref<platform::Text> LevlNO;
   /// The gun panel; put away when the scope comes up.
   platform::Ref<platform::GameObject> GunsPanel;
 

@@ -1,14 +1,92 @@
 #include "scenes/main_scene.h"
 
+#include "first_person/player_weapons.h"
+#include "level_play/game_manager.h"
+#include "level_play/gui_manager.h"
+#include "level_play/level_catalog.h"
+#include "level_play/manger.h"
+#include "menus/loading_next_scene.h"
+#include "platform/audio/game_clips.h"
 #include "platform/core/engine.h"
+#include "platform/render/camera.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/widgets.h"
+#include "scenes/game_screens.h"
+#include "scenes/level_builder.h"
+#include "scenes/player_rig.h"
 
 namespace marksman {
 
-void BuildMainScene(platform::Scene& scene) {
-  // The player's root carries the main camera until the first-person rig replaces it.
-  platform::GameObject& player = scene.CreateObject("PlayerRoot");
-  scene.CreateObject("Main Camera", &player.transform());
-  scene.CreateObject("Canvas");
+using namespace platform;
+
+void BuildMainScene(Scene& scene) {
+  const LevelCatalog& catalog = LevelCatalog::Current();
+  const GameClips& clips = GameClips::Shared();
+
+  // The level director and the screen controller share one object, which
+  // also carries the source the result sounds play on.
+  GameObject& controller = scene.CreateObject("GameController");
+  Manger& director = controller.AddComponent<Manger>();
+  GUIManager& gui = controller.AddComponent<GUIManager>();
+  controller.AddComponent<AudioSource>();
+
+  for (const LevelDef& level : catalog.levels) director.levelManagers.push_back(level.record);
+  for (std::size_t i = 0; i < catalog.environments.size(); ++i) {
+    director.Enviroment.push_back(BuildEnvironment(scene, catalog.environments[i], static_cast<int>(i)));
+  }
+  for (std::size_t i = 0; i < catalog.levels.size(); ++i) {
+    director.P_Position.push_back(BuildShootingMarker(scene, catalog.levels[i], static_cast<int>(i)));
+    director.L_Props.push_back(BuildPropsGroup(scene, catalog.levels[i], static_cast<int>(i), &director));
+  }
+
+  // The firing control starts before the weapon inventory, which shows the
+  // weapon the firing control chose: it is added first.
+  GameObject& firing = scene.CreateObject("GameManager");
+  GameManager& shots = firing.AddComponent<GameManager>();
+  shots.Manager = director;
+  PlayerRig rig = BuildPlayerRig(scene);
+  director.PlayerRoot = *rig.root;
+  shots.FpsWeapon = rig.weapons;
+  shots.weaponcamera = *rig.weaponCamera;
+  // What the player sees: the world through the main camera, the held gun
+  // drawn over it by the weapon camera.
+  if (rig.mainCamera && !rig.mainCamera->GetComponent<Camera>()) {
+    Camera& view = rig.mainCamera->AddComponent<Camera>();
+    view.fieldOfView = 60.0f;
+    view.farClip = 1500.0f;
+  }
+  if (rig.weaponCamera && !rig.weaponCamera->GetComponent<Camera>()) {
+    Camera& gun = rig.weaponCamera->AddComponent<Camera>();
+    gun.depth = 1.0f;
+    gun.clearFlags = CameraClear::DepthOnly;
+    gun.nearClip = 0.02f;
+    gun.farClip = 10.0f;
+  }
+
+  GameObject& music = scene.CreateObject("GamePlayAudio");
+  AudioSourceDef musicDef;
+  musicDef.loop = true;
+  gui.GamePlayAudio = &music.AddComponent<AudioSource>(musicDef);
+  gui.GamePlayBG = clips.musicLoop;
+  gui.FailAudio = clips.failure;
+  gui.CompleteAudio = clips.success;
+  if (rig.weaponRoot) gui.PlayerWeaponsAudio = rig.weaponRoot->GetComponent<AudioSource>();
+  if (rig.body) gui.PlayerAudio = rig.body->GetComponent<AudioSource>();
+
+  GameScreens screens = BuildGameScreens(scene, gui, director, shots);
+  director.crossHair = *screens.crossHair;
+
+  // The loading panel loads this scene again (a skipped level).
+  GameObject& loading = CreatePanel(*screens.canvas, "loadingPanel", {Anchor::Center, {0, 0}, {1920, 1080}},
+                                    {0.05f, 0.07f, 0.12f, 1.0f}, false);
+  loading.GetComponent<RectTransform>()->Stretch();
+  CreateLabel(loading, "LoadingText", {Anchor::Center, {0, 80}, {900, 100}}, "LOADING...", 64, Theme().text,
+              TextAlign::MiddleCenter, true);
+  Slider& bar = CreateSlider(loading, "LoadingBar", {Anchor::Center, {0, -40}, {900, 44}}, 0, 100, 0, Theme().accent);
+  bar.interactable = false;
+  loading.AddComponent<LoadingNextScene>().LoadingBar = bar;
+  loading.SetActive(false);
+  gui.loadingPanel = loading;
 }
 
 }  // namespace marksman

@@ -5,6 +5,8 @@
 #include "first_person/camera_control.h"
 #include "first_person/player_weapons.h"
 #include "level_play/bullet_detecte.h"
+#include "level_play/game_manager.h"
+#include "level_play/swipe_camera.h"
 #include "platform/anim/animation_clip.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/animator_controller.h"
@@ -22,6 +24,15 @@
 #include "platform/fpkit/weapon_sway.h"
 #include "platform/fpkit/weapon_unit.h"
 #include "platform/physics/collider.h"
+#include "platform/render/camera.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/mesh_shapes.h"
+#include "platform/ui/button.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/image.h"
+#include "platform/ui/pointer_events.h"
+#include "platform/ui/widgets.h"
 
 namespace marksman {
 
@@ -32,8 +43,9 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
   pump.name = "Pump Shotgun";
   pump.category = 1;
   pump.pellets = 9;
-  pump.spreadAngle = 4.0f;
-  pump.bulletsPerClip = 6;
+  pump.spreadAngle = 2.0f;  // a 35 cm circle at 5 m: a bottle in the middle is all but sure to be hit
+  // Every magazine holds a whole level's tries (at most 11), so no try waits on a reload.
+  pump.bulletsPerClip = 12;
   pump.bulletsToReload = 1;
   pump.ammo = 60;
   pump.reloadTime = 0.45f;
@@ -43,8 +55,8 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
   GunDef automatic = pump;
   automatic.name = "Auto Shotgun";
   automatic.pellets = 10;
-  automatic.spreadAngle = 3.5f;
-  automatic.bulletsPerClip = 8;
+  automatic.spreadAngle = 1.8f;
+  automatic.bulletsPerClip = 14;
   automatic.fireInterval = 0.45f;
   automatic.zoomFov = 45.0f;
   return {pump, automatic};
@@ -53,14 +65,14 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
 std::vector<GunDef> PlayerRigDef::DefaultSnipers() {
   GunDef bolt;
   bolt.name = "Bolt Rifle";
-  bolt.bulletsPerClip = bolt.bulletsToReload = 5;
+  bolt.bulletsPerClip = bolt.bulletsToReload = 12;
   bolt.ammo = 60;
   bolt.reloadTime = 1.8f;
   bolt.fireInterval = 1.1f;
   bolt.zoomFov = 12.0f;
   GunDef marksman = bolt;
   marksman.name = "Marksman Rifle";
-  marksman.bulletsPerClip = marksman.bulletsToReload = 8;
+  marksman.bulletsPerClip = marksman.bulletsToReload = 15;
   marksman.fireInterval = 0.7f;
   marksman.zoomFov = 10.0f;
   GunDef heavy = bolt;
@@ -137,6 +149,63 @@ std::shared_ptr<const AnimatorController> CameraController() {
 
 GameObject& Child(Scene& scene, const std::string& name, GameObject& parent) {
   return scene.CreateObject(name, &parent.transform());
+}
+
+struct GunLook {
+  std::shared_ptr<Material> metal;
+  std::shared_ptr<Material> wood;
+  std::shared_ptr<Material> lens;
+  std::shared_ptr<Material> flash;
+};
+
+const GunLook& Look() {
+  static const GunLook look = [] {
+    GunLook l;
+    l.metal = MakeMaterial({0.16f, 0.17f, 0.19f, 1.0f}, "Gun metal");
+    l.metal->specular = 0.35f;
+    l.wood = MakeMaterial({0.42f, 0.26f, 0.13f, 1.0f}, "Gun wood");
+    l.lens = MakeMaterial({0.2f, 0.35f, 0.5f, 1.0f}, "Scope lens");
+    l.lens->specular = 0.8f;
+    l.flash = MakeMaterial({1.0f, 0.8f, 0.35f, 1.0f}, "Muzzle flash");
+    l.flash->unlit = true;
+    return l;
+  }();
+  return look;
+}
+
+// A part of a gun model: a mesh at a place in the gun's space (+Z is the muzzle's way).
+GameObject& Part(Scene& scene, GameObject& gun, const char* name, std::shared_ptr<Mesh> mesh,
+                 const std::shared_ptr<Material>& material, const glm::vec3& at, bool alongZ = false) {
+  GameObject& part = Child(scene, name, gun);
+  part.SetLayer(kWeaponLayer);
+  part.transform().SetLocalPosition(at);
+  if (alongZ) part.transform().SetLocalRotation(QuatFromEuler({90.0f, 0.0f, 0.0f}));
+  AddMeshRenderer(part, std::move(mesh), material);
+  return part;
+}
+
+// Where the gun is held: low on the right of the view, the stock by the cheek.
+constexpr glm::vec3 kGunOffset{0.2f, -0.21f, 0.55f};
+
+// The gun held low on the right of the view; returns the muzzle's place in it.
+glm::vec3 BuildGunModel(Scene& scene, GameObject& model, const GunDef& gun) {
+  GameObject& mesh = Child(scene, "Mesh", model);
+  mesh.SetLayer(kWeaponLayer);
+  mesh.transform().SetLocalPosition(kGunOffset);
+  const GunLook& look = Look();
+  if (gun.category == 0) {
+    Part(scene, mesh, "Barrel", MakeCylinder(0.012f, 0.62f, 12), look.metal, {0.0f, 0.0f, 0.42f}, true);
+    Part(scene, mesh, "Body", MakeBox({0.045f, 0.06f, 0.3f}), look.metal, {0.0f, -0.01f, 0.0f});
+    Part(scene, mesh, "Stock", MakeBox({0.04f, 0.09f, 0.28f}), look.wood, {0.0f, -0.03f, -0.28f});
+    Part(scene, mesh, "Scope", MakeCylinder(0.022f, 0.26f, 16), look.metal, {0.0f, 0.055f, 0.02f}, true);
+    Part(scene, mesh, "Lens", MakeCylinder(0.019f, 0.004f, 16), look.lens, {0.0f, 0.055f, 0.152f}, true);
+    return kGunOffset + glm::vec3(0.0f, 0.0f, 0.73f);
+  }
+  Part(scene, mesh, "Barrel", MakeCylinder(0.018f, 0.5f, 12), look.metal, {0.0f, 0.01f, 0.36f}, true);
+  Part(scene, mesh, "Pump", MakeCylinder(0.026f, 0.16f, 12), look.wood, {0.0f, -0.02f, 0.3f}, true);
+  Part(scene, mesh, "Body", MakeBox({0.05f, 0.07f, 0.24f}), look.metal, {0.0f, -0.005f, 0.0f});
+  Part(scene, mesh, "Stock", MakeBox({0.045f, 0.1f, 0.26f}), look.wood, {0.0f, -0.035f, -0.25f});
+  return kGunOffset + glm::vec3(0.0f, 0.01f, 0.61f);
 }
 
 void SetUpUnit(WeaponUnit& unit, const GunDef& gun, const PlayerRig& rig, Animator& animator, Animator& cameraAnimator,
@@ -218,7 +287,23 @@ PlayerRig BuildPlayerRig(Scene& scene, const PlayerRigDef& def) {
   camera.PlayerBodyComponent = playerBody;
   Animator& cameraAnimator = mainCamera.AddComponent<Animator>(CameraController());
   mainCamera.AddComponent<AudioListener>();
-  rig.weaponCamera = &Child(scene, "WeaponCamera", mainCamera);
+  Camera& view = mainCamera.AddComponent<Camera>();
+  view.fieldOfView = sights.defaultFov;
+  view.nearClip = 0.05f;
+  view.farClip = 1500.0f;
+  view.cullingMask = ~LayerBit(kWeaponLayer);
+  sights.viewCamera = view;
+  // The held gun is drawn by its own camera over the world, so it never sinks into a wall
+  // and keeps its size while the scope zooms the view.
+  GameObject& weaponCamera = Child(scene, "WeaponCamera", mainCamera);
+  rig.weaponCamera = &weaponCamera;
+  Camera& gunView = weaponCamera.AddComponent<Camera>();
+  gunView.fieldOfView = 55.0f;
+  gunView.nearClip = 0.01f;
+  gunView.farClip = 5.0f;
+  gunView.depth = 1.0f;
+  gunView.clearFlags = CameraClear::DepthOnly;
+  gunView.cullingMask = LayerBit(kWeaponLayer);
 
   // The weapons.
   GameObject& weaponRoot = Child(scene, "WeaponRoot", root);
@@ -249,16 +334,79 @@ PlayerRig BuildPlayerRig(Scene& scene, const PlayerRigDef& def) {
     GameObject& slot = Child(scene, gun.name, weaponRoot);
     GameObject& gunModel = Child(scene, "Model", slot);
     GameObject& muzzle = Child(scene, "Muzzle", gunModel);
-    muzzle.transform().SetLocalPosition({0.0f, 0.0f, 0.8f});
+    if (i > 0) muzzle.transform().SetLocalPosition(BuildGunModel(scene, gunModel, gun));
     Animator& animator = slot.AddComponent<Animator>(WeaponController());
     WeaponUnit& unit = slot.AddComponent<WeaponUnit>();
     SetUpUnit(unit, gun, rig, animator, cameraAnimator, fireChannel, muzzle);
-    if (i == 0) unit.bulletsLeft = 0;  // empty hands fire nothing
+    if (i == 0) {
+      unit.bulletsLeft = 0;  // empty hands fire nothing
+    } else {
+      GameObject& flash = Child(scene, "Flash", muzzle);
+      flash.SetLayer(kWeaponLayer);
+      AddMeshRenderer(flash, MakeSphere(0.025f, 6, 8), Look().flash);
+      flash.SetActive(false);
+      unit.muzzleFlash = flash;
+    }
     slot.SetActive(false);
     weapons.weaponOrder.emplace_back(slot);
     rig.slots.push_back(&slot);
   }
   return rig;
+}
+
+FiringControls BuildFiringControls(GameObject& canvas, GameManager& control) {
+  Engine::BuildScope build(Engine::Current());
+  FiringControls out;
+
+  // The scope: the reticle square in the middle, black to the sides.
+  Image& scope = CreateImage(canvas, kScopeOverlayName, {}, Icons::ScopeReticle());
+  scope.GetComponent<RectTransform>()->Stretch();
+  scope.preserveAspect = true;
+  scope.raycastTarget = false;
+  for (int side = 0; side < 2; ++side) {
+    Image& bar = CreateImage(scope.gameObject(), side == 0 ? "LeftBar" : "RightBar", {}, nullptr,
+                             glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    // Each bar spans its half of the screen up to where the square reticle
+    // begins, half the canvas height from the middle.
+    auto& rt = *bar.GetComponent<RectTransform>();
+    rt.SetAnchors({side == 0 ? 0.0f : 0.5f, 0.0f}, {side == 0 ? 0.5f : 1.0f, 1.0f});
+    rt.pivot = {side == 0 ? 0.0f : 1.0f, 0.5f};
+    rt.anchoredPosition = {0.0f, 0.0f};
+    rt.sizeDelta = {-540.0f, 0.0f};
+    bar.raycastTarget = false;
+  }
+  scope.gameObject().SetActive(false);
+  out.scopeOverlay = &scope;
+
+  // The look handle: a drag on it turns the view, and it follows the finger.
+  Image& handle = CreateImage(canvas, kSwipeHandleName, {Anchor::BottomLeft, {260.0f, 260.0f}, {200.0f, 200.0f}},
+                              Icons::Circle(), glm::vec4(1.0f, 1.0f, 1.0f, 0.25f));
+  auto& handleEvents = handle.gameObject().AddComponent<PointerEvents>();
+  handleEvents.feedsLookAxes = true;
+  SwipeCamera& swipe = handle.gameObject().AddComponent<SwipeCamera>();
+  handleEvents.onBeginDrag.AddListener("Sart_Drag", swipe, [&swipe] { swipe.Sart_Drag(); });
+  handleEvents.onEndDrag.AddListener("End_Drag", swipe, [&swipe] { swipe.End_Drag(); });
+  out.swipeHandle = &swipe;
+
+  // The fire control drives the axis "Fire1" while a finger holds it.
+  Image& fire = CreateImage(canvas, kFireControlName, {Anchor::BottomRight, {-230.0f, 250.0f}, {260.0f, 260.0f}},
+                            Icons::Circle(), Theme().negative);
+  CreateImage(fire.gameObject(), "Icon", {Anchor::Center, {0.0f, 0.0f}, {150.0f, 150.0f}}, Icons::Crosshair())
+      .raycastTarget = false;
+  auto& fireEvents = fire.gameObject().AddComponent<PointerEvents>();
+  fireEvents.onPointerDown.AddListener("Fire1", [] { Engine::Current().input().HoldAxis("Fire1", 1.0f); });
+  fireEvents.onPointerUp.AddListener("Fire1", [] { Engine::Current().input().HoldAxis("Fire1", 0.0f); });
+  out.fireButton = &fireEvents;
+
+  Button& cancel = CreateIconButton(canvas, kCancelButtonName, {Anchor::BottomRight, {-230.0f, 520.0f}, {150.0f, 150.0f}},
+                                    Icons::Close(), Theme().negative);
+  cancel.onClick.AddListener("OnCancel", control, [&control] { control.OnCancel(); });
+  cancel.gameObject().SetActive(false);
+  out.cancelButton = &cancel;
+
+  control.scopeImg = scope;
+  control.cancelButton = cancel.gameObject();
+  return out;
 }
 
 }  // namespace marksman

@@ -21,18 +21,24 @@
 #include <string>
 #include <vector>
 
+#include "level_play/shot_driver_commands.h"
 #include "platform/core/engine.h"
 
 namespace marksman::platform {
+class Button;
+class Image;
 class LookControl;
 class PlayerStatus;
+class PointerEvents;
 class WeaponUnit;
 }  // namespace marksman::platform
 
 namespace marksman {
 
 class CameraControl;
+class GameManager;
 class PlayerWeapons;
+class SwipeCamera;
 
 /// One gun of a weapon slot.
 struct GunDef {
@@ -84,5 +90,28 @@ inline constexpr int kSniperSlot = 3;
 
 /// Builds the rig at the origin of `scene` (the level director moves "PlayerRoot").
 PlayerRig BuildPlayerRig(platform::Scene& scene, const PlayerRigDef& def = {});
+
+/// Object names of the firing widgets (the driver's `fire` presses kFireControlName,
+/// declared with the driver's commands).
+inline constexpr const char* kCancelButtonName = "CancelButton";
+inline constexpr const char* kScopeOverlayName = "ScopeOverlay";
+inline constexpr const char* kSwipeHandleName = "SwipeHandle";
+
+/// The firing widgets on the game scene's canvas.
+struct FiringControls {
+  /// Held: the axis "Fire1" reads 1; lifted (or the finger taken away): 0.
+  platform::PointerEvents* fireButton = nullptr;
+  /// Bound to GameManager::OnCancel; shown by the firing control while a shot is ready.
+  platform::Button* cancelButton = nullptr;
+  /// The scope picture over the whole screen; takes no touches.
+  platform::Image* scopeOverlay = nullptr;
+  /// The drag handle: dragging it turns the view and it follows the finger.
+  SwipeCamera* swipeHandle = nullptr;
+};
+
+/// Builds the fire button, the cancel button, the scope overlay and the drag
+/// handle on `canvas` and hands them to `control` (scopeImg, cancelButton).
+/// The overlay is made first, so the buttons are drawn, and touched, over it.
+FiringControls BuildFiringControls(platform::GameObject& canvas, GameManager& control);
 
 }  // namespace marksman

@@ -18,6 +18,9 @@
 #include "platform/fpkit/wreckable_prop.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/mesh_shapes.h"
 
 namespace marksman {
 
@@ -40,7 +43,8 @@ BulletDetecte& AddDetector(GameObject& target, int points, Manger* director) {
 }
 
 // Pieces of a broken prop: small boxes that tumble off and remove themselves.
-void AddPieces(GameObject& root, int count, const glm::vec3& spread, const glm::vec3& pieceSize, float mass) {
+void AddPieces(GameObject& root, int count, const glm::vec3& spread, const glm::vec3& pieceSize, float mass,
+               const std::shared_ptr<Mesh>& mesh, const std::shared_ptr<Material>& material) {
   Engine& engine = Engine::Current();
   for (int i = 0; i < count; ++i) {
     GameObject& piece = engine.CreateObject(root.name() + " piece", &root.transform());
@@ -50,14 +54,22 @@ void AddPieces(GameObject& root, int count, const glm::vec3& spread, const glm::
     const float angle = f * 6.2831853f * 3.0f;
     piece.transform().SetLocalPosition({std::cos(angle) * spread.x, f * spread.y, std::sin(angle) * spread.z});
     piece.AddComponent<BoxCollider>().SetSize(pieceSize);
+    AddMeshRenderer(piece, mesh, material);
     piece.AddComponent<RigidBody>().SetMass(mass);
     piece.AddComponent<DestroyTime>().Timer = kDebrisSeconds;
   }
 }
 
-std::shared_ptr<const Prefab> BrokenBottle(const std::string& name) {
-  return std::make_shared<const Prefab>(Prefab{name + " broken", [](GameObject& root) {
-    AddPieces(root, 7, {0.05f, 0.3f, 0.05f}, {0.05f, 0.07f, 0.02f}, 0.05f);
+constexpr glm::vec3 kShardSize{0.05f, 0.07f, 0.02f};
+constexpr glm::vec3 kPlankSize{0.5f, 0.06f, 0.12f};
+
+std::shared_ptr<const Prefab> BrokenBottle(const std::string& name, const glm::vec3& glass) {
+  static const std::shared_ptr<Mesh> shard = MakeBox(kShardSize);
+  auto material = MakeMaterial({glass, 0.75f}, "Bottle glass");
+  material->transparent = true;
+  material->specular = 0.6f;
+  return std::make_shared<const Prefab>(Prefab{name + " broken", [material](GameObject& root) {
+    AddPieces(root, 7, {0.05f, 0.3f, 0.05f}, kShardSize, 0.05f, shard, material);
     root.AddComponent<DebrisBurst>().speed = 2.5f;
     AudioSourceDef sound;
     sound.clip = GameClips::Shared().glassBreak;
@@ -71,7 +83,9 @@ std::shared_ptr<const Prefab> BrokenBottle(const std::string& name) {
 
 std::shared_ptr<const Prefab> CratePlanks() {
   static const std::shared_ptr<const Prefab> planks = std::make_shared<const Prefab>(Prefab{"Crate planks", [](GameObject& root) {
-    AddPieces(root, 8, {0.35f, 0.7f, 0.35f}, {0.5f, 0.06f, 0.12f}, 0.4f);
+    static const std::shared_ptr<Mesh> plank = MakeBox(kPlankSize);
+    static const std::shared_ptr<Material> wood = MakeMaterial({0.55f, 0.38f, 0.2f, 1.0f}, "Crate wood");
+    AddPieces(root, 8, {0.35f, 0.7f, 0.35f}, kPlankSize, 0.4f, plank, wood);
     AudioSourceDef sound;
     sound.clip = GameClips::Shared().explosion;
     sound.playOnEnable = true;
@@ -124,10 +138,10 @@ glm::vec3 LocalEuler(const GameObject& o) {
 
 }  // namespace
 
-BulletDetecte& AddBottleTarget(GameObject& bottle, int points, Manger* director) {
+BulletDetecte& AddBottleTarget(GameObject& bottle, int points, Manger* director, const glm::vec3& glass) {
   bottle.SetTag("bottle");
   EnsureCollider(bottle, kBottleSize);
-  bottle.AddComponent<Explosion>().DestroyObject = BrokenBottle(bottle.name());
+  bottle.AddComponent<Explosion>().DestroyObject = BrokenBottle(bottle.name(), glass);
   return AddDetector(bottle, points, director);
 }
 

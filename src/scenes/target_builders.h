@@ -31,8 +31,9 @@ inline constexpr glm::vec3 kBottleSize{0.12f, 0.32f, 0.12f};
 inline constexpr glm::vec3 kCrateSize{0.8f, 0.8f, 0.8f};
 inline constexpr glm::vec3 kPlateSize{0.7f, 0.7f, 0.08f};
 
-/// Makes `bottle` a bottle worth `points` per hit.
-BulletDetecte& AddBottleTarget(platform::GameObject& bottle, int points, Manger* director);
+/// Makes `bottle` a bottle worth `points` per hit; `glass` is the colour of its shards.
+BulletDetecte& AddBottleTarget(platform::GameObject& bottle, int points, Manger* director,
+                               const glm::vec3& glass = {0.2f, 0.5f, 0.3f});
 /// Makes `crate` a wreckable crate worth `points`; renames it "Destroy".
 BulletDetecte& AddCrateTarget(platform::GameObject& crate, int points, Manger* director);
 /// Makes `plate` an animated plate worth `points` on every hit.

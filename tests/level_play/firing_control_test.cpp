@@ -37,6 +37,7 @@ TEST_F(FiringControlTest, HoldingRaisesTheScopeAndAReleaseAfterTheWaitFiresOneSh
   BottleAhead(20.0f, 15);
   engine.Frame();
   PlayerStatus& status = *rig.status;
+  const int magazine = Current().bulletsLeft;
 
   engine.input().HoldAxis("Fire1", 1.0f);
   Run(0.1f);
@@ -54,7 +55,7 @@ TEST_F(FiringControlTest, HoldingRaisesTheScopeAndAReleaseAfterTheWaitFiresOneSh
   engine.input().HoldAxis("Fire1", 0.0f);
   engine.Frame();
   EXPECT_EQ(GameManager::BULLETSLeft, 4);
-  EXPECT_EQ(Current().bulletsLeft, 4);
+  EXPECT_EQ(Current().bulletsLeft, magazine - 1);
   EXPECT_EQ(Record(*director).C_Score, 15) << "the shot hit the bottle";
   EXPECT_FALSE(status.zoomed);
   EXPECT_FALSE(scope->activeSelf());
@@ -70,9 +71,10 @@ TEST_F(FiringControlTest, ATapShorterThanTheWaitFiresNothingAndUsesNoTry) {
   BuildLevel();
   BottleAhead(20.0f, 15);
   Run(1.0f);
+  const int magazine = Current().bulletsLeft;
   HoldFire(0.15f);
   EXPECT_EQ(GameManager::BULLETSLeft, 5);
-  EXPECT_EQ(Current().bulletsLeft, 5);
+  EXPECT_EQ(Current().bulletsLeft, magazine);
   EXPECT_EQ(Record(*director).C_Score, 0);
   EXPECT_FALSE(rig.status->zoomed);
   Run(1.0f);
@@ -114,13 +116,14 @@ TEST_F(FiringControlTest, AShotAfterTheLastTryIsStillFiredAndCounted) {
   BuildLevel(LevelManager::WeaponType::Sniper, 1, 1000);
   BottleAhead(20.0f, 15);
   Run(1.0f);
+  const int magazine = Current().bulletsLeft;
   HoldFire(0.3f);
   EXPECT_EQ(GameManager::BULLETSLeft, 0);
   BottleAhead(25.0f, 20);
   engine.Frame();
   HoldFire(0.3f);
   EXPECT_EQ(GameManager::BULLETSLeft, -1) << "the tries are not tested before firing";
-  EXPECT_EQ(Current().bulletsLeft, 3);
+  EXPECT_EQ(Current().bulletsLeft, magazine - 2);
   EXPECT_EQ(Record(*director).C_Score, 35) << "and the late shot still scores";
 }
 

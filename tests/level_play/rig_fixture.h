@@ -11,6 +11,10 @@
 #include "platform/fpkit/sights_control.h"
 #include "scenes/player_rig.h"
 #include "scenes/target_builders.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/presentation.h"
 
 namespace marksman::testing {
 
@@ -27,15 +31,13 @@ class RigFixture : public ShotFixture {
     // The firing control before the rig: it must start first.
     platform::GameObject& controlObject = scene.CreateObject("GameManager");
     control = &controlObject.AddComponent<GameManager>();
-    scope = &scene.CreateObject("ScopeOverlay");
-    scope->SetActive(false);
-    cancel = &scene.CreateObject("CancelButton");
     gunsPanel = &scene.CreateObject("GunsPanel");
     rig = BuildPlayerRig(scene);
+    controls = BuildFiringControls(platform::CreateCanvas("Canvas"), *control);
+    scope = &controls.scopeOverlay->gameObject();
+    cancel = &controls.cancelButton->gameObject();
     control->Manager = director;
     control->FpsWeapon = rig.weapons;
-    control->scopeImg = scope;
-    control->cancelButton = cancel;
     control->weaponcamera = rig.weaponCamera;
     control->GunsPanel = gunsPanel;
   }
@@ -61,6 +63,7 @@ class RigFixture : public ShotFixture {
   platform::GameObject* cancel = nullptr;
   platform::GameObject* gunsPanel = nullptr;
   PlayerRig rig;
+  FiringControls controls;
 };
 
 }  // namespace marksman::testing

@@ -17,6 +17,7 @@
 #include "platform/fpkit/weapon_unit.h"
 #include "platform/math/random.h"
 #include "platform/physics/physics_world.h"
+#include "platform/ui/presentation.h"
 
 namespace marksman::testing {
 
@@ -25,6 +26,7 @@ class ShotFixture : public ::testing::Test {
   ShotFixture() : engine(platform::EngineConfig{}), world(platform::InstallPhysics(engine)) {
     platform::InstallAnimation(engine);
     platform::InstallAudio(engine);
+    platform::InstallRenderAndUi(engine, nullptr);
     platform::ClearRecentLog();
     platform::Random::Global().Seed(11);
     Manger::Level_No = 0;

@@ -157,6 +157,25 @@ TEST_F(TargetReactionTest, AMoverBulletBreaksLayer22FliesOnScoresAndStopsOnLayer
   EXPECT_TRUE(LogHas("Wall"));
 }
 
+TEST_F(TargetReactionTest, AWeaponFiringBulletObjectsScoresWhenTheyReachTheTarget) {
+  Manger& director = Director();
+  Target("Bottle", {0, -0.5f, 6}, {0.6f, 1, 0.3f}, [&](GameObject& o) { AddBottleTarget(o, 15, &director); });
+  WeaponUnit& gun = Gun(0);
+  gun.projectileTemplate = std::make_shared<const Prefab>(Prefab{"Round", [](GameObject& root) {
+    auto& c = root.AddComponent<SphereCollider>();
+    c.SetRadius(0.15f);
+    c.SetTrigger(true);
+    root.AddComponent<BulletMover>().speed = 12.0f;
+  }});
+  engine.Frame();
+  gun.Fire();
+  EXPECT_EQ(Record(director).C_Score, 0) << "nothing is traced";
+  Run(0.6f);
+  EXPECT_EQ(Record(director).C_Score, 15) << "the round reached the bottle";
+  Run(2.0f);
+  EXPECT_TRUE(engine.FindAllObjects("Round").empty()) << "and went after its two seconds";
+}
+
 TEST_F(TargetReactionTest, AMoverBulletThatMeetsNothingGoesAfterTwoSeconds) {
   GameObject& bullet = engine.CreateObject("Bullet");
   bullet.AddComponent<SphereCollider>().SetTrigger(true);

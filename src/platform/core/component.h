@@ -93,6 +93,8 @@ class Component : public Object {
   bool startPending_ = false;
   bool destroyRequested_ = false;
   std::size_t registryIndex_ = 0;
+  std::uint64_t order_ = 0;       // when it was added: hooks run in this order
+  std::size_t liveIndex_ = ~std::size_t{0};  // place among the started components
 };
 
 }  // namespace marksman::platform

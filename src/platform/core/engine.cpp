@@ -64,22 +64,22 @@ void Engine::Frame(double realDelta) {
   for (auto& s : services_) s->BeginFrame();
   RunPhysics();
   RunStarts();
-  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
+  for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
+    Component* c = live_[i];
     if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
   }
   for (auto& s : services_) s->Update();
   RunScheduled();
   RunRoutines();
-  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
+  for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
+    Component* c = live_[i];
     if (c && c->started_ && c->IsActiveAndEnabled()) c->OnLateFrame();
   }
   for (auto& s : services_) s->LateUpdate();
   debugDraw_.Clear();
   if (debugDrawEnabled_) {
-    for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-      Component* c = components_[i];
+    for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
+      Component* c = live_[i];
       if (c && c->IsActiveAndEnabled()) c->OnDebugDraw(debugDraw_);
     }
   }
@@ -114,8 +114,8 @@ void Engine::RunPhysics() {
     t.fixedTime += kFixedStep;
     ++steps;
     t.inPhysicsStep = true;
-    for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-      Component* c = components_[i];
+    for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
+      Component* c = live_[i];
       if (c && c->started_ && c->IsActiveAndEnabled()) c->OnPhysicsStep();
     }
     for (auto& s : services_) s->PhysicsStep(kFixedStep);
@@ -123,6 +123,26 @@ void Engine::RunPhysics() {
   }
   // A long hitch is dropped rather than caught up step by step forever.
   if (steps == kMaxPhysicsStepsPerFrame) t.physicsBacklog = std::min(t.physicsBacklog, double(kFixedStep));
+}
+
+void Engine::AddLive(Component& c) {
+  if (liveDirty_) {
+    std::erase(live_, nullptr);
+    for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->liveIndex_ = i;
+    liveDirty_ = false;
+  }
+  auto it = std::lower_bound(live_.begin(), live_.end(), c.order_,
+                             [](const Component* a, std::uint64_t order) { return a->order_ < order; });
+  std::size_t at = static_cast<std::size_t>(it - live_.begin());
+  live_.insert(it, &c);
+  for (std::size_t i = at; i < live_.size(); ++i) live_[i]->liveIndex_ = i;
+}
+
+void Engine::DropLive(Component& c) {
+  if (c.liveIndex_ >= live_.size() || live_[c.liveIndex_] != &c) return;
+  live_[c.liveIndex_] = nullptr;
+  c.liveIndex_ = ~std::size_t{0};
+  liveDirty_ = true;
 }
 
 void Engine::RunStarts() {
@@ -133,6 +153,7 @@ void Engine::RunStarts() {
     c->startPending_ = false;
     if (c->started_ || !c->IsActiveAndEnabled()) continue;
     c->started_ = true;
+    AddLive(*c);
     c->OnStart();
   }
   pendingStart_.clear();
@@ -183,6 +204,11 @@ void Engine::EndOfFrame() {
   active_->framesRun_ += 1;
   if (auto next = scenes_.TakePendingLoad(time_.unscaledDelta)) SwitchScene(*next);
 
+  if (liveDirty_) {
+    std::erase(live_, nullptr);
+    for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->liveIndex_ = i;
+    liveDirty_ = false;
+  }
   if (componentsDirty_) {
     std::erase(components_, nullptr);
     for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->registryIndex_ = i;
@@ -297,6 +323,7 @@ void Engine::Destroy(Component& component) {
   StopAllRoutines(component);
   CancelAllScheduled(component);
   components_[component.registryIndex_] = nullptr;
+  DropLive(component);
   componentsDirty_ = true;
   // Freed below, so it must not wait for its start or its creation any longer.
   for (auto& p : pendingStart_) {
@@ -365,6 +392,7 @@ void Engine::DestroyObjects(const std::vector<GameObject*>& doomed) {
       StopAllRoutines(*c);
       CancelAllScheduled(*c);
       components_[c->registryIndex_] = nullptr;
+      DropLive(*c);
       componentsDirty_ = true;
     }
     for (auto& p : pendingStart_) {
@@ -448,6 +476,7 @@ void Engine::FlushBuilt() {
 
 void Engine::AttachComponent(GameObject& /*owner*/, Component& component) {
   component.registryIndex_ = components_.size();
+  component.order_ = nextOrder_++;
   components_.push_back(&component);
   SyncComponent(component);
 }

@@ -232,6 +232,8 @@ class Engine {
   };
 
   void DrainMainThreadQueue();
+  void AddLive(Component& c);
+  void DropLive(Component& c);
   void RunPhysics();
   void RunStarts();
   void RunScheduled();
@@ -261,6 +263,11 @@ class Engine {
 
   std::vector<Component*> components_;
   bool componentsDirty_ = false;
+  // Started components in the order they were added: the hook loops walk
+  // these, so the many objects that never become active cost nothing a frame.
+  std::vector<Component*> live_;
+  bool liveDirty_ = false;
+  std::uint64_t nextOrder_ = 1;
   std::vector<Component*> pendingStart_;
   int buildDepth_ = 0;
   std::vector<Component*> builtQueue_;

@@ -22,8 +22,9 @@ class SightsControl;
 
 class LookControl : public Component {
  public:
-  /// Degrees of turn per unit of the look axes (a tenth of a reference pixel of drag), > 0.
-  float sensitivity = 0.04f;
+  /// Degrees of turn per unit of the look axes (ten reference pixels of drag), > 0.
+  /// At 0.5 a drag across the whole screen turns the open view about 96 degrees.
+  float sensitivity = 0.5f;
   /// Scales the turn with the field of view while zoomed.
   bool zoomScalesSensitivity = true;
   /// Vertical limits, degrees (positive looks up).

@@ -6,6 +6,7 @@
 #include "platform/fpkit/player_status.h"
 #include "platform/fpkit/weapon_unit.h"
 #include "platform/math/interpolate.h"
+#include "platform/render/camera.h"
 
 namespace marksman::platform {
 
@@ -25,6 +26,7 @@ void SightsControl::OnLateFrame() {
   // Real time, so that the scope still comes up while the game is paused.
   const float dt = Time::UnscaledDelta();
   fieldOfView = Lerp(fieldOfView, TargetFov(), dt * zoomSpeed);
+  if (Camera* camera = viewCamera.get()) camera->fieldOfView = fieldOfView;
 
   GameObject* gun = gunObj.get();
   if (!gun) return;

@@ -5,7 +5,7 @@
 // offsets other components hand in (side and raise amounts, the landing dip,
 // the switch move), and the field of view eases towards the current weapon's
 // zoom while the player status is zoomed, back to `defaultFov` otherwise. The
-// result is `fieldOfView`, which the drawing camera of the view takes over.
+// result is `fieldOfView`, which the view's drawing camera takes over.
 #pragma once
 
 #include "platform/core/component.h"
@@ -14,6 +14,7 @@
 
 namespace marksman::platform {
 
+class Camera;
 class PlayerStatus;
 class WeaponUnit;
 
@@ -49,6 +50,8 @@ class SightsControl : public Component {
   float gunFollowSpeed = 10.0f;
   /// Where the status's zoomed flag is read; found on this object when empty.
   Ref<PlayerStatus> status;
+  /// The camera that draws the view; its field of view follows `fieldOfView`.
+  Ref<Camera> viewCamera;
 
   /// The field of view the view should have now, degrees.
   float TargetFov() const;

@@ -10,12 +10,23 @@
 #include "platform/math/random.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/mesh_shapes.h"
 
 namespace marksman::platform {
 
 const std::shared_ptr<const Prefab>& DefaultHitMark() {
-  static const std::shared_ptr<const Prefab> mark = std::make_shared<const Prefab>(Prefab{
-      "HitMark", [](GameObject& root) { root.SetTag("NoHitMark"); }});
+  static const std::shared_ptr<const Prefab> mark = std::make_shared<const Prefab>(Prefab{"HitMark", [](GameObject& root) {
+    root.SetTag("NoHitMark");
+    // A dark scorch a few centimetres across, lying flat on the surface.
+    static const std::shared_ptr<Mesh> mesh = MakeBox({0.035f, 0.035f, 0.002f});
+    static const std::shared_ptr<Material> material = [] {
+      auto m = MakeMaterial({0.06f, 0.05f, 0.04f, 1.0f}, "Hit mark");
+      m->unlit = true;
+      return m;
+    }();
+    AddMeshRenderer(root, mesh, material);
+  }});
   return mark;
 }
 

@@ -1,6 +1,11 @@
-// The game's window: SDL2 with an OpenGL ES 3.0 context and vsync.
+// The game's window: SDL2 with an OpenGL ES 3.0 context and vsync, 1280x720
+// by default, resizable, F11 for fullscreen. Its mouse and touch events go
+// to a PointerSink (the canvas), which decides per pointer whether the
+// interface takes it or the view turns; without a sink a drag feeds the
+// "Mouse X" and "Mouse Y" axes directly.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <glm/vec2.hpp>
@@ -19,6 +24,25 @@ struct WindowDef {
   bool vsync = true;
 };
 
+enum class PointerPhase : std::uint8_t { Down, Move, Up, Cancel };
+
+/// Pointer ids: the mouse is 0, fingers 1..kMaxFingers, scripted pointers above that.
+inline constexpr int kMousePointer = 0;
+inline constexpr int kMaxFingers = 10;
+
+struct PointerInput {
+  PointerPhase phase = PointerPhase::Down;
+  int id = kMousePointer;
+  glm::vec2 position{0.0f};  ///< drawable pixels, origin bottom left
+};
+
+/// Takes the window's pointer events (between frames, on the main thread).
+class PointerSink {
+ public:
+  virtual ~PointerSink() = default;
+  virtual void QueuePointer(const PointerInput& input) = 0;
+};
+
 class Window {
  public:
   Window() = default;
@@ -30,20 +54,34 @@ class Window {
   bool Open(const WindowDef& def, std::string& error);
   bool isOpen() const { return window_ != nullptr; }
 
-  /// Drains the window's events into `input`; returns false once the window was closed.
+  /// Where pointer events go; nullptr feeds the input layer directly.
+  void SetPointerSink(PointerSink* sink) { sink_ = sink; }
+
+  /// Drains the window's events into `input` (and the sink); returns false once the window was closed.
   bool PollEvents(InputSystem& input);
   void Present();
   void ToggleFullscreen();
   glm::ivec2 DrawableSize() const;
+  /// Drawable pixels per window coordinate (above 1 on high-density screens).
+  glm::vec2 PixelScale() const;
   SDL_Window* handle() const { return window_; }
+  /// The id of this window's GL context (0 when closed).
+  std::uint64_t contextId() const { return contextId_; }
 
  private:
+  int FingerSlot(std::int64_t fingerId, bool allocate);
+
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
+  std::uint64_t contextId_ = 0;
   bool fullscreen_ = false;
+  PointerSink* sink_ = nullptr;
+  std::int64_t fingers_[kMaxFingers] = {};
+  bool fingerUsed_[kMaxFingers] = {};
 };
 
-/// Feeds one SDL event to the input layer (keys, pointer, wheel).
+/// Feeds one SDL event to the input layer (keys, pointer, wheel), the old way
+/// without a sink: a drag with the left button turns the view.
 void FeedSdlEvent(const SDL_Event& event, InputSystem& input, int windowHeight);
 
 }  // namespace marksman::platform

@@ -68,6 +68,22 @@ TEST_F(FrameOrderTest, OneFrameRunsHooksInFrameOrderAndAddOrder) {
                                               "a1:routine", "b1:late", "a1:late"}));
 }
 
+TEST_F(FrameOrderTest, LateActivationKeepsTheAddOrder) {
+  GameObject& early = engine.CreateObject("early");
+  early.SetActive(false);
+  early.AddComponent<Recorder>("first");
+  engine.CreateObject("late").AddComponent<Recorder>("second");
+  engine.Frames(3);
+  early.SetActive(true);
+  Take();
+  engine.Frames(2);
+  std::vector<std::string> frames;
+  for (const auto& c : Take()) {
+    if (c.ends_with(":frame")) frames.push_back(c);
+  }
+  EXPECT_EQ(frames, (std::vector<std::string>{"first:frame", "second:frame", "first:frame", "second:frame"}));
+}
+
 TEST_F(FrameOrderTest, BuildScopeDelaysCreationUntilFieldsAreSet) {
   Recorder* r = nullptr;
   {

@@ -36,7 +36,7 @@ TEST_F(PlayerKitTest, DraggingTurnsTheViewRelativeToTheRigAndClampsThePitch) {
   engine.Frame();
   EXPECT_NEAR(cameraRoot->transform().Forward().x, 1.0f, 1e-4f) << "no turn looks along the rig";
 
-  engine.input().AddAxisDelta("Mouse X", 250.0f);  // 10 degrees at the default sensitivity
+  engine.input().AddAxisDelta("Mouse X", 20.0f);  // 10 degrees at the default sensitivity
   engine.Frame();
   EXPECT_NEAR(look->horizontal, 10.0f, 1e-3f);
   EXPECT_NEAR(look->horizontalDelta, 10.0f, 1e-3f);
@@ -65,7 +65,7 @@ TEST_F(PlayerKitTest, ZoomNarrowsTheFieldOfViewAndSlowsTheDrag) {
   Run(0.5f);
   EXPECT_NEAR(sights->fieldOfView, 12.0f, 0.1f);
   // Through the scope a drag turns the view five times less.
-  engine.input().AddAxisDelta("Mouse X", 250.0f);
+  engine.input().AddAxisDelta("Mouse X", 20.0f);
   engine.Frame();
   EXPECT_NEAR(look->horizontal, 2.0f, 0.05f);
 

@@ -1,0 +1,382 @@
+#include "app/showcase.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/mesh_shapes.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/layout_group.h"
+#include "platform/ui/pointer_events.h"
+#include "platform/ui/widgets.h"
+
+namespace marksman {
+
+namespace {
+
+using namespace platform;
+
+// Turns its object slowly about Y, so the props show every side.
+class ShowcaseSpin : public Component {
+ public:
+  float degreesPerSecond = 20.0f;
+  void OnFrame() override { transform().Rotate({0.0f, degreesPerSecond * Time::Delta(), 0.0f}); }
+};
+
+// The showcase's own behaviour: the camera turns with the look axes, the
+// fire button raises the scope, the buttons change what the widgets show.
+class ShowcaseController : public Component {
+ public:
+  Camera* camera = nullptr;
+  GameObject* scope = nullptr;
+  GameObject* infoPanel = nullptr;
+  Image* radial = nullptr;
+  Image* bar = nullptr;
+  Text* barLabel = nullptr;
+  Text* sliderLabel = nullptr;
+  GameObject* bulletRow = nullptr;
+  GameObject* panels = nullptr;
+  float yaw = 0.0f;
+  float pitch = 14.0f;
+  int fillStep = 2;
+  int shots = 0;
+
+  void OnStart() override { Apply(); }
+
+  void OnFrame() override {
+    yaw += Input().GetAxis("Mouse X") * 2.0f;
+    pitch = std::clamp(pitch - Input().GetAxis("Mouse Y") * 2.0f, -30.0f, 40.0f);
+    camera->transform().SetLocalEulerAngles({pitch, yaw, 0.0f});
+    // The timer ring runs on real time, so it shows the frame loop is alive.
+    radial->SetFillAmount(std::fmod(Time::RealNow() * 0.25f, 1.0f));
+    // H hides the panels, to look at the meshes alone.
+    if (Input().GetKeyDown("H")) panels->SetActive(!panels->activeSelf());
+  }
+
+  void CycleFill() {
+    fillStep = (fillStep + 1) % 5;
+    Apply();
+  }
+  void Apply() {
+    float f = static_cast<float>(fillStep) / 4.0f;
+    bar->SetFillAmount(f);
+    barLabel->SetText(std::to_string(static_cast<int>(f * 100)) + "/100");
+  }
+  void ScopeUp() {
+    scope->SetActive(true);
+    camera->fieldOfView = 20.0f;
+  }
+  void ScopeDown() {
+    scope->SetActive(false);
+    camera->fieldOfView = 50.0f;
+    // Each release uses up one of the bullets of the row.
+    if (!bulletRow || bulletRow->transform().ChildCount() == 0) return;
+    int n = bulletRow->transform().ChildCount();
+    GameObject& icon = bulletRow->transform().GetChild(shots % n)->gameObject();
+    if (GameObject* full = icon.Child(0)) full->SetActive(!full->activeSelf());
+    ++shots;
+  }
+  void ToggleInfo() { infoPanel->SetActive(!infoPanel->activeSelf()); }
+  void SliderMoved(float v) { sliderLabel->SetText("MUSIC " + std::to_string(static_cast<int>(std::lround(v * 100))) + "%"); }
+};
+
+float Hills(float x, float z) {
+  float d = std::sqrt(x * x + z * z);
+  // Flat where the props stand, rolling further out.
+  float ramp = std::clamp((d - 14.0f) / 30.0f, 0.0f, 1.0f);
+  return ramp * (3.5f * std::sin(x * 0.06f) * std::cos(z * 0.05f) + 2.5f * std::sin(z * 0.11f + 1.3f) + 2.0f) +
+         0.15f * std::sin(x * 0.7f) * std::sin(z * 0.6f);
+}
+
+void BuildWorld(Scene& scene, ShowcaseController& controller) {
+  GameObject& env = scene.CreateObject("Environment");
+  auto& look = env.AddComponent<RenderEnvironment>().look;
+  look.ambient = {0.5f, 0.53f, 0.6f};
+  look.fogColor = {0.74f, 0.82f, 0.9f};
+  look.skyHorizon = {0.74f, 0.82f, 0.9f};
+  look.skyTop = {0.25f, 0.47f, 0.85f};
+  look.fogStart = 30.0f;
+  look.fogEnd = 220.0f;
+
+  GameObject& sun = scene.CreateObject("Sun");
+  sun.transform().SetEulerAngles({40.0f, 35.0f, 0.0f});
+  sun.AddComponent<Light>().intensity = 1.05f;
+
+  GameObject& rig = scene.CreateObject("Camera Rig");
+  rig.transform().SetPosition({0.0f, 1.75f, -4.2f});
+  GameObject& camObject = scene.CreateObject("Main Camera", &rig.transform());
+  camObject.SetTag("MainCamera");
+  Camera& camera = camObject.AddComponent<Camera>();
+  camera.fieldOfView = 50.0f;
+  camera.cullingMask = ~(1u << 5);
+  controller.camera = &camera;
+
+  TerrainDef terrain;
+  terrain.size = {400.0f, 400.0f};
+  terrain.resolution = 96;
+  terrain.height = Hills;
+  terrain.uvTiles = 60.0f;
+  terrain.tint = [](float h, float up) {
+    glm::vec4 grass(0.55f, 0.75f, 0.35f, 1.0f);
+    glm::vec4 rock(0.62f, 0.58f, 0.52f, 1.0f);
+    float t = std::clamp((0.93f - up) * 6.0f + (h - 6.0f) * 0.05f, 0.0f, 1.0f);
+    return grass + (rock - grass) * t;
+  };
+  GameObject& ground = scene.CreateObject("Terrain");
+  AddMeshRenderer(ground, MakeTerrain(terrain),
+                  MakeTexturedMaterial(MakeGrassTexture(128, {0.62f, 0.8f, 0.42f, 1.0f}), glm::vec4(1.0f), {1, 1}));
+
+  auto wood = MakeTexturedMaterial(MakeWoodTexture(128, {0.72f, 0.5f, 0.3f, 1.0f}), glm::vec4(1.0f), {1, 1}, "Wood");
+  auto darkWood = MakeMaterial({0.4f, 0.26f, 0.14f, 1.0f}, "Dark wood");
+  auto metal = MakeMaterial({0.35f, 0.37f, 0.4f, 1.0f}, "Iron");
+  metal->specular = 0.4f;
+  auto paint = MakeMaterial({0.85f, 0.3f, 0.25f, 1.0f}, "Red paint");
+  paint->specular = 0.25f;
+  auto white = MakeMaterial({0.9f, 0.9f, 0.88f, 1.0f}, "White");
+  auto blue = MakeMaterial({0.25f, 0.5f, 0.85f, 1.0f}, "Blue");
+  blue->specular = 0.3f;
+  auto leaves = MakeMaterial({0.35f, 0.62f, 0.3f, 1.0f}, "Leaves");
+  auto bark = MakeMaterial({0.45f, 0.32f, 0.2f, 1.0f}, "Bark");
+  auto greenGlass = MakeGlassMaterial({0.2f, 0.65f, 0.3f, 0.45f}, "Green glass");
+  auto brownGlass = MakeGlassMaterial({0.55f, 0.3f, 0.1f, 0.5f}, "Brown glass");
+  auto labels = MakeMaterial({1.0f, 1.0f, 1.0f, 1.0f}, "Labels");
+  auto checker = MakeTexturedMaterial(MakeCheckerTexture(64, 8, {0.95f, 0.95f, 0.95f, 1}, {0.2f, 0.2f, 0.25f, 1}),
+                                      glm::vec4(1.0f), {1, 1}, "Checks");
+
+  // The table the props stand on.
+  GameObject& table = scene.CreateObject("Table");
+  table.transform().SetPosition({0.0f, 0.45f, 0.0f});
+  AddMeshRenderer(table, MakeBox({5.0f, 0.1f, 2.2f}), wood);
+  for (float x : {-2.3f, 2.3f}) {
+    for (float z : {-0.95f, 0.95f}) {
+      GameObject& leg = scene.CreateObject("Leg", &table.transform());
+      leg.transform().SetLocalPosition({x, -0.25f, z});
+      AddMeshRenderer(leg, MakeCylinder(0.06f, 0.45f, 10), darkWood);
+    }
+  }
+  struct Prop {
+    const char* name;
+    std::shared_ptr<Mesh> mesh;
+    std::vector<std::shared_ptr<Material>> materials;
+    glm::vec3 at;
+  };
+  const float top = 0.5f;
+  // Primitives in front, props behind them.
+  std::vector<Prop> props = {
+      {"Box", MakeBox({0.34f, 0.34f, 0.34f}), {blue}, {-1.35f, top + 0.17f, -0.5f}},
+      {"Cylinder", MakeCylinder(0.16f, 0.4f), {paint}, {-0.95f, top + 0.2f, -0.5f}},
+      {"Sphere", MakeSphere(0.19f), {white}, {-0.55f, top + 0.19f, -0.5f}},
+      {"Capsule", MakeCapsule(0.13f, 0.46f), {metal}, {-0.17f, top + 0.23f, -0.5f}},
+      {"Plane", MakePlane({0.42f, 0.42f}), {checker}, {0.25f, top + 0.005f, -0.5f}},
+      {"Bottle", MakeBottle(0.42f), {greenGlass, labels}, {0.68f, top, -0.55f}},
+      {"Bottle 2", MakeBottle(0.36f, {0.95f, 0.8f, 0.2f, 1}), {brownGlass, labels}, {0.98f, top, -0.5f}},
+      {"Bottle 3", MakeBottle(0.3f, {0.2f, 0.4f, 0.9f, 1}), {greenGlass, labels}, {1.28f, top, -0.55f}},
+      {"Crate", MakeCrate(0.6f), {wood, darkWood}, {-0.85f, top, 0.45f}},
+      {"Barrel", MakeBarrel(0.8f, 0.28f), {wood, metal}, {0.1f, top, 0.5f}},
+      {"Crate 2", MakeCrate(0.45f), {wood, darkWood}, {0.95f, top, 0.5f}},
+  };
+  for (const Prop& p : props) {
+    GameObject& turntable = scene.CreateObject(std::string(p.name) + " Turntable");
+    turntable.transform().SetPosition(p.at);
+    turntable.AddComponent<ShowcaseSpin>().degreesPerSecond = 25.0f;
+    GameObject& o = scene.CreateObject(p.name, &turntable.transform());
+    auto& r = o.AddComponent<MeshRenderer>();
+    r.mesh = p.mesh;
+    r.materials = p.materials;
+  }
+  GameObject& cart = scene.CreateObject("Cart");
+  cart.transform().SetPosition({1.9f, 0.0f, 3.2f});
+  cart.transform().SetEulerAngles({0.0f, -120.0f, 0.0f});
+  auto& cartRenderer = cart.AddComponent<MeshRenderer>();
+  cartRenderer.mesh = MakeCart();
+  cartRenderer.materials = {wood, darkWood};
+  // A wood of pines and round trees behind the table.
+  for (int i = 0; i < 14; ++i) {
+    GameObject& tree = scene.CreateObject("Tree");
+    float x = -18.0f + static_cast<float>(i) * 2.8f + std::sin(static_cast<float>(i) * 1.7f) * 0.8f;
+    float z = 13.0f + std::cos(static_cast<float>(i) * 2.3f) * 3.0f;
+    tree.transform().SetPosition({x, Hills(x, z), z});
+    auto& tr = tree.AddComponent<MeshRenderer>();
+    tr.mesh = MakeTree(4.0f + static_cast<float>(i % 3), i % 3 == 1 ? TreeKind::Round : TreeKind::Pine,
+                       static_cast<std::uint32_t>(i + 1));
+    tr.materials = {bark, leaves};
+  }
+}
+
+void BuildCanvas(Scene&, ShowcaseController& c) {
+  const UiTheme& theme = Theme();
+  GameObject& canvas = CreateCanvas("Canvas");
+
+  // Top bar: coins, title, round buttons.
+  GameObject& coins = CreatePanel(canvas, "CoinPill", {Anchor::TopLeft, {40, -36}, {330, 96}}, theme.panel, true);
+  CreateImage(coins, "CoinIcon", {Anchor::Left, {12, 0}, {76, 76}}, Icons::Coin());
+  CreateLabel(coins, "CoinText", {Anchor::Left, {104, 0}, {210, 70}}, "1,250", 52, theme.gold, TextAlign::MiddleLeft,
+              true);
+  CreateLabel(canvas, "Title", {Anchor::Top, {0, -30}, {900, 90}}, "MARKSMAN SHOWCASE", 64, theme.text,
+              TextAlign::MiddleCenter, true);
+  Button& settings = CreateIconButton(canvas, "SettingsButton", {Anchor::TopRight, {-40, -36}, {110, 110}}, Icons::Settings());
+  settings.onClick.AddListener("ToggleInfo", c, [&c] { c.ToggleInfo(); });
+  CreateIconButton(canvas, "PauseButton", {Anchor::TopRight, {-170, -36}, {110, 110}}, Icons::Pause(), theme.accent);
+
+  // Score bar with its label and the row of bullets under it.
+  Image& bar = CreateProgressBar(canvas, "Score_bar", {Anchor::Top, {0, -140}, {640, 46}});
+  c.bar = &bar;
+  c.barLabel = &CreateLabel(bar.gameObject().Parent() ? *bar.gameObject().Parent() : canvas, "scoreText",
+                            {Anchor::Center, {0, 0}, {400, 44}}, "50/100", 34, theme.text, TextAlign::MiddleCenter,
+                            true);
+  GameObject& bullets = CreateUiObject("Bullets", canvas);
+  ApplyPlace(bullets, {Anchor::Top, {0, -200}, {640, 90}});
+  LayoutGroup& row = bullets.AddComponent<LayoutGroup>();
+  row.kind = LayoutKind::Horizontal;
+  row.spacing = {14, 0};
+  row.childAlignment = TextAlign::MiddleCenter;
+  for (int i = 0; i < 6; ++i) {
+    Image& slot = CreateImage(bullets, "Bullet_Icon", {Anchor::Center, {0, 0}, {32, 86}}, Icons::BulletSlot());
+    Image& full = CreateImage(slot.gameObject(), "Full", {Anchor::Center, {0, 0}, {32, 86}}, Icons::Bullet());
+    full.raycastTarget = false;
+    if (i >= 4) full.gameObject().SetActive(false);
+  }
+  c.bulletRow = &bullets;
+
+  // The widgets panel on the left.
+  GameObject& panels = CreateUiObject("Panels", canvas);
+  panels.GetComponent<RectTransform>()->Stretch();
+  c.panels = &panels;
+  GameObject& left = CreatePanel(panels, "WidgetsPanel", {Anchor::Left, {32, 20}, {540, 660}});
+  CreateLabel(left, "WidgetsTitle", {Anchor::Top, {0, -20}, {500, 60}}, "WIDGETS", 44, theme.text,
+              TextAlign::MiddleCenter, true);
+  Button& play = CreateButton(left, "PlayButton", {Anchor::Top, {-124, -96}, {226, 92}}, "PLAY", theme.accent);
+  play.onClick.AddListener("CycleFill", c, [&c] { c.CycleFill(); });
+  Button& shop = CreateButton(left, "ShopButton", {Anchor::Top, {124, -96}, {226, 92}}, "SHOP", theme.neutral);
+  shop.onClick.AddListener("ToggleInfo", c, [&c] { c.ToggleInfo(); });
+  Button& locked = CreateButton(left, "LockedButton", {Anchor::Top, {-124, -204}, {226, 92}}, "LOCKED", theme.positive);
+  locked.interactable = false;
+  CreateButton(left, "ExitButton", {Anchor::Top, {124, -204}, {226, 92}}, "EXIT", theme.negative);
+
+  c.sliderLabel = &CreateLabel(left, "MusicLabel", {Anchor::Top, {0, -312}, {476, 46}}, "MUSIC 70%", 34,
+                               theme.textMuted, TextAlign::MiddleLeft, true);
+  CreateImage(left, "MusicIcon", {Anchor::Top, {-206, -372}, {52, 52}}, Icons::Music());
+  Slider& music = CreateSlider(left, "Music", {Anchor::Top, {36, -372}, {390, 52}}, 0.0f, 1.0f, 0.7f);
+  music.onValueChanged.AddListener("Music_Update", c, [&c](float v) { c.SliderMoved(v); });
+  CreateImage(left, "SoundIcon", {Anchor::Top, {-206, -444}, {52, 52}}, Icons::Sound());
+  CreateSlider(left, "Sound", {Anchor::Top, {36, -444}, {390, 52}}, 0.0f, 1.0f, 0.35f, theme.neutral);
+
+  Image& ringBack = CreateImage(left, "TimerBack", {Anchor::BottomLeft, {32, 28}, {130, 130}}, Icons::Circle(),
+                                theme.track);
+  Image& ring = CreateImage(ringBack.gameObject(), "Timer", {Anchor::Center, {0, 0}, {130, 130}}, Icons::Ring(),
+                            theme.accent);
+  ring.type = ImageType::Filled;
+  ring.fillMethod = FillMethod::Radial360;
+  c.radial = &ring;
+  CreateRichLabel(left, "RichSample", {Anchor::BottomRight, {-24, 24}, {340, 140}},
+                  "<b>Rich</b> text in <color=#ffc933>colour</color>,\n<size=+14>bigger</size> and <size=-10>smaller</size>",
+                  34, theme.text, TextAlign::MiddleLeft);
+
+  // Level selection on the right: a scroll list of level buttons.
+  GameObject& right = CreatePanel(panels, "LevelPanel", {Anchor::Right, {-32, 20}, {560, 660}});
+  CreateLabel(right, "LevelTitle", {Anchor::Top, {0, -20}, {500, 60}}, "SELECT LEVEL", 44, theme.text,
+              TextAlign::MiddleCenter, true);
+  ScrollView& list = CreateScrollView(right, "LevelScroll", {Anchor::Bottom, {0, 20}, {524, 550}}, {136, 136}, {18, 18});
+  const int unlocked = 7;
+  for (int i = 0; i < 24; ++i) {
+    bool open = i <= unlocked;
+    Button& b = CreateButton(list.content->gameObject(), "Level" + std::to_string(i + 1), {Anchor::Center, {0, 0}, {136, 136}},
+                             "", open ? (i == unlocked ? theme.accent : theme.neutral) : glm::vec4(0.45f, 0.5f, 0.6f, 1.0f));
+    b.interactable = open;
+    b.colors.disabled = glm::vec4(1.0f);
+    GameObject& levelImage = CreateUiObject("LevelImage", b.gameObject());
+    levelImage.GetComponent<RectTransform>()->Stretch(0, 10, 0, 0);
+    if (open) {
+      RichText& n = CreateRichLabel(levelImage, "LevelNo", {Anchor::Center, {0, 4}, {126, 118}},
+                                    std::to_string(i + 1) + "\n<size=-20>Level</size>", 48, theme.text,
+                                    TextAlign::MiddleCenter, true);
+      n.bestFit = false;
+    } else {
+      CreateImage(levelImage, "Lock", {Anchor::Center, {0, 4}, {72, 72}}, Icons::Lock()).raycastTarget = false;
+    }
+  }
+
+  // The icons the game draws, along the bottom.
+  GameObject& strip = CreatePanel(panels, "IconStrip", {Anchor::Bottom, {0, 24}, {620, 210}}, theme.panel);
+  GameObject& icons = CreateUiObject("Icons", strip);
+  ApplyPlace(icons, {Anchor::Top, {0, -12}, {600, 90}});
+  LayoutGroup& iconRow = icons.AddComponent<LayoutGroup>();
+  iconRow.kind = LayoutKind::Horizontal;
+  iconRow.spacing = {8, 0};
+  iconRow.childAlignment = TextAlign::MiddleCenter;
+  const Sprite* iconList[] = {Icons::Coin(), Icons::Lock(), Icons::NoInternet(), Icons::NoAds(), Icons::PurchaseTick(),
+                              Icons::Star(), Icons::Crosshair()};
+  for (const Sprite* s : iconList) {
+    Image& i = CreateImage(icons, s->name, {Anchor::Center, {0, 0}, {70, 70}}, s);
+    i.preserveAspect = true;
+  }
+  CreateImage(strip, "SniperRifle", {Anchor::BottomLeft, {20, 10}, {280, 88}}, Icons::SniperRifle()).preserveAspect = true;
+  CreateImage(strip, "Shotgun", {Anchor::BottomRight, {-20, 10}, {280, 88}}, Icons::Shotgun()).preserveAspect = true;
+
+  // A look pad at the bottom left: dragging it turns the view.
+  Image& pad = CreateImage(canvas, "LookPad", {Anchor::BottomLeft, {60, 28}, {150, 150}}, Icons::Circle(),
+                           glm::vec4(1, 1, 1, 0.18f));
+  pad.gameObject().AddComponent<PointerEvents>().feedsLookAxes = true;
+  CreateImage(pad.gameObject(), "PadIcon", {Anchor::Center, {0, 0}, {70, 70}}, Icons::Crosshair(), glm::vec4(1, 1, 1, 0.8f))
+      .raycastTarget = false;
+
+  // The fire button: hold to raise the scope, let go to lower it.
+  Image& fire = CreateImage(canvas, "FireButton", {Anchor::BottomRight, {-60, 24}, {160, 160}}, Icons::Circle(),
+                            theme.negative);
+  fire.dropShadow.enabled = true;
+  CreateImage(fire.gameObject(), "FireIcon", {Anchor::Center, {0, 0}, {90, 90}}, Icons::Crosshair()).raycastTarget = false;
+  auto& fireEvents = fire.gameObject().AddComponent<PointerEvents>();
+  fireEvents.onPointerDown.AddListener("PointerDown", c, [&c] { c.ScopeUp(); });
+  fireEvents.onPointerUp.AddListener("PointerUp", c, [&c] { c.ScopeDown(); });
+
+  // The information panel, shown by the settings and shop buttons.
+  GameObject& shade = CreateUiObject("infoPanel", canvas);
+  shade.GetComponent<RectTransform>()->Stretch();
+  shade.AddComponent<Image>().color = glm::vec4(0, 0, 0, 0.55f);
+  GameObject& info = CreatePanel(shade, "InfoBox", {Anchor::Center, {0, 0}, {760, 520}});
+  CreateImage(info, "iconImage", {Anchor::Top, {0, -40}, {150, 150}}, Icons::Coin()).preserveAspect = true;
+  CreateRichLabel(info, "titleText", {Anchor::Top, {0, -210}, {680, 70}}, "CONGRATS", 56, theme.gold,
+                  TextAlign::MiddleCenter, true);
+  CreateRichLabel(info, "descriptionText", {Anchor::Top, {0, -290}, {680, 110}}, "YOU HAVE GOT 50 COINS. \nENJOY.", 38,
+                  theme.text, TextAlign::MiddleCenter);
+  Button& ok = CreateButton(info, "OkButton", {Anchor::Bottom, {0, 36}, {260, 96}}, "OK", theme.positive);
+  ok.onClick.AddListener("ToggleInfo", c, [&c] { c.ToggleInfo(); });
+  shade.SetActive(false);
+  c.infoPanel = &shade;
+
+  // The scope: a black square with the lens, and black bars to the sides.
+  GameObject& scope = CreateUiObject("scopeImg", canvas);
+  scope.GetComponent<RectTransform>()->Stretch();
+  Image& lens = CreateImage(scope, "Lens", {Anchor::Center, {0, 0}, {1080, 1080}}, Icons::ScopeReticle());
+  lens.raycastTarget = false;
+  for (float side : {-1.0f, 1.0f}) {
+    GameObject& barObject = CreateUiObject(side < 0 ? "LeftBar" : "RightBar", scope);
+    RectTransform& rt = *barObject.GetComponent<RectTransform>();
+    rt.anchorMin = {side < 0 ? 0.0f : 0.5f, 0.0f};
+    rt.anchorMax = {side < 0 ? 0.5f : 1.0f, 1.0f};
+    rt.pivot = {side < 0 ? 0.0f : 1.0f, 0.5f};
+    rt.sizeDelta = {-539.0f, 0.0f};
+    Image& b = barObject.AddComponent<Image>();
+    b.color = glm::vec4(0, 0, 0, 1);
+    b.raycastTarget = false;
+  }
+  scope.SetActive(false);
+  c.scope = &scope;
+}
+
+void BuildShowcase(Scene& scene) {
+  GameObject& root = scene.CreateObject("Showcase");
+  ShowcaseController& controller = root.AddComponent<ShowcaseController>();
+  BuildWorld(scene, controller);
+  BuildCanvas(scene, controller);
+}
+
+}  // namespace
+
+void RegisterShowcaseScene(platform::SceneManager& scenes) { scenes.Register(kShowcaseScene, BuildShowcase); }
+
+}  // namespace marksman

@@ -1,0 +1,120 @@
+// Triangle meshes made by code: vertices, indices and sub-meshes (one
+// material each). A mesh is shared between renderers through a shared_ptr;
+// its GPU copy is made by the renderer the first time it is drawn and
+// refreshed after MarkChanged().
+//
+// Winding: the front of a triangle (a, b, c) is the side that
+// cross(b - a, c - a) points to; the mesh makers below build closed shapes
+// with their fronts facing out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace marksman::platform {
+
+struct MeshVertex {
+  glm::vec3 position{0.0f};  ///< metres, in the mesh's own space
+  glm::vec3 normal{0.0f, 1.0f, 0.0f};
+  glm::vec2 uv{0.0f};
+  /// Vertex tint, RGBA8 (0xAABBGGRR in memory order r, g, b, a); multiplies the material colour.
+  std::uint32_t color = 0xFFFFFFFFu;
+};
+
+struct SubMesh {
+  std::uint32_t firstIndex = 0;
+  std::uint32_t indexCount = 0;
+};
+
+/// Packs a colour with components 0..1 into a vertex tint.
+std::uint32_t PackColor(const glm::vec4& color);
+glm::vec4 UnpackColor(std::uint32_t packed);
+
+class Mesh {
+ public:
+  Mesh() = default;
+  Mesh(const Mesh&) = delete;
+  Mesh& operator=(const Mesh&) = delete;
+  ~Mesh();
+
+  std::string name;
+  std::vector<MeshVertex> vertices;
+  std::vector<std::uint32_t> indices;
+  /// Ranges of `indices`, one per material slot; empty means one range over all.
+  std::vector<SubMesh> subMeshes;
+
+  /// Call after changing vertices or indices: recomputes the bounds and has
+  /// the GPU copy refreshed before the next draw.
+  void MarkChanged();
+  std::uint32_t version() const { return version_; }
+
+  int SubMeshCount() const { return subMeshes.empty() ? 1 : static_cast<int>(subMeshes.size()); }
+  SubMesh GetSubMesh(int index) const;
+  std::size_t TriangleCount() const { return indices.size() / 3; }
+
+  /// Axis-aligned bounds in mesh space (valid after MarkChanged).
+  const glm::vec3& boundsMin() const { return boundsMin_; }
+  const glm::vec3& boundsMax() const { return boundsMax_; }
+  glm::vec3 boundsCenter() const { return (boundsMin_ + boundsMax_) * 0.5f; }
+  /// Radius of the sphere around boundsCenter() that holds every vertex.
+  float boundsRadius() const { return boundsRadius_; }
+
+  /// The renderer's copy on the GPU (0 until first drawn).
+  struct Gpu {
+    std::uint32_t vao = 0;
+    std::uint32_t vbo = 0;
+    std::uint32_t ibo = 0;
+    std::uint32_t version = 0;
+    std::uint64_t context = 0;  ///< the GL context that holds the buffers
+  };
+  mutable Gpu gpu;
+
+ private:
+  std::uint32_t version_ = 1;
+  glm::vec3 boundsMin_{0.0f};
+  glm::vec3 boundsMax_{0.0f};
+  float boundsRadius_ = 0.0f;
+};
+
+/// Appends triangles to a mesh; helpers of the mesh makers.
+class MeshBuilder {
+ public:
+  explicit MeshBuilder(Mesh& mesh) : mesh_(mesh) {}
+
+  /// Starts a new sub-mesh (material slot); the indices added from now on belong to it.
+  void BeginSubMesh();
+  /// Closes the last sub-mesh; called by Finish.
+  void EndSubMesh();
+
+  std::uint32_t AddVertex(const glm::vec3& p, const glm::vec3& n, const glm::vec2& uv,
+                          std::uint32_t color = 0xFFFFFFFFu);
+  void AddTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
+  /// A flat quad a-b-c-d (in order around it), front where cross(b - a, d - a) points.
+  void AddQuad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d,
+               std::uint32_t color = 0xFFFFFFFFu, glm::vec2 uvScale = {1.0f, 1.0f});
+  /// A box of `size` centred at `centre`, turned by `rotation`.
+  void AddBox(const glm::vec3& centre, const glm::vec3& size, std::uint32_t color = 0xFFFFFFFFu,
+              const glm::mat3& rotation = glm::mat3(1.0f));
+  /// A surface of revolution about the Y axis: `profile` holds (radius, y)
+  /// points from bottom to top; smooth normals; radius 0 closes a pole.
+  void AddLathe(const std::vector<glm::vec2>& profile, int segments, std::uint32_t color = 0xFFFFFFFFu,
+                const glm::vec3& offset = glm::vec3(0.0f), bool capBottom = false, bool capTop = false);
+  /// A cylinder along the local axis `axis` (unit), centred at `centre`.
+  void AddCylinder(const glm::vec3& centre, const glm::vec3& axis, float radius, float length, int segments,
+                   std::uint32_t color = 0xFFFFFFFFu);
+  /// A cone with flat-shaded sides, base centred at `base`, apex `height` above it.
+  void AddCone(const glm::vec3& base, float radius, float height, int segments, std::uint32_t color,
+               float twist = 0.0f);
+
+  /// Closes the sub-mesh and computes the bounds.
+  void Finish();
+
+ private:
+  Mesh& mesh_;
+  bool subMeshOpen_ = false;
+};
+
+}  // namespace marksman::platform

@@ -1,0 +1,309 @@
+#include "platform/render/mesh_shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace marksman::platform {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+std::shared_ptr<Mesh> NewMesh(const char* name) {
+  auto mesh = std::make_shared<Mesh>();
+  mesh->name = name;
+  return mesh;
+}
+
+// A small deterministic generator for shape variation (not the game's random source).
+float Hash01(std::uint32_t& state) {
+  state ^= state << 13;
+  state ^= state >> 17;
+  state ^= state << 5;
+  return static_cast<float>(state & 0xFFFFFF) / static_cast<float>(0xFFFFFF);
+}
+
+}  // namespace
+
+std::shared_ptr<Mesh> MakeBox(const glm::vec3& size) {
+  auto mesh = NewMesh("Box");
+  MeshBuilder b(*mesh);
+  b.AddBox(glm::vec3(0.0f), size);
+  b.Finish();
+  return mesh;
+}
+
+std::shared_ptr<Mesh> MakeCylinder(float radius, float height, int segments) {
+  auto mesh = NewMesh("Cylinder");
+  MeshBuilder b(*mesh);
+  b.AddLathe({{radius, -height * 0.5f}, {radius, height * 0.5f}}, std::max(3, segments), 0xFFFFFFFFu,
+             glm::vec3(0.0f), true, true);
+  b.Finish();
+  return mesh;
+}
+
+std::shared_ptr<Mesh> MakeSphere(float radius, int rings, int segments) {
+  auto mesh = NewMesh("Sphere");
+  rings = std::max(2, rings);
+  std::vector<glm::vec2> profile;
+  for (int i = 0; i <= rings; ++i) {
+    float a = -kPi * 0.5f + kPi * static_cast<float>(i) / static_cast<float>(rings);
+    profile.push_back({radius * std::cos(a), radius * std::sin(a)});
+  }
+  profile.front().x = 0.0f;
+  profile.back().x = 0.0f;
+  MeshBuilder b(*mesh);
+  b.AddLathe(profile, std::max(3, segments));
+  // Pole normals come out flat from the profile's end points; a sphere's are its radius.
+  for (MeshVertex& v : mesh->vertices) v.normal = glm::normalize(v.position);
+  b.Finish();
+  return mesh;
+}
+
+std::shared_ptr<Mesh> MakeCapsule(float radius, float height, int segments) {
+  auto mesh = NewMesh("Capsule");
+  height = std::max(height, 2.0f * radius);
+  const float half = height * 0.5f - radius;
+  const int capRings = 6;
+  std::vector<glm::vec2> profile;
+  for (int i = 0; i <= capRings; ++i) {
+    float a = -kPi * 0.5f + (kPi * 0.5f) * static_cast<float>(i) / capRings;
+    profile.push_back({radius * std::cos(a), -half + radius * std::sin(a)});
+  }
+  for (int i = 0; i <= capRings; ++i) {
+    float a = (kPi * 0.5f) * static_cast<float>(i) / capRings;
+    profile.push_back({radius * std::cos(a), half + radius * std::sin(a)});
+  }
+  profile.front().x = 0.0f;
+  profile.back().x = 0.0f;
+  MeshBuilder b(*mesh);
+  b.AddLathe(profile, std::max(3, segments));
+  for (MeshVertex& v : mesh->vertices) {
+    glm::vec3 c(0.0f, std::clamp(v.position.y, -half, half), 0.0f);
+    glm::vec3 d = v.position - c;
+    if (glm::length(d) > 1e-6f) v.normal = glm::normalize(d);
+  }
+  b.Finish();
+  return mesh;
+}
+
+std::shared_ptr<Mesh> MakePlane(const glm::vec2& size, int subdivisions, float uvTiles) {
+  auto mesh = NewMesh("Plane");
+  subdivisions = std::clamp(subdivisions, 1, 1024);
+  MeshBuilder b(*mesh);
+  const int n = subdivisions + 1;
+  for (int zi = 0; zi < n; ++zi) {
+    for (int xi = 0; xi < n; ++xi) {
+      float u = static_cast<float>(xi) / static_cast<float>(subdivisions);
+      float v = static_cast<float>(zi) / static_cast<float>(subdivisions);
+      b.AddVertex({(u - 0.5f) * size.x, 0.0f, (v - 0.5f) * size.y}, {0.0f, 1.0f, 0.0f}, {u * uvTiles, v * uvTiles});
+    }
+  }
+  for (int zi = 0; zi < subdivisions; ++zi) {
+    for (int xi = 0; xi < subdivisions; ++xi) {
+      auto i = static_cast<std::uint32_t>(zi * n + xi);
+      auto un = static_cast<std::uint32_t>(n);
+      // cross(+Z step, +X step) is +Y: the plane faces up.
+      b.AddTriangle(i, i + un, i + un + 1);
+      b.AddTriangle(i, i + un + 1, i + 1);
+    }
+  }
+  b.Finish();
+  return mesh;
+}
+
+std::shared_ptr<Mesh> MakeTerrain(const TerrainDef& def) {
+  auto mesh = NewMesh("Terrain");
+  const int res = std::clamp(def.resolution, 1, 1024);
+  const int n = res + 1;
+  const glm::vec2 step = def.size / static_cast<float>(res);
+  auto heightAt = [&](float x, float z) {
+    if (!def.height) return 0.0f;
+    float h = def.height(x, z);
+    return std::isfinite(h) ? h : 0.0f;
+  };
+  MeshBuilder b(*mesh);
+  mesh->vertices.reserve(static_cast<std::size_t>(n * n));
+  for (int zi = 0; zi < n; ++zi) {
+    for (int xi = 0; xi < n; ++xi) {
+      float x = -def.size.x * 0.5f + step.x * static_cast<float>(xi);
+      float z = -def.size.y * 0.5f + step.y * static_cast<float>(zi);
+      float y = heightAt(x, z);
+      // Normal from central differences of the height function.
+      float dx = heightAt(x + step.x, z) - heightAt(x - step.x, z);
+      float dz = heightAt(x, z + step.y) - heightAt(x, z - step.y);
+      glm::vec3 normal = glm::normalize(glm::vec3(-dx / (2.0f * step.x), 1.0f, -dz / (2.0f * step.y)));
+      std::uint32_t color = 0xFFFFFFFFu;
+      if (def.tint) color = PackColor(def.tint(y, normal.y));
+      float u = static_cast<float>(xi) / static_cast<float>(res);
+      float v = static_cast<float>(zi) / static_cast<float>(res);
+      b.AddVertex({x, y, z}, normal, {u * def.uvTiles, v * def.uvTiles}, color);
+    }
+  }
+  for (int zi = 0; zi < res; ++zi) {
+    for (int xi = 0; xi < res; ++xi) {
+      auto i = static_cast<std::uint32_t>(zi * n + xi);
+      auto un = static_cast<std::uint32_t>(n);
+      b.AddTriangle(i, i + un, i + un + 1);
+      b.AddTriangle(i, i + un + 1, i + 1);
+    }
+  }
+  b.Finish();
+  return mesh;
+}
+
+std::shared_ptr<Mesh> MakeBottle(float height, const glm::vec4& capColor, const glm::vec4& labelColor) {
+  auto mesh = NewMesh("Bottle");
+  const float h = height;
+  const float r = h * 0.13f;
+  MeshBuilder b(*mesh);
+  b.BeginSubMesh();
+  // Body, shoulder and neck as one smooth profile (radius, y).
+  std::vector<glm::vec2> profile = {
+      {0.0f, 0.0f},          {r * 0.92f, 0.0f},     {r, h * 0.03f},        {r, h * 0.55f},
+      {r * 0.93f, h * 0.63f}, {r * 0.7f, h * 0.7f},  {r * 0.42f, h * 0.76f}, {r * 0.36f, h * 0.82f},
+      {r * 0.36f, h * 0.93f}, {r * 0.4f, h * 0.95f}, {r * 0.36f, h * 0.97f}, {0.0f, h * 0.97f},
+  };
+  b.AddLathe(profile, 20);
+  b.BeginSubMesh();
+  // Crown cap and a paper label just outside the glass.
+  b.AddLathe({{0.0f, h * 0.965f}, {r * 0.43f, h * 0.965f}, {r * 0.43f, h}, {0.0f, h}}, 16, PackColor(capColor));
+  b.AddLathe({{r * 1.015f, h * 0.2f}, {r * 1.015f, h * 0.48f}}, 20, PackColor(labelColor));
+  b.Finish();
+  return mesh;
+}
+
+std::shared_ptr<Mesh> MakeCrate(float size) {
+  auto mesh = NewMesh("Crate");
+  const float s = size;
+  const float beam = s * 0.12f;
+  MeshBuilder b(*mesh);
+  b.BeginSubMesh();
+  // The boards sit a little inside the frame.
+  b.AddBox({0.0f, s * 0.5f, 0.0f}, glm::vec3(s - beam * 0.5f));
+  b.BeginSubMesh();
+  const float e = (s - beam) * 0.5f;
+  const std::uint32_t frame = 0xFFFFFFFFu;
+  for (float y : {beam * 0.5f, s - beam * 0.5f}) {
+    b.AddBox({0.0f, y, e}, {s, beam, beam}, frame);
+    b.AddBox({0.0f, y, -e}, {s, beam, beam}, frame);
+    b.AddBox({e, y, 0.0f}, {beam, beam, s - 2 * beam}, frame);
+    b.AddBox({-e, y, 0.0f}, {beam, beam, s - 2 * beam}, frame);
+  }
+  for (float x : {-e, e}) {
+    for (float z : {-e, e}) b.AddBox({x, s * 0.5f, z}, {beam, s - 2 * beam, beam}, frame);
+  }
+  // A diagonal brace on two opposite sides.
+  const float diag = std::sqrt(2.0f) * (s - 2 * beam);
+  const float c = std::cos(kPi * 0.25f);
+  const glm::mat3 tiltZ(c, c, 0, -c, c, 0, 0, 0, 1);
+  b.AddBox({0.0f, s * 0.5f, e + beam * 0.05f}, {diag, beam * 0.8f, beam * 0.6f}, frame, tiltZ);
+  b.AddBox({0.0f, s * 0.5f, -e - beam * 0.05f}, {diag, beam * 0.8f, beam * 0.6f}, frame, tiltZ);
+  b.Finish();
+  return mesh;
+}
+
+std::shared_ptr<Mesh> MakeBarrel(float height, float radius) {
+  auto mesh = NewMesh("Barrel");
+  MeshBuilder b(*mesh);
+  b.BeginSubMesh();
+  std::vector<glm::vec2> profile;
+  const int rows = 10;
+  profile.push_back({0.0f, 0.0f});
+  for (int i = 0; i <= rows; ++i) {
+    float t = static_cast<float>(i) / rows;
+    float bulge = 0.82f + 0.18f * std::sin(t * kPi);
+    profile.push_back({radius * bulge, height * t});
+  }
+  profile.push_back({0.0f, height});
+  b.AddLathe(profile, 24);
+  b.BeginSubMesh();
+  for (float t : {0.1f, 0.32f, 0.68f, 0.9f}) {
+    float bulge = 0.82f + 0.18f * std::sin(t * kPi);
+    float rr = radius * bulge * 1.03f;
+    b.AddLathe({{rr, height * (t - 0.03f)}, {rr, height * (t + 0.03f)}}, 24);
+  }
+  b.Finish();
+  return mesh;
+}
+
+std::shared_ptr<Mesh> MakeCart() {
+  auto mesh = NewMesh("Cart");
+  MeshBuilder b(*mesh);
+  b.BeginSubMesh();
+  const float bedY = 0.65f;
+  const glm::vec3 bed(1.1f, 0.08f, 1.6f);
+  b.AddBox({0.0f, bedY, 0.0f}, bed);
+  const float wall = 0.06f;
+  const float wallH = 0.4f;
+  b.AddBox({bed.x * 0.5f - wall * 0.5f, bedY + wallH * 0.5f, 0.0f}, {wall, wallH, bed.z});
+  b.AddBox({-bed.x * 0.5f + wall * 0.5f, bedY + wallH * 0.5f, 0.0f}, {wall, wallH, bed.z});
+  b.AddBox({0.0f, bedY + wallH * 0.5f, bed.z * 0.5f - wall * 0.5f}, {bed.x, wallH, wall});
+  b.AddBox({0.0f, bedY + wallH * 0.5f, -bed.z * 0.5f + wall * 0.5f}, {bed.x, wallH, wall});
+  // Two handles reaching back, and a prop leg under them.
+  for (float x : {-0.4f, 0.4f}) {
+    b.AddBox({x, bedY - 0.02f, -bed.z * 0.5f - 0.45f}, {0.06f, 0.06f, 0.9f});
+    b.AddBox({x, bedY * 0.5f - 0.02f, -bed.z * 0.5f + 0.1f}, {0.06f, bedY - 0.04f, 0.06f});
+  }
+  b.BeginSubMesh();
+  const float wheelR = 0.42f;
+  for (float x : {-0.66f, 0.66f}) {
+    b.AddCylinder({x, wheelR, 0.25f}, {1.0f, 0.0f, 0.0f}, wheelR, 0.08f, 20);
+    b.AddCylinder({x * 1.05f, wheelR, 0.25f}, {1.0f, 0.0f, 0.0f}, 0.09f, 0.14f, 12);
+  }
+  b.AddCylinder({0.0f, wheelR, 0.25f}, {1.0f, 0.0f, 0.0f}, 0.04f, 1.4f, 8);
+  b.Finish();
+  return mesh;
+}
+
+std::shared_ptr<Mesh> MakeTree(float height, TreeKind kind, std::uint32_t seed) {
+  auto mesh = NewMesh("Tree");
+  std::uint32_t state = seed * 747796405u + 2891336453u;
+  if (state == 0) state = 1;
+  MeshBuilder b(*mesh);
+  b.BeginSubMesh();
+  const float trunkH = kind == TreeKind::Pine ? height * 0.35f : height * 0.45f;
+  const float trunkR = height * 0.035f;
+  b.AddLathe({{trunkR * 1.3f, 0.0f}, {trunkR, trunkH * 0.5f}, {trunkR * 0.75f, trunkH * 1.05f}}, 8);
+  b.BeginSubMesh();
+  auto shade = [&](float base) {
+    float v = base + (Hash01(state) - 0.5f) * 0.12f;
+    return PackColor({v, std::min(1.0f, v + 0.04f), v, 1.0f});
+  };
+  if (kind == TreeKind::Pine) {
+    const int tiers = 3;
+    float y = trunkH * 0.6f;
+    float r = height * 0.32f;
+    float tierH = (height - y) / (tiers - 0.6f);
+    for (int i = 0; i < tiers; ++i) {
+      b.AddCone({0.0f, y, 0.0f}, r * (0.9f + 0.2f * Hash01(state)), tierH * 1.1f, 9, shade(0.8f + 0.07f * i),
+                Hash01(state) * kPi);
+      y += tierH * 0.6f;
+      r *= 0.72f;
+    }
+  } else {
+    // A cluster of faceted blobs around the crown.
+    const int blobs = 5;
+    for (int i = 0; i < blobs; ++i) {
+      float a = Hash01(state) * 2.0f * kPi;
+      float d = i == 0 ? 0.0f : height * 0.16f * (0.6f + 0.4f * Hash01(state));
+      float rr = height * (i == 0 ? 0.3f : 0.2f) * (0.85f + 0.3f * Hash01(state));
+      glm::vec3 c(std::cos(a) * d, trunkH + height * 0.22f + (Hash01(state) - 0.3f) * height * 0.15f,
+                  std::sin(a) * d);
+      std::vector<glm::vec2> profile;
+      const int rings = 4;
+      for (int k = 0; k <= rings; ++k) {
+        float t = -kPi * 0.5f + kPi * static_cast<float>(k) / rings;
+        profile.push_back({rr * std::cos(t), rr * std::sin(t)});
+      }
+      profile.front().x = 0.0f;
+      profile.back().x = 0.0f;
+      b.AddLathe(profile, 7, shade(0.78f + 0.05f * static_cast<float>(i % 3)), c);
+    }
+  }
+  b.Finish();
+  return mesh;
+}
+
+}  // namespace marksman::platform

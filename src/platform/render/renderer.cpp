@@ -1,0 +1,838 @@
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <GLES3/gl3.h>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/core/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/driver_allocations.h"
+#include "platform/render/font.h"
+#include "platform/render/gpu_release.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/png_writer.h"
+#include "platform/render/registry.h"
+#include "platform/render/sprite_atlas.h"
+#include "platform/render/window.h"
+
+namespace marksman::platform {
+
+// ---------------------------------------------------------------- GPU lifetime
+
+namespace {
+// The GL context the renderer draws with; 0 once it is gone. GPU copies made
+// in an older context are simply forgotten (the context took them with it).
+std::uint64_t gLiveContext = 0;
+std::uint64_t gNextContext = 1;
+}  // namespace
+
+void ReleaseGpuBuffers(std::uint64_t context, std::uint32_t vao, std::uint32_t vbo, std::uint32_t ibo) {
+  if (context == 0 || context != gLiveContext) return;
+  if (vao) glDeleteVertexArrays(1, &vao);
+  if (vbo) glDeleteBuffers(1, &vbo);
+  if (ibo) glDeleteBuffers(1, &ibo);
+}
+
+void ReleaseGpuTexture(std::uint64_t context, std::uint32_t texture) {
+  if (context == 0 || context != gLiveContext || !texture) return;
+  glDeleteTextures(1, &texture);
+}
+
+void ForgetGlContext() { gLiveContext = 0; }
+
+// ---------------------------------------------------------------- shaders
+
+namespace {
+
+const char* kMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform vec2 uUvScale;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vec4 w = uModel * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = uNormalMat * aNormal;
+  vUv = aUv * uUvScale;
+  vColor = aColor;
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFragment = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform float uHasTex;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+uniform vec3 uFog;        // start, end, on
+uniform vec3 uFogColor;
+uniform vec2 uSpec;       // strength, shininess
+uniform vec3 uEmission;
+uniform vec2 uFlags;      // unlit, transparent
+out vec4 oColor;
+void main() {
+  vec4 base = uColor * vColor;
+  if (uHasTex > 0.5) base *= texture(uTex, vUv);
+  vec3 c = base.rgb;
+  float alpha = base.a;
+  if (uFlags.x < 0.5) {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 toLight = -uLightDir;
+    float ndl = max(dot(n, toLight), 0.0);
+    // Sky light from above, bounce from the ground below.
+    vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
+    c = base.rgb * (ambient + uLightColor * ndl);
+    vec3 v = normalize(uCameraPos - vWorld);
+    if (uSpec.x > 0.0 && ndl > 0.0) {
+      vec3 h = normalize(v + toLight);
+      c += uLightColor * uSpec.x * pow(max(dot(n, h), 0.0), uSpec.y);
+    }
+    if (uFlags.y > 0.5) {
+      // Glass shows more of itself at grazing angles.
+      float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
+      alpha = clamp(alpha + (1.0 - alpha) * rim * 0.6, 0.0, 1.0);
+    }
+    c += uEmission;
+    if (uFog.z > 0.5) {
+      float d = length(vWorld - uCameraPos);
+      float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+      c = mix(c, uFogColor, f);
+    }
+  }
+  oColor = vec4(c, alpha);
+}
+)";
+
+const char* kSkyVertex = R"(#version 300 es
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vNdc = p;
+  gl_Position = vec4(p, 0.999, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 300 es
+precision highp float;
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform float uSun;
+out vec4 oColor;
+void main() {
+  vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(p.xyz / p.w - uCameraPos);
+  float t = dir.y;
+  vec3 c = t > 0.0 ? mix(uHorizon, uTop, pow(clamp(t, 0.0, 1.0), 0.55))
+                   : mix(uHorizon, uGround, clamp(-t * 6.0, 0.0, 1.0));
+  if (uSun > 0.5) {
+    float s = max(dot(dir, uSunDir), 0.0);
+    c += uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 24.0) * 0.22);
+  }
+  oColor = vec4(c, 1.0);
+}
+)";
+
+const char* kOverlayVertex = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aParams;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vParams;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vParams = aParams;
+  gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kOverlayFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vParams;   // mode, edge, softness (0..1 each)
+uniform sampler2D uSprites;
+uniform sampler2D uFont;
+out vec4 oColor;
+void main() {
+  if (vParams.x < 0.002) {
+    vec4 t = texture(uSprites, vUv);
+    oColor = t * vec4(vColor.rgb * vColor.a, vColor.a);
+  } else {
+    float d = texture(uFont, vUv).r;
+    float w = max(fwidth(d) * 0.75, 0.002) + vParams.z;
+    float a = smoothstep(vParams.y - w, vParams.y + w, d) * vColor.a;
+    oColor = vec4(vColor.rgb * a, a);
+  }
+}
+)";
+
+GLuint Compile(GLenum type, const char* source, std::string& log) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buffer[2048];
+    glGetShaderInfoLog(s, sizeof buffer, nullptr, buffer);
+    log = buffer;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint Link(const char* vs, const char* fs, const char* name) {
+  std::string log;
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, log);
+  GLuint f = v ? Compile(GL_FRAGMENT_SHADER, fs, log) : 0;
+  if (!v || !f) {
+    LogError(std::string("renderer: the ") + name + " shader does not compile: " + log);
+    if (v) glDeleteShader(v);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buffer[2048];
+    glGetProgramInfoLog(p, sizeof buffer, nullptr, buffer);
+    LogError(std::string("renderer: the ") + name + " shader does not link: " + buffer);
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+struct FrustumPlanes {
+  glm::vec4 p[6];
+  void From(const glm::mat4& m) {
+    glm::mat4 t = glm::transpose(m);
+    p[0] = t[3] + t[0];
+    p[1] = t[3] - t[0];
+    p[2] = t[3] + t[1];
+    p[3] = t[3] - t[1];
+    p[4] = t[3] + t[2];
+    p[5] = t[3] - t[2];
+    for (auto& plane : p) plane /= glm::length(glm::vec3(plane));
+  }
+  bool SphereVisible(const glm::vec3& c, float r) const {
+    for (const auto& plane : p) {
+      if (glm::dot(glm::vec3(plane), c) + plane.w < -r) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+struct Renderer::Gl {
+  std::uint64_t context = 0;
+  GLuint meshProgram = 0;
+  GLuint skyProgram = 0;
+  GLuint overlayProgram = 0;
+  GLuint emptyVao = 0;
+  GLuint overlayVao = 0;
+  GLuint overlayVbo = 0;
+  GLuint overlayIbo = 0;
+  GLuint spriteTexture = 0;
+  std::uint32_t spriteVersion = 0;
+  GLuint fontTexture = 0;
+  std::uint32_t fontVersion = 0;
+  struct {
+    GLint model, viewProj, normalMat, uvScale, color, tex, hasTex, lightDir, lightColor, ambient, cameraPos, fog,
+        fogColor, spec, emission, flags;
+  } mesh{};
+  struct {
+    GLint invViewProj, cameraPos, top, horizon, ground, sunDir, sunColor, sun;
+  } sky{};
+  struct {
+    GLint screen, sprites, font;
+  } overlay{};
+};
+
+// ---------------------------------------------------------------- service
+
+Renderer::Renderer(Engine& engine, Window* window) : engine_(engine), window_(window) {
+  cameras_.reserve(8);
+  opaque_.reserve(1024);
+  transparent_.reserve(256);
+}
+
+Renderer::~Renderer() {
+  if (!gl_ || gl_->context != gLiveContext) return;
+  glDeleteProgram(gl_->meshProgram);
+  glDeleteProgram(gl_->skyProgram);
+  glDeleteProgram(gl_->overlayProgram);
+  glDeleteVertexArrays(1, &gl_->emptyVao);
+  glDeleteVertexArrays(1, &gl_->overlayVao);
+  glDeleteBuffers(1, &gl_->overlayVbo);
+  glDeleteBuffers(1, &gl_->overlayIbo);
+  glDeleteTextures(1, &gl_->spriteTexture);
+  glDeleteTextures(1, &gl_->fontTexture);
+}
+
+Renderer* Renderer::Current() {
+  Engine* engine = Engine::TryCurrent();
+  return engine ? engine->GetService<Renderer>() : nullptr;
+}
+
+glm::ivec2 ScreenSize() {
+  Renderer* r = Renderer::Current();
+  return r ? r->ScreenSize() : kDefaultScreenSize;
+}
+
+bool Renderer::HasWindow() const { return window_ && window_->isOpen() && window_->contextId() == gLiveContext && gLiveContext != 0; }
+
+glm::ivec2 Renderer::ScreenSize() const {
+  if (!HasWindow()) return kDefaultScreenSize;
+  glm::ivec2 s = window_->DrawableSize();
+  return {std::max(s.x, 1), std::max(s.y, 1)};
+}
+
+void Renderer::BeginFrame() {}
+
+bool Renderer::EnsureGl() {
+  if (glFailed_ || !HasWindow()) return false;
+  if (gl_ && gl_->context == gLiveContext) return true;
+  MK_DRIVER_CALLS_SCOPE;
+  gl_ = std::make_unique<Gl>();
+  Gl& g = *gl_;
+  g.context = gLiveContext;
+  g.meshProgram = Link(kMeshVertex, kMeshFragment, "mesh");
+  g.skyProgram = Link(kSkyVertex, kSkyFragment, "sky");
+  g.overlayProgram = Link(kOverlayVertex, kOverlayFragment, "overlay");
+  if (!g.meshProgram || !g.skyProgram || !g.overlayProgram) {
+    LogError("renderer: drawing is off for this run (see the shader messages above)");
+    glFailed_ = true;
+    return false;
+  }
+  auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
+  GLuint m = g.meshProgram;
+  g.mesh = {u(m, "uModel"),     u(m, "uViewProj"), u(m, "uNormalMat"), u(m, "uUvScale"),  u(m, "uColor"),
+            u(m, "uTex"),       u(m, "uHasTex"),   u(m, "uLightDir"),  u(m, "uLightColor"), u(m, "uAmbient"),
+            u(m, "uCameraPos"), u(m, "uFog"),      u(m, "uFogColor"),  u(m, "uSpec"),     u(m, "uEmission"),
+            u(m, "uFlags")};
+  GLuint s = g.skyProgram;
+  g.sky = {u(s, "uInvViewProj"), u(s, "uCameraPos"), u(s, "uTop"),      u(s, "uHorizon"),
+           u(s, "uGround"),      u(s, "uSunDir"),    u(s, "uSunColor"), u(s, "uSun")};
+  GLuint o = g.overlayProgram;
+  g.overlay = {u(o, "uScreen"), u(o, "uSprites"), u(o, "uFont")};
+  glGenVertexArrays(1, &g.emptyVao);
+
+  glGenVertexArrays(1, &g.overlayVao);
+  glGenBuffers(1, &g.overlayVbo);
+  glGenBuffers(1, &g.overlayIbo);
+  glBindVertexArray(g.overlayVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.overlayVbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.overlayIbo);
+  const GLsizei stride = sizeof(OverlayVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(OverlayVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(OverlayVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(OverlayVertex, color)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(OverlayVertex, mode)));
+  glBindVertexArray(0);
+
+  glGenTextures(1, &g.spriteTexture);
+  glBindTexture(GL_TEXTURE_2D, g.spriteTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SpriteAtlas::kSize, SpriteAtlas::kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               SpriteAtlas::Shared().pixels().data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  g.spriteVersion = SpriteAtlas::Shared().version();
+  SpriteAtlas::Shared().MarkUploaded();
+
+  glGenTextures(1, &g.fontTexture);
+  glBindTexture(GL_TEXTURE_2D, g.fontTexture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kWidth, FontAtlas::kHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
+               FontAtlas::Shared().pixels().data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  g.fontVersion = FontAtlas::Shared().version();
+  FontAtlas::Shared().MarkUploaded();
+  return true;
+}
+
+void Renderer::Draw() {
+  if (!HasWindow() || glFailed_) return;
+  const glm::ivec2 size = ScreenSize();
+  // The overlay runs the canvas's code (and listeners of scroll views): it is
+  // built before the driver calls start.
+  BuildOverlayList(size);
+  MK_DRIVER_CALLS_SCOPE;
+  if (!EnsureGl()) return;
+  RenderFrame(0, size);
+}
+
+void Renderer::BuildOverlayList(glm::ivec2 size) {
+  overlayList_.Clear();
+  if (overlay_) overlay_->BuildOverlay(overlayList_, size);
+}
+
+namespace {
+
+void UploadMesh(const Mesh& mesh) {
+  Mesh::Gpu& g = mesh.gpu;
+  if (g.context != gLiveContext) g = {};  // made in a context that is gone
+  if (g.vao && g.version == mesh.version()) return;
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    g.context = gLiveContext;
+  }
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+               mesh.vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+               mesh.indices.data(), GL_STATIC_DRAW);
+  const GLsizei stride = sizeof(MeshVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+  g.version = mesh.version();
+}
+
+void UploadTexture(const Texture& t) {
+  Texture::Gpu& g = t.gpu;
+  if (g.context != gLiveContext) g = {};
+  if (g.id && g.version == t.version()) return;
+  if (!g.id) {
+    glGenTextures(1, &g.id);
+    g.context = gLiveContext;
+  }
+  glBindTexture(GL_TEXTURE_2D, g.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t.smooth ? GL_LINEAR : GL_NEAREST);
+  GLint wrap = t.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  g.version = t.version();
+}
+
+}  // namespace
+
+void Renderer::RenderFrame(std::uint32_t framebuffer, glm::ivec2 size) {
+  stats_ = {};
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, size.x, size.y);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+  // Cameras of this engine, lowest depth first (stable for equal depths).
+  cameras_.clear();
+  for (const auto& e : ComponentRegistry<Camera>::List()) {
+    if (e.engine == &engine_) cameras_.push_back(e.item);
+  }
+  std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  const bool anyClears = std::any_of(cameras_.begin(), cameras_.end(), [](const Camera* c) {
+    return c->clearFlags == CameraClear::Sky || c->clearFlags == CameraClear::SolidColor;
+  });
+  if (!anyClears) {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  for (const Camera* camera : cameras_) DrawCamera(*camera, size);
+  stats_.cameras = static_cast<int>(cameras_.size());
+  DrawOverlay(size);
+  glBindVertexArray(0);
+}
+
+void Renderer::DrawCamera(const Camera& camera, glm::ivec2 size) {
+  const Gl& g = *gl_;
+  const glm::vec4 vp = camera.viewport;
+  const GLint x = static_cast<GLint>(std::lround(vp.x * static_cast<float>(size.x)));
+  const GLint y = static_cast<GLint>(std::lround(vp.y * static_cast<float>(size.y)));
+  const GLsizei w = std::max(1, static_cast<GLsizei>(std::lround(vp.z * static_cast<float>(size.x))));
+  const GLsizei h = std::max(1, static_cast<GLsizei>(std::lround(vp.w * static_cast<float>(size.y))));
+  glViewport(x, y, w, h);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x, y, w, h);
+
+  const glm::mat4 view = camera.ViewMatrix();
+  const glm::mat4 proj = camera.ProjectionMatrix(static_cast<float>(w) / static_cast<float>(h));
+  const glm::mat4 viewProj = proj * view;
+  const glm::vec3 eye = camera.transform().Position();
+  const EnvironmentLook& look = RenderEnvironment::Current();
+  const Light* light = Light::Active();
+  glm::vec3 lightDir = light ? light->transform().Forward() : glm::normalize(glm::vec3(0.3f, -1.0f, 0.4f));
+  glm::vec3 lightColor = light ? light->color * light->intensity : glm::vec3(0.0f);
+
+  glDepthMask(GL_TRUE);
+  switch (camera.clearFlags) {
+    case CameraClear::SolidColor:
+      glClearColor(camera.backgroundColor.x, camera.backgroundColor.y, camera.backgroundColor.z, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      break;
+    case CameraClear::Sky: {
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glDisable(GL_DEPTH_TEST);
+      glDisable(GL_BLEND);
+      glDisable(GL_CULL_FACE);
+      glUseProgram(g.skyProgram);
+      glm::mat4 invVp = glm::inverse(viewProj);
+      glUniformMatrix4fv(g.sky.invViewProj, 1, GL_FALSE, glm::value_ptr(invVp));
+      glUniform3fv(g.sky.cameraPos, 1, glm::value_ptr(eye));
+      glUniform3fv(g.sky.top, 1, glm::value_ptr(look.skyTop));
+      glUniform3fv(g.sky.horizon, 1, glm::value_ptr(look.skyHorizon));
+      glUniform3fv(g.sky.ground, 1, glm::value_ptr(look.ground));
+      glm::vec3 sunDir = -lightDir;
+      glUniform3fv(g.sky.sunDir, 1, glm::value_ptr(sunDir));
+      glm::vec3 sunColor = light ? light->color : glm::vec3(0.0f);
+      glUniform3fv(g.sky.sunColor, 1, glm::value_ptr(sunColor));
+      glUniform1f(g.sky.sun, look.sun && light ? 1.0f : 0.0f);
+      glBindVertexArray(g.emptyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      break;
+    }
+    case CameraClear::DepthOnly:
+      glClear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case CameraClear::Nothing:
+      break;
+  }
+
+  // Gather what this camera sees.
+  FrustumPlanes frustum;
+  frustum.From(viewProj);
+  opaque_.clear();
+  transparent_.clear();
+  const std::uint64_t frame = engine_.time().frame;
+  const glm::vec3 forward = camera.transform().Forward();
+  for (const auto& e : ComponentRegistry<MeshRenderer>::List()) {
+    if (e.engine != &engine_) continue;
+    MeshRenderer* r = e.item;
+    const Mesh* mesh = r->mesh.get();
+    if (!mesh || mesh->indices.empty()) continue;
+    const int layer = r->gameObject().layer();
+    if (!(camera.cullingMask & (1u << static_cast<unsigned>(layer & 31)))) continue;
+    if (r->cachedFrame != frame) {
+      r->cachedWorld = r->transform().LocalToWorld();
+      r->cachedNormal = glm::inverseTranspose(glm::mat3(r->cachedWorld));
+      r->cachedCentre = glm::vec3(r->cachedWorld * glm::vec4(mesh->boundsCenter(), 1.0f));
+      glm::vec3 sx(r->cachedWorld[0]);
+      glm::vec3 sy(r->cachedWorld[1]);
+      glm::vec3 sz(r->cachedWorld[2]);
+      float maxScale = std::sqrt(std::max({glm::dot(sx, sx), glm::dot(sy, sy), glm::dot(sz, sz)}));
+      r->cachedRadius = mesh->boundsRadius() * maxScale;
+      r->cachedFrame = frame;
+    }
+    if (!frustum.SphereVisible(r->cachedCentre, r->cachedRadius)) {
+      stats_.culled += mesh->SubMeshCount();
+      continue;
+    }
+    const float distance = glm::dot(r->cachedCentre - eye, forward);
+    for (int s = 0, n = mesh->SubMeshCount(); s < n; ++s) {
+      SubMesh sub = mesh->GetSubMesh(s);
+      if (sub.indexCount == 0) continue;
+      DrawItem item{r, mesh, r->MaterialFor(s), sub.firstIndex, sub.indexCount, distance};
+      if (item.material && item.material->transparent) {
+        transparent_.push_back(item);
+      } else {
+        opaque_.push_back(item);
+      }
+    }
+  }
+  std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
+    std::uint32_t ma = a.material ? a.material->id() : 0;
+    std::uint32_t mb = b.material ? b.material->id() : 0;
+    if (ma != mb) return ma < mb;
+    return a.mesh < b.mesh;
+  });
+  std::sort(transparent_.begin(), transparent_.end(),
+            [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+
+  glUseProgram(g.meshProgram);
+  glUniformMatrix4fv(g.mesh.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniform3fv(g.mesh.lightDir, 1, glm::value_ptr(lightDir));
+  glUniform3fv(g.mesh.lightColor, 1, glm::value_ptr(lightColor));
+  glUniform3fv(g.mesh.ambient, 1, glm::value_ptr(look.ambient));
+  glUniform3fv(g.mesh.cameraPos, 1, glm::value_ptr(eye));
+  glUniform3f(g.mesh.fog, look.fogStart, look.fogEnd, look.fog ? 1.0f : 0.0f);
+  glUniform3fv(g.mesh.fogColor, 1, glm::value_ptr(look.fogColor));
+  glUniform1i(g.mesh.tex, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  // Fronts are wound so that cross(b - a, c - a) points out; the flip of the
+  // game's +Z-forward frame into GL's view space turns that into clockwise.
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+
+  static const Material kDefault = [] {
+    Material m;
+    m.color = {0.7f, 0.7f, 0.7f, 1.0f};
+    return m;
+  }();
+  auto drawList = [&](const std::vector<DrawItem>& items, bool blended) {
+    const Material* current = nullptr;
+    const Mesh* currentMesh = nullptr;
+    if (blended) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    } else {
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+    }
+    for (const DrawItem& item : items) {
+      const Material* m = item.material ? item.material : &kDefault;
+      if (m != current) {
+        current = m;
+        ++stats_.materialSwitches;
+        glUniform4fv(g.mesh.color, 1, glm::value_ptr(m->color));
+        glUniform2fv(g.mesh.uvScale, 1, glm::value_ptr(m->textureScale));
+        glUniform2f(g.mesh.spec, m->specular, std::max(m->shininess, 1.0f));
+        glUniform3fv(g.mesh.emission, 1, glm::value_ptr(m->emission));
+        glUniform2f(g.mesh.flags, m->unlit ? 1.0f : 0.0f, m->transparent ? 1.0f : 0.0f);
+        if (m->texture) {
+          UploadTexture(*m->texture);
+          glBindTexture(GL_TEXTURE_2D, m->texture->gpu.id);
+          glUniform1f(g.mesh.hasTex, 1.0f);
+        } else {
+          glUniform1f(g.mesh.hasTex, 0.0f);
+        }
+        if (m->doubleSided) {
+          glDisable(GL_CULL_FACE);
+        } else {
+          glEnable(GL_CULL_FACE);
+        }
+      }
+      if (item.mesh != currentMesh) {
+        currentMesh = item.mesh;
+        UploadMesh(*item.mesh);
+        glBindVertexArray(item.mesh->gpu.vao);
+      }
+      glUniformMatrix4fv(g.mesh.model, 1, GL_FALSE, glm::value_ptr(item.renderer->cachedWorld));
+      glUniformMatrix3fv(g.mesh.normalMat, 1, GL_FALSE, glm::value_ptr(item.renderer->cachedNormal));
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.indexCount), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(static_cast<std::uintptr_t>(item.firstIndex) * sizeof(std::uint32_t)));
+      ++stats_.drawCalls;
+      stats_.triangles += item.indexCount / 3;
+    }
+  };
+  drawList(opaque_, false);
+  drawList(transparent_, true);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void Renderer::DrawOverlay(glm::ivec2 size) {
+  stats_.overlayVertices = overlayList_.vertices.size();
+  stats_.overlayBatches = static_cast<int>(overlayList_.batches.size());
+  if (overlayList_.indices.empty()) return;
+  const Gl& g = *gl_;
+
+  // New sprites or glyphs since the last upload: send the changed rows.
+  SpriteAtlas& sprites = SpriteAtlas::Shared();
+  if (sprites.version() != g.spriteVersion) {
+    glBindTexture(GL_TEXTURE_2D, g.spriteTexture);
+    int top = std::clamp(sprites.dirtyTop(), 0, SpriteAtlas::kSize);
+    int bottom = std::clamp(sprites.dirtyBottom(), top, SpriteAtlas::kSize);
+    if (bottom > top) {
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, SpriteAtlas::kSize, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE,
+                      sprites.pixels().data() + static_cast<std::size_t>(top) * SpriteAtlas::kSize * 4);
+      glGenerateMipmap(GL_TEXTURE_2D);
+    }
+    gl_->spriteVersion = sprites.version();
+    sprites.MarkUploaded();
+  }
+  FontAtlas& font = FontAtlas::Shared();
+  if (font.version() != g.fontVersion) {
+    glBindTexture(GL_TEXTURE_2D, g.fontTexture);
+    int top = std::clamp(font.dirtyTop(), 0, FontAtlas::kHeight);
+    int bottom = std::clamp(font.dirtyBottom(), top, FontAtlas::kHeight);
+    if (bottom > top) {
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, FontAtlas::kWidth, bottom - top, GL_RED, GL_UNSIGNED_BYTE,
+                      font.pixels().data() + static_cast<std::size_t>(top) * FontAtlas::kWidth);
+    }
+    gl_->fontVersion = font.version();
+    font.MarkUploaded();
+  }
+
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(g.overlayProgram);
+  glUniform2f(g.overlay.screen, static_cast<float>(size.x), static_cast<float>(size.y));
+  glUniform1i(g.overlay.sprites, 0);
+  glUniform1i(g.overlay.font, 1);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, g.spriteTexture);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, g.fontTexture);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(g.overlayVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.overlayVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(overlayList_.vertices.size() * sizeof(OverlayVertex)),
+               overlayList_.vertices.data(), GL_STREAM_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.overlayIbo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(overlayList_.indices.size() * sizeof(std::uint32_t)),
+               overlayList_.indices.data(), GL_STREAM_DRAW);
+  for (const OverlayBatch& b : overlayList_.batches) {
+    if (b.indexCount == 0) continue;
+    if (b.clipped) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(b.clip.x, b.clip.y, std::max(b.clip.z, 0), std::max(b.clip.w, 0));
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.firstIndex) * sizeof(std::uint32_t)));
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+}
+
+// ---------------------------------------------------------------- screenshots
+
+bool Renderer::CapturePixels(int superSize, std::vector<std::uint8_t>& rgba, glm::ivec2& size, std::string& error) {
+  if (!HasWindow()) {
+    error = "screenshots need a window (run without --headless, for example under Xvfb)";
+    return false;
+  }
+  if (!EnsureGl()) {
+    error = "drawing is off (the shaders failed to build)";
+    return false;
+  }
+  if (superSize < 1 || superSize > 8) {
+    error = "the screenshot size multiple must be 1 to 8, not " + std::to_string(superSize);
+    return false;
+  }
+  glm::ivec2 base = ScreenSize();
+  size = base * superSize;
+  BuildOverlayList(size);
+  MK_DRIVER_CALLS_SCOPE;
+  GLint maxRb = 0;
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRb);
+  GLint maxVp[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxVp);
+  const int limit = std::min<int>(maxRb, std::min(maxVp[0], maxVp[1]));
+  if (size.x > limit || size.y > limit) {
+    error = "a " + std::to_string(size.x) + "x" + std::to_string(size.y) + " screenshot is larger than the GPU allows (" +
+            std::to_string(limit) + ")";
+    return false;
+  }
+  GLuint fbo = 0;
+  GLuint color = 0;
+  GLuint depth = 0;
+  glGenFramebuffers(1, &fbo);
+  glGenRenderbuffers(1, &color);
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, color);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (ok) {
+    RenderFrame(fbo, size);
+    rgba.assign(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // GL reads from the bottom row up; images go from the top. Opaque, as the window is.
+    const std::size_t row = static_cast<std::size_t>(size.x) * 4;
+    std::vector<std::uint8_t> line(row);
+    for (int y = 0; y < size.y / 2; ++y) {
+      std::uint8_t* a = rgba.data() + static_cast<std::size_t>(y) * row;
+      std::uint8_t* b = rgba.data() + static_cast<std::size_t>(size.y - 1 - y) * row;
+      std::memcpy(line.data(), a, row);
+      std::memcpy(a, b, row);
+      std::memcpy(b, line.data(), row);
+    }
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  } else {
+    error = "the GPU cannot make a " + std::to_string(size.x) + "x" + std::to_string(size.y) + " drawing target";
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteRenderbuffers(1, &color);
+  glDeleteRenderbuffers(1, &depth);
+  return ok;
+}
+
+bool Renderer::CaptureScreenshot(const std::filesystem::path& file, int superSize, std::string& error) {
+  std::vector<std::uint8_t> rgba;
+  glm::ivec2 size;
+  if (!CapturePixels(superSize, rgba, size, error)) return false;
+  if (!WritePng(file, size.x, size.y, rgba.data(), error)) return false;
+  Log("screenshot: " + file.string() + " (" + std::to_string(size.x) + "x" + std::to_string(size.y) + ")");
+  return true;
+}
+
+// ---------------------------------------------------------------- context ids
+
+std::uint64_t BeginGlContext() {
+  gLiveContext = gNextContext++;
+  return gLiveContext;
+}
+
+}  // namespace marksman::platform

@@ -1,0 +1,109 @@
+// The drawing service: every frame it draws the active cameras (lowest depth
+// first) with the mesh renderers their culling masks see, lit by the scene's
+// light and environment, then the 2D overlay (the canvas) on top, in the
+// game's window.
+//
+// Per camera: clear (sky gradient, colour or depth), opaque draws sorted by
+// material then mesh, then transparent draws farthest first. Meshes outside
+// the view are skipped. The lists are reused, so a steady frame allocates
+// nothing.
+//
+// Without a window (headless runs) it makes no GL resources and draws
+// nothing; ScreenSize() then reports the default window size, so cameras and
+// the canvas behave as they would in the window.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/engine.h"
+#include "platform/render/overlay.h"
+
+namespace marksman::platform {
+
+class Camera;
+struct Material;
+class Mesh;
+class MeshRenderer;
+class Window;
+
+/// Window size used when there is no window (pixels).
+inline constexpr glm::ivec2 kDefaultScreenSize{1280, 720};
+
+struct RenderStats {
+  int cameras = 0;
+  int drawCalls = 0;      ///< mesh draws of the last frame
+  int materialSwitches = 0;
+  std::size_t triangles = 0;
+  int culled = 0;         ///< sub-meshes skipped as outside every view
+  std::size_t overlayVertices = 0;
+  int overlayBatches = 0;
+};
+
+class Renderer : public Service {
+ public:
+  /// `window` may be nullptr (headless); it must outlive the renderer.
+  Renderer(Engine& engine, Window* window);
+  ~Renderer() override;
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  /// The renderer of the running engine, or nullptr.
+  static Renderer* Current();
+
+  void BeginFrame() override;
+  void Draw() override;
+
+  /// What is drawn over the cameras (the canvas); may be nullptr.
+  void SetOverlay(OverlaySource* overlay) { overlay_ = overlay; }
+  bool HasWindow() const;
+  /// The window's drawable size in pixels, or kDefaultScreenSize without one.
+  glm::ivec2 ScreenSize() const;
+
+  /// Draws the current state again at `superSize` times the window's
+  /// resolution (1..8) and writes it as a PNG. Fails without a window, when
+  /// the GPU cannot make a target that big, or when the file cannot be written.
+  bool CaptureScreenshot(const std::filesystem::path& file, int superSize, std::string& error);
+  /// Same, into memory: RGBA8 rows from the top.
+  bool CapturePixels(int superSize, std::vector<std::uint8_t>& rgba, glm::ivec2& size, std::string& error);
+
+  const RenderStats& stats() const { return stats_; }
+
+ private:
+  struct Gl;
+  struct DrawItem {
+    const MeshRenderer* renderer = nullptr;
+    const Mesh* mesh = nullptr;
+    const Material* material = nullptr;
+    std::uint32_t firstIndex = 0;
+    std::uint32_t indexCount = 0;
+    float distance = 0.0f;
+  };
+
+  bool EnsureGl();
+  void BuildOverlayList(glm::ivec2 size);
+  void RenderFrame(std::uint32_t framebuffer, glm::ivec2 size);
+  void DrawCamera(const Camera& camera, glm::ivec2 size);
+  void DrawOverlay(glm::ivec2 size);
+
+  Engine& engine_;
+  Window* window_;
+  OverlaySource* overlay_ = nullptr;
+  std::unique_ptr<Gl> gl_;
+  bool glFailed_ = false;
+  std::vector<Camera*> cameras_;
+  std::vector<DrawItem> opaque_;
+  std::vector<DrawItem> transparent_;
+  OverlayDrawList overlayList_;
+  RenderStats stats_;
+};
+
+/// The size of the screen the game draws to, in pixels (see Renderer::ScreenSize).
+glm::ivec2 ScreenSize();
+
+}  // namespace marksman::platform

@@ -1,0 +1,79 @@
+// One big RGBA image holding every sprite of the interface (icons, panels,
+// the scope), painted by code when first asked for and shared by the whole
+// program, so the whole canvas draws from a single texture.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/render/sprite_painter.h"
+
+namespace marksman::platform {
+
+struct Sprite {
+  std::string name;
+  glm::ivec2 size{0};  ///< pixels in the atlas
+  /// Atlas coordinates of the sprite's bottom-left and top-right corners.
+  glm::vec2 uvBottomLeft{0.0f};
+  glm::vec2 uvTopRight{0.0f};
+  /// Nine-slice borders in sprite pixels (left, bottom, right, top); all 0 for plain sprites.
+  glm::vec4 border{0.0f};
+  /// Atlas coordinates at fractions (0..1 from the bottom left) of the sprite.
+  glm::vec2 UvAt(glm::vec2 fraction) const { return uvBottomLeft + (uvTopRight - uvBottomLeft) * fraction; }
+};
+
+class SpriteAtlas {
+ public:
+  static constexpr int kSize = 2048;  ///< pixels per side
+  static constexpr int kPadding = 4;  ///< transparent pixels around each sprite (smooth sampling, mip levels)
+
+  /// The program's atlas.
+  static SpriteAtlas& Shared();
+
+  SpriteAtlas();
+  SpriteAtlas(const SpriteAtlas&) = delete;
+  SpriteAtlas& operator=(const SpriteAtlas&) = delete;
+
+  /// The sprite `name`; painted by `paint` into a new `width` x `height` region
+  /// the first time. When the atlas is full the white sprite is returned, with a log line.
+  const Sprite* GetOrAdd(std::string_view name, int width, int height,
+                         const std::function<void(SpritePainter&)>& paint, glm::vec4 border = glm::vec4(0.0f),
+                         float designWidth = 100.0f);
+  const Sprite* Find(std::string_view name) const;
+  /// A plain white square: solid colour fills.
+  const Sprite* White() const { return white_; }
+
+  /// Premultiplied RGBA8, rows from the top.
+  const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+  /// Bumped whenever pixels change; rows [dirtyTop, dirtyBottom) changed since MarkUploaded.
+  std::uint32_t version() const { return version_; }
+  int dirtyTop() const { return dirtyTop_; }
+  int dirtyBottom() const { return dirtyBottom_; }
+  void MarkUploaded() {
+    dirtyTop_ = kSize;
+    dirtyBottom_ = 0;
+  }
+  std::size_t SpriteCount() const { return sprites_.size(); }
+
+ private:
+  bool Allocate(int w, int h, glm::ivec2& at);
+
+  std::vector<std::uint8_t> pixels_;
+  std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
+  const Sprite* white_ = nullptr;
+  int shelfX_ = 0;
+  int shelfY_ = 0;
+  int shelfH_ = 0;
+  std::uint32_t version_ = 1;
+  int dirtyTop_ = 0;
+  int dirtyBottom_ = kSize;
+};
+
+}  // namespace marksman::platform

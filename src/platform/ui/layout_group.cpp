@@ -1,0 +1,98 @@
+#include "platform/ui/layout_group.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/rect_transform.h"
+
+namespace marksman::platform {
+
+int LayoutGroup::ColumnsFor(float width) const {
+  if (columns > 0) return columns;
+  float inner = width - padding.x - padding.z;
+  int n = static_cast<int>(std::floor((inner + spacing.x) / std::max(cellSize.x + spacing.x, 1.0f)));
+  return std::max(1, n);
+}
+
+glm::vec2 LayoutGroup::ContentSize(int count, float width, const RectTransform* const* children) const {
+  glm::vec2 pad(padding.x + padding.z, padding.y + padding.w);
+  if (count <= 0) return pad;
+  switch (kind) {
+    case LayoutKind::Grid: {
+      int cols = ColumnsFor(width);
+      int rows = (count + cols - 1) / cols;
+      return pad + glm::vec2(static_cast<float>(cols) * cellSize.x + static_cast<float>(cols - 1) * spacing.x,
+                             static_cast<float>(rows) * cellSize.y + static_cast<float>(rows - 1) * spacing.y);
+    }
+    case LayoutKind::Horizontal: {
+      float w = 0.0f;
+      float h = 0.0f;
+      for (int i = 0; i < count; ++i) {
+        w += children[i]->sizeDelta.x;
+        h = std::max(h, children[i]->sizeDelta.y);
+      }
+      return pad + glm::vec2(w + spacing.x * static_cast<float>(count - 1), h);
+    }
+    case LayoutKind::Vertical: {
+      float w = 0.0f;
+      float h = 0.0f;
+      for (int i = 0; i < count; ++i) {
+        h += children[i]->sizeDelta.y;
+        w = std::max(w, children[i]->sizeDelta.x);
+      }
+      return pad + glm::vec2(w, h + spacing.y * static_cast<float>(count - 1));
+    }
+  }
+  return pad;
+}
+
+void LayoutGroup::Arrange(glm::vec2 size, RectTransform* const* children, int count) const {
+  if (count <= 0) return;
+  const glm::vec2 block = ContentSize(count, size.x, children);
+  const int a = static_cast<int>(childAlignment);
+  const float fx = (a % 3) * 0.5f;        // 0 left, 0.5 centre, 1 right
+  const float fy = 1.0f - (a / 3) * 0.5f; // 1 top, 0.5 middle, 0 bottom
+  // Top-left corner of the block, measured from the rectangle's top left (x right, y down).
+  const float left = padding.x + (size.x - block.x) * fx;
+  const float top = padding.w + (size.y - block.y) * (1.0f - fy);
+  auto put = [](RectTransform* rt, float x, float yDown, glm::vec2 cell) {
+    rt->anchorMin = rt->anchorMax = {0.0f, 1.0f};
+    rt->pivot = {0.5f, 0.5f};
+    rt->anchoredPosition = {x + cell.x * 0.5f, -(yDown + cell.y * 0.5f)};
+    rt->sizeDelta = cell;
+  };
+  switch (kind) {
+    case LayoutKind::Grid: {
+      const int cols = ColumnsFor(size.x);
+      for (int i = 0; i < count; ++i) {
+        int col = i % cols;
+        int row = i / cols;
+        put(children[i], left + static_cast<float>(col) * (cellSize.x + spacing.x),
+            top + static_cast<float>(row) * (cellSize.y + spacing.y), cellSize);
+      }
+      break;
+    }
+    case LayoutKind::Horizontal: {
+      float x = left;
+      const float rowH = block.y - padding.y - padding.w;
+      for (int i = 0; i < count; ++i) {
+        glm::vec2 cell = children[i]->sizeDelta;
+        put(children[i], x, top + (rowH - cell.y) * (1.0f - fy), cell);
+        x += cell.x + spacing.x;
+      }
+      break;
+    }
+    case LayoutKind::Vertical: {
+      float y = top;
+      const float colW = block.x - padding.x - padding.z;
+      for (int i = 0; i < count; ++i) {
+        glm::vec2 cell = children[i]->sizeDelta;
+        put(children[i], left + (colW - cell.x) * fx, y, cell);
+        y += cell.y + spacing.y;
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace marksman::platform

@@ -1,0 +1,117 @@
+#include "platform/ui/slider.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/game_object.h"
+#include "platform/core/transform.h"
+
+namespace marksman::platform {
+
+float Slider::Clamp(float v) const {
+  float lo = std::min(min_, max_);
+  float hi = std::max(min_, max_);
+  v = std::clamp(v, lo, hi);
+  if (wholeNumbers) v = std::round(v);
+  return v;
+}
+
+void Slider::Set(float v, bool notify) {
+  if (std::isnan(v)) return;
+  v = Clamp(v);
+  if (v == value_) return;
+  value_ = v;
+  if (notify) onValueChanged.Invoke(value_);
+}
+
+void Slider::SetValue(float v) { Set(v, true); }
+void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
+
+void Slider::SetMinValue(float m) {
+  if (std::isnan(m) || m == min_) return;
+  min_ = m;
+  Set(value_, true);
+}
+
+void Slider::SetMaxValue(float m) {
+  if (std::isnan(m) || m == max_) return;
+  max_ = m;
+  Set(value_, true);
+}
+
+float Slider::normalizedValue() const {
+  if (max_ == min_) return 0.0f;
+  return std::clamp((value_ - min_) / (max_ - min_), 0.0f, 1.0f);
+}
+
+void Slider::SetNormalizedValue(float t) {
+  if (std::isnan(t)) return;
+  SetValue(min_ + (max_ - min_) * std::clamp(t, 0.0f, 1.0f));
+}
+
+RectTransform* Slider::Track() const {
+  // The area the handle (or the fill) slides in is its parent's rectangle.
+  for (RectTransform* part : {handleRect.get(), fillRect.get()}) {
+    if (!part) continue;
+    if (Transform* parent = part->transform().Parent()) {
+      if (auto* rt = parent->gameObject().GetComponent<RectTransform>()) return rt;
+    }
+  }
+  return GetComponent<RectTransform>();
+}
+
+void Slider::SetFromPointer(glm::vec2 canvasPoint) {
+  RectTransform* track = Track();
+  if (!track) return;
+  const UiRect& r = track->rect();
+  glm::vec2 local = track->CanvasToLocal(canvasPoint);
+  float t = horizontal() ? (local.x - r.min.x) / std::max(r.width(), 1e-3f)
+                         : (local.y - r.min.y) / std::max(r.height(), 1e-3f);
+  if (reversed()) t = 1.0f - t;
+  SetNormalizedValue(t - grabOffset_);
+}
+
+void Slider::OnPointerDown(const PointerEventData& e) {
+  Selectable::OnPointerDown(e);
+  if (!IsInteractable()) return;
+  grabOffset_ = 0.0f;
+  // Pressed on the handle: it keeps its place under the finger instead of jumping.
+  if (RectTransform* handle = handleRect.get(); handle && handle->ContainsCanvasPoint(e.position)) {
+    if (RectTransform* track = Track()) {
+      const UiRect& r = track->rect();
+      glm::vec2 finger = track->CanvasToLocal(e.position);
+      glm::vec2 centre = track->CanvasToLocal(handle->CanvasPoint({0.5f, 0.5f}));
+      float len = horizontal() ? std::max(r.width(), 1e-3f) : std::max(r.height(), 1e-3f);
+      float d = horizontal() ? finger.x - centre.x : finger.y - centre.y;
+      grabOffset_ = (reversed() ? -d : d) / len;
+    }
+  }
+  SetFromPointer(e.position);
+}
+
+void Slider::OnPointerMove(const PointerEventData& e) {
+  if (IsInteractable()) SetFromPointer(e.position);
+}
+
+void Slider::OnDrag(const PointerEventData& e) {
+  if (IsInteractable()) SetFromPointer(e.position);
+}
+
+void Slider::BeforeChildrenLayout() {
+  const float t = normalizedValue();
+  const int axis = horizontal() ? 0 : 1;
+  if (RectTransform* fill = fillRect.get()) {
+    fill->anchorMin[axis] = reversed() ? 1.0f - t : 0.0f;
+    fill->anchorMax[axis] = reversed() ? 1.0f : t;
+    fill->sizeDelta[axis] = 0.0f;
+    fill->anchoredPosition[axis] = 0.0f;
+  }
+  if (RectTransform* handle = handleRect.get()) {
+    float at = reversed() ? 1.0f - t : t;
+    handle->anchorMin[axis] = at;
+    handle->anchorMax[axis] = at;
+    handle->anchoredPosition[axis] = 0.0f;
+  }
+}
+
+}  // namespace marksman::platform

@@ -1,0 +1,488 @@
+#include "platform/ui/ui_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/log.h"
+#include "platform/render/registry.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/image.h"
+#include "platform/ui/layout_group.h"
+#include "platform/ui/pointer_events.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/selectable.h"
+#include "platform/ui/text.h"
+
+namespace marksman::platform {
+
+namespace {
+
+glm::mat3 Translate(glm::vec2 t) {
+  glm::mat3 m(1.0f);
+  m[2] = glm::vec3(t, 1.0f);
+  return m;
+}
+
+// Turn about Z (degrees, counter-clockwise seen from the front) and scale.
+glm::mat3 RotateScale(float degrees, glm::vec2 scale) {
+  float r = glm::radians(degrees);
+  float c = std::cos(r);
+  float s = std::sin(r);
+  glm::mat3 m(1.0f);
+  m[0] = glm::vec3(c * scale.x, s * scale.x, 0.0f);
+  m[1] = glm::vec3(-s * scale.y, c * scale.y, 0.0f);
+  return m;
+}
+
+}  // namespace
+
+UiSystem::UiSystem(Engine& engine) : engine_(engine) {
+  queue_.reserve(64);
+  processing_.reserve(64);
+  canvases_.reserve(8);
+  elements_.reserve(1024);
+  clips_.reserve(16);
+  activeObjects_.reserve(1024);
+  buttons_.reserve(256);
+  scratchChildren_.reserve(128);
+}
+
+UiSystem::~UiSystem() = default;
+
+UiSystem* UiSystem::Current() {
+  Engine* engine = Engine::TryCurrent();
+  return engine ? engine->GetService<UiSystem>() : nullptr;
+}
+
+// ---------------------------------------------------------------- frame hooks
+
+void UiSystem::BeginFrame() { ProcessPointers(); }
+
+void UiSystem::Update() {
+  const float dt = engine_.time().unscaledDelta;
+  for (const auto& e : ComponentRegistry<Selectable>::List()) {
+    if (e.engine == &engine_) e.item->StepVisual(dt);
+  }
+  // The wheel scrolls the list under the mouse.
+  const float wheel = engine_.input().GetAxis("Mouse Scroll Wheel");
+  if (wheel != 0.0f) {
+    if (const Element* hit = Raycast(engine_.input().PointerPosition())) {
+      if (auto* view = hit->rect->GetComponentInParent<ScrollView>(); view && view->IsActiveAndEnabled()) {
+        view->Scroll(wheel * 10.0f);
+      }
+    }
+  }
+}
+
+void UiSystem::LateUpdate() { Layout(engine_.time().unscaledDelta); }
+
+// ---------------------------------------------------------------- layout
+
+float UiSystem::ReferenceScale() const {
+  if (!canvases_.empty()) return canvases_.front()->ScaleFactor();
+  Canvas standard;
+  return standard.ScaleFactorFor(glm::vec2(ScreenSize()));
+}
+
+void UiSystem::Layout(float realDelta) {
+  canvases_.clear();
+  for (const auto& e : ComponentRegistry<Canvas>::List()) {
+    if (e.engine == &engine_) canvases_.push_back(e.item);
+  }
+  std::stable_sort(canvases_.begin(), canvases_.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  const glm::vec2 screen(ScreenSize());
+  auto walkAll = [&] {
+    elements_.clear();
+    clips_.clear();
+    activeObjects_.clear();
+    buttons_.clear();
+    for (std::size_t i = 0; i < canvases_.size(); ++i) {
+      Canvas* canvas = canvases_[i];
+      Frame root;
+      root.rect = {{0.0f, 0.0f}, screen / canvas->ScaleFactorFor(screen)};
+      Walk(canvas->gameObject(), root, -1, static_cast<int>(i), true);
+    }
+  };
+  walkAll();
+  // Scroll views move their content after seeing where it is, then their
+  // scrollbars follow; each change needs the rectangles again.
+  for (int pass = 0; pass < 3; ++pass) {
+    bool changed = false;
+    for (const auto& e : ComponentRegistry<ScrollView>::List()) {
+      if (e.engine == &engine_ && pass == 0) changed |= e.item->Sync(realDelta);
+      if (e.engine == &engine_ && pass > 0) changed |= e.item->UpdateScrollbars();
+    }
+    if (!changed && pass > 0) break;
+    if (changed) walkAll();
+  }
+}
+
+void UiSystem::Walk(GameObject& object, const Frame& parent, int clip, int canvasIndex, bool isRoot) {
+  if (!object.activeInHierarchy() || object.destroyRequested()) return;
+  RectTransform* rt = nullptr;
+  LayoutGroup* group = nullptr;
+  bool mask = false;
+  bool nestedCanvas = false;
+  bool reportable = false;
+  for (const auto& c : object.components()) {
+    auto* u = dynamic_cast<UiComponent*>(c.get());
+    if (!u) continue;
+    switch (u->role()) {
+      case UiRole::Rect: rt = static_cast<RectTransform*>(u); break;
+      case UiRole::Layout: if (u->enabled()) group = static_cast<LayoutGroup*>(u); break;
+      case UiRole::Mask: if (u->enabled()) mask = true; break;
+      case UiRole::Graphic: reportable = true; break;
+      case UiRole::Other: if (!isRoot && dynamic_cast<Canvas*>(u)) nestedCanvas = true; break;
+      case UiRole::Behaviour: if (dynamic_cast<Button*>(u)) reportable = true; break;
+    }
+  }
+  // A canvas inside another draws as its own root, in its own order.
+  if (nestedCanvas) return;
+
+  Frame frame = parent;
+  if (rt) {
+    rt->canvas_ = canvases_[static_cast<std::size_t>(canvasIndex)];
+    if (isRoot) {
+      rt->localRect_ = parent.rect;
+      rt->toCanvas_ = parent.toCanvas;
+      rt->parentToCanvas_ = parent.toCanvas;
+      rt->parentPivotOffset_ = glm::vec2(0.0f);
+    } else {
+      auto place = [&] {
+        const glm::vec2 pSize = parent.rect.size();
+        const glm::vec2 aMin = parent.rect.min + rt->anchorMin * pSize;
+        const glm::vec2 aMax = parent.rect.min + rt->anchorMax * pSize;
+        const glm::vec2 size = glm::max(aMax - aMin + rt->sizeDelta, glm::vec2(0.0f));
+        const glm::vec2 ref = aMin + (aMax - aMin) * rt->pivot;
+        rt->parentPivotOffset_ = ref;
+        rt->parentToCanvas_ = parent.toCanvas;
+        glm::mat3 local = Translate(ref + rt->anchoredPosition);
+        const Transform& t = object.transform();
+        glm::vec2 scale(t.LocalScale());
+        float turn = 0.0f;
+        const glm::quat& q = t.LocalRotation();
+        if (q.w < 0.999999f) turn = glm::degrees(2.0f * std::atan2(q.z, q.w));
+        for (const auto& c : object.components()) {
+          if (auto* s = dynamic_cast<Selectable*>(c.get())) scale *= s->visualScale();
+        }
+        if (turn != 0.0f || scale != glm::vec2(1.0f)) local = local * RotateScale(turn, scale);
+        rt->toCanvas_ = parent.toCanvas * local;
+        rt->localRect_ = {-size * rt->pivot, size * (glm::vec2(1.0f) - rt->pivot)};
+      };
+      place();
+      if (group && group->fitContent) {
+        // Grow to hold the children, then place again with the new size.
+        scratchChildren_.clear();
+        for (Transform* child : object.transform().Children()) {
+          GameObject& co = child->gameObject();
+          if (!co.activeSelf()) continue;
+          if (auto* crt = co.GetComponent<RectTransform>()) scratchChildren_.push_back(crt);
+        }
+        glm::vec2 need = group->ContentSize(static_cast<int>(scratchChildren_.size()), rt->size().x,
+                                            scratchChildren_.data());
+        const int axis = group->kind == LayoutKind::Horizontal ? 0 : 1;
+        float span = (rt->anchorMax[axis] - rt->anchorMin[axis]) * parent.rect.size()[axis];
+        rt->sizeDelta[axis] = need[axis] - span;
+        place();
+      }
+    }
+    frame.toCanvas = rt->toCanvas_;
+    frame.rect = rt->localRect_;
+    if (group) {
+      scratchChildren_.clear();
+      for (Transform* child : object.transform().Children()) {
+        GameObject& co = child->gameObject();
+        if (!co.activeSelf()) continue;
+        if (auto* crt = co.GetComponent<RectTransform>()) scratchChildren_.push_back(crt);
+      }
+      group->Arrange(rt->size(), scratchChildren_.data(), static_cast<int>(scratchChildren_.size()));
+    }
+    for (const auto& c : object.components()) {
+      if (auto* u = dynamic_cast<UiComponent*>(c.get()); u && u->IsActiveAndEnabled()) u->BeforeChildrenLayout();
+    }
+    if (reportable && !isRoot) activeObjects_.push_back(&object);
+    for (const auto& c : object.components()) {
+      Component* comp = c.get();
+      if (auto* g = dynamic_cast<Graphic*>(comp)) {
+        if (g->IsActiveAndEnabled()) elements_.push_back({g, rt, clip, canvasIndex});
+      } else if (auto* b = dynamic_cast<Button*>(comp)) {
+        if (b->IsActiveAndEnabled()) buttons_.push_back(b);
+      }
+    }
+    if (mask) {
+      UiRect r = rt->CanvasRect();
+      if (clip >= 0) r = r.Intersect(clips_[static_cast<std::size_t>(clip)]);
+      clips_.push_back(r);
+      clip = static_cast<int>(clips_.size()) - 1;
+    }
+  }
+  for (Transform* child : object.transform().Children()) Walk(child->gameObject(), frame, clip, canvasIndex, false);
+}
+
+// ---------------------------------------------------------------- overlay
+
+void UiSystem::BuildOverlay(OverlayDrawList& out, glm::ivec2 pixelSize) {
+  Layout(0.0f);
+  const glm::vec2 px(pixelSize);
+  int batchClip = -2;
+  float batchScale = 1.0f;
+  auto closeBatch = [&] {
+    if (out.batches.empty()) return;
+    OverlayBatch& b = out.batches.back();
+    b.indexCount = static_cast<std::uint32_t>(out.indices.size()) - b.firstIndex;
+  };
+  for (const Element& e : elements_) {
+    Canvas* canvas = canvases_[static_cast<std::size_t>(e.canvas)];
+    const float scale = canvas->ScaleFactorFor(px);
+    if (e.clip != batchClip || scale != batchScale) {
+      closeBatch();
+      OverlayBatch b;
+      b.firstIndex = static_cast<std::uint32_t>(out.indices.size());
+      if (e.clip >= 0) {
+        const UiRect& c = clips_[static_cast<std::size_t>(e.clip)];
+        b.clipped = true;
+        glm::ivec2 lo(static_cast<int>(std::floor(c.min.x * scale)), static_cast<int>(std::floor(c.min.y * scale)));
+        glm::ivec2 hi(static_cast<int>(std::ceil(c.max.x * scale)), static_cast<int>(std::ceil(c.max.y * scale)));
+        b.clip = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+      }
+      out.batches.push_back(b);
+      batchClip = e.clip;
+      batchScale = scale;
+    }
+    // Skip what cannot be seen: outside its clip or the screen.
+    UiRect bounds = e.rect->CanvasRect();
+    UiRect visible{{0.0f, 0.0f}, px / scale};
+    if (e.clip >= 0) visible = visible.Intersect(clips_[static_cast<std::size_t>(e.clip)]);
+    if (!bounds.Overlaps(visible)) continue;
+    glm::mat3 toPixels = glm::mat3(glm::vec3(scale, 0, 0), glm::vec3(0, scale, 0), glm::vec3(0, 0, 1)) * e.rect->toCanvas();
+    UiGeometry geometry(out, toPixels, scale);
+    e.graphic->Populate(geometry, e.rect->rect(), e.graphic->stateTint);
+  }
+  closeBatch();
+}
+
+// ---------------------------------------------------------------- hits
+
+const UiSystem::Element* UiSystem::Raycast(glm::vec2 windowPixels) const {
+  for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
+    const Element& e = *it;
+    if (!e.graphic->raycastTarget) continue;
+    const float scale = canvases_[static_cast<std::size_t>(e.canvas)]->ScaleFactor();
+    const glm::vec2 p = windowPixels / scale;
+    if (e.clip >= 0 && !clips_[static_cast<std::size_t>(e.clip)].Contains(p)) continue;
+    if (e.rect->ContainsCanvasPoint(p)) return &e;
+  }
+  return nullptr;
+}
+
+namespace {
+
+template <class Pred>
+UiBehaviour* FindUpwards(GameObject* object, Pred pred) {
+  for (; object; object = object->Parent()) {
+    for (const auto& c : object->components()) {
+      if (auto* b = dynamic_cast<UiBehaviour*>(c.get()); b && b->IsActiveAndEnabled() && pred(*b)) return b;
+    }
+    if (object->GetComponent<Canvas>()) break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+UiBehaviour* UiSystem::PressTargetAt(glm::vec2 windowPixels) const {
+  const Element* hit = Raycast(windowPixels);
+  if (!hit) return nullptr;
+  return FindUpwards(&hit->graphic->gameObject(), [](const UiBehaviour& b) { return b.HandlesPress(); });
+}
+
+// ---------------------------------------------------------------- pointers
+
+void UiSystem::QueuePointer(const PointerInput& input) {
+  if (input.id < 0 || input.id >= kMaxPointers) return;
+  queue_.push_back(input);
+}
+
+bool UiSystem::PointerHeld(int id) const {
+  return id >= 0 && id < kMaxPointers && pointers_[static_cast<std::size_t>(id)].held;
+}
+
+bool UiSystem::PointerClaimed(int id) const {
+  return id >= 0 && id < kMaxPointers && pointers_[static_cast<std::size_t>(id)].held &&
+         pointers_[static_cast<std::size_t>(id)].claimed;
+}
+
+int UiSystem::AcquireScriptPointer() {
+  for (int id = kFirstScriptPointer; id < kMaxPointers; ++id) {
+    PointerState& s = pointers_[static_cast<std::size_t>(id)];
+    if (!s.scriptInUse && !s.held) {
+      s.scriptInUse = true;
+      return id;
+    }
+  }
+  return -1;
+}
+
+void UiSystem::ReleaseScriptPointer(int id) {
+  if (id < kFirstScriptPointer || id >= kMaxPointers) return;
+  pointers_[static_cast<std::size_t>(id)].scriptInUse = false;
+}
+
+void UiSystem::ProcessPointers() {
+  if (queue_.empty()) return;
+  processing_.swap(queue_);
+  queue_.clear();
+  // Hits are tested against the widgets as they are now.
+  Layout(0.0f);
+  for (const PointerInput& input : processing_) Handle(input);
+  processing_.clear();
+}
+
+PointerEventData UiSystem::EventFor(const PointerState& s, int id, glm::vec2 position) const {
+  PointerEventData e;
+  e.pointerId = id;
+  e.position = position;
+  e.pressPosition = s.pressPosition;
+  e.delta = position - s.lastPosition;
+  e.canvas = s.canvas >= 0 && s.canvas < static_cast<int>(canvases_.size())
+                 ? canvases_[static_cast<std::size_t>(s.canvas)]
+                 : nullptr;
+  e.dragging = s.dragging;
+  return e;
+}
+
+void UiSystem::UpdateInputPointer(glm::vec2 windowPixels) {
+  InputSystem& input = engine_.input();
+  input.SetPointerPosition(windowPixels);
+  input.SetPointerHeld(heldCount_ > 0);
+}
+
+void UiSystem::Handle(const PointerInput& in) {
+  PointerState& s = pointers_[static_cast<std::size_t>(in.id)];
+  const glm::vec2 window = in.phase == PointerPhase::Cancel ? s.lastWindow : in.position;
+  float scale = ReferenceScale();
+  if (s.canvas >= 0 && s.canvas < static_cast<int>(canvases_.size())) {
+    scale = canvases_[static_cast<std::size_t>(s.canvas)]->ScaleFactor();
+  }
+
+  switch (in.phase) {
+    case PointerPhase::Down: {
+      if (s.held) break;  // a second press of a held pointer means nothing
+      s = PointerState{.scriptInUse = s.scriptInUse};
+      s.held = true;
+      ++heldCount_;
+      s.lastWindow = window;
+      const Element* hit = Raycast(window);
+      if (hit) {
+        s.claimed = true;
+        s.canvas = hit->canvas;
+        scale = canvases_[static_cast<std::size_t>(hit->canvas)]->ScaleFactor();
+        GameObject* touched = &hit->graphic->gameObject();
+        s.pressTarget = FindUpwards(touched, [](const UiBehaviour& b) { return b.HandlesPress(); });
+        s.dragTarget = FindUpwards(touched, [](const UiBehaviour& b) { return b.HandlesDrag(); });
+        s.feedsLook = (s.pressTarget.alive() && s.pressTarget->FeedsLookAxes()) ||
+                      (s.dragTarget.alive() && s.dragTarget->FeedsLookAxes());
+      }
+      s.pressPosition = s.lastPosition = window / scale;
+      s.eligibleForClick = s.pressTarget.alive();
+      UpdateInputPointer(window);
+      if (UiBehaviour* t = s.pressTarget.get(); t && t->IsActiveAndEnabled()) {
+        t->OnPointerDown(EventFor(s, in.id, s.pressPosition));
+      }
+      break;
+    }
+    case PointerPhase::Move: {
+      const glm::vec2 p = window / scale;
+      const glm::vec2 windowDelta = window - s.lastWindow;
+      s.lastWindow = window;
+      UpdateInputPointer(window);
+      if (!s.held) {
+        s.lastPosition = p;
+        break;
+      }
+      PointerEventData e = EventFor(s, in.id, p);
+      if (UiBehaviour* t = s.pressTarget.get(); t && t->IsActiveAndEnabled()) t->OnPointerMove(e);
+      if (!s.dragging && s.dragTarget.alive() && glm::length(p - s.pressPosition) >= kDragThreshold) {
+        s.dragging = true;
+        e.dragging = true;
+        UiBehaviour* drag = s.dragTarget.get();
+        if (drag->IsActiveAndEnabled()) drag->OnBeginDrag(e);
+        // A scroll view taking over a press on a button in it: the button lets go, no click.
+        if (s.pressTarget.alive() && s.pressTarget.get() != drag) {
+          UiBehaviour* press = s.pressTarget.get();
+          if (press->IsActiveAndEnabled()) press->OnPointerCancel(e);
+          s.pressTarget.reset();
+          s.eligibleForClick = false;
+        }
+      }
+      if (s.dragging) {
+        if (UiBehaviour* drag = s.dragTarget.get(); drag && drag->IsActiveAndEnabled()) drag->OnDrag(e);
+      }
+      if (!s.claimed || s.feedsLook) {
+        const glm::vec2 ref = windowDelta / ReferenceScale();
+        engine_.input().AddAxisDelta("Mouse X", ref.x * 0.1f);
+        engine_.input().AddAxisDelta("Mouse Y", ref.y * 0.1f);
+      }
+      s.lastPosition = p;
+      break;
+    }
+    case PointerPhase::Up:
+    case PointerPhase::Cancel: {
+      if (!s.held) break;
+      const glm::vec2 p = window / scale;
+      s.lastWindow = window;
+      PointerEventData e = EventFor(s, in.id, p);
+      s.held = false;
+      heldCount_ = std::max(0, heldCount_ - 1);
+      UpdateInputPointer(window);
+      const bool cancelled = in.phase == PointerPhase::Cancel;
+      if (s.dragging) {
+        if (UiBehaviour* drag = s.dragTarget.get(); drag && drag->IsActiveAndEnabled()) drag->OnEndDrag(e);
+      }
+      if (UiBehaviour* press = s.pressTarget.get(); press && press->IsActiveAndEnabled()) {
+        if (cancelled) {
+          press->OnPointerCancel(e);
+        } else {
+          press->OnPointerUp(e);
+          // A click needs the release over the same control it was pressed on.
+          if (s.eligibleForClick && press->IsActiveAndEnabled() && PressTargetAt(window) == press) {
+            press->OnPointerClick(e);
+          }
+        }
+      }
+      const bool script = s.scriptInUse;
+      s = PointerState{.scriptInUse = script};
+      s.lastWindow = window;
+      s.lastPosition = p;
+      break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- dump
+
+void UiSystem::WriteDump(nlohmann::json& dump) {
+  Layout(0.0f);
+  nlohmann::json active = nlohmann::json::array();
+  for (GameObject* o : activeObjects_) active.push_back(o->name());
+  nlohmann::json texts = nlohmann::json::object();
+  std::map<std::string, int> seen;
+  for (const Element& e : elements_) {
+    auto* label = dynamic_cast<Text*>(e.graphic);
+    if (!label) continue;
+    const std::string& name = label->gameObject().name();
+    int n = ++seen[name];
+    texts[n == 1 ? name : name + "#" + std::to_string(n)] = label->text();
+  }
+  dump["active"] = std::move(active);
+  dump["texts"] = std::move(texts);
+}
+
+}  // namespace marksman::platform

@@ -1,0 +1,205 @@
+#include "scenes/game_screens.h"
+
+#include "level_play/game_manager.h"
+#include "level_play/gui_manager.h"
+#include "level_play/level_catalog.h"
+#include "scenes/player_rig.h"
+#include "level_play/manger.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/widgets.h"
+
+namespace marksman {
+
+using namespace platform;
+
+namespace {
+
+// A screen that covers everything below it and eats the pointer.
+GameObject& Blocker(GameObject& canvas, const char* name, glm::vec4 color) {
+  Image& img = CreateImage(canvas, name, {Anchor::Center, {0, 0}, {1920, 1080}}, nullptr, color);
+  img.GetComponent<RectTransform>()->Stretch();
+  return img.gameObject();
+}
+
+Button& Action(GameObject& parent, const char* name, const Place& place, const char* label, glm::vec4 color,
+               const char* operation, GUIManager& gui, void (GUIManager::*fn)()) {
+  Button& b = CreateButton(parent, name, place, label, color);
+  b.onClick.AddListener(operation, gui, [&gui, fn] { (gui.*fn)(); });
+  return b;
+}
+
+Image& ResultScreen(GameObject& canvas, const char* name, const char* title, glm::vec4 titleColor) {
+  Image& screen = CreateImage(canvas, name, {Anchor::Center, {0, 0}, {1920, 1080}}, nullptr, {0.02f, 0.03f, 0.07f, 0.72f});
+  screen.GetComponent<RectTransform>()->Stretch();
+  GameObject& panel = CreatePanel(screen.gameObject(), "Panel", {Anchor::Center, {0, 0}, {980, 720}});
+  CreateLabel(panel, "Title", {Anchor::Top, {0, -60}, {900, 120}}, title, 86, titleColor, TextAlign::MiddleCenter, true);
+  screen.gameObject().SetActive(false);
+  return screen;
+}
+
+}  // namespace
+
+GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, GameManager& shots) {
+  (void)scene;
+  const UiTheme& theme = Theme();
+  GameScreens out;
+  GameObject& canvas = CreateCanvas("Canvas");
+  out.canvas = &canvas;
+
+  // The fire button, the cancel button, the scope overlay and the drag
+  // handle, under everything else on the canvas.
+  BuildFiringControls(canvas, shots);
+
+  // Crosshair in the middle of the view; the director hides it on shotgun levels.
+  Image& cross = CreateImage(canvas, "CrossHair", {Anchor::Center, {0, 0}, {96, 96}}, Icons::Crosshair());
+  cross.raycastTarget = false;
+  out.crossHair = &cross.gameObject();
+
+  // Score bar across the top.
+  GameObject& bar = CreatePanel(canvas, "Score_bar_P", {Anchor::Top, {60, -24}, {760, 150}});
+  Slider& slider = CreateSlider(bar, "score_Slider", {Anchor::Bottom, {-70, 34}, {520, 40}}, 0, 1, 0, theme.gold);
+  slider.interactable = false;
+  gui.score_Slider = slider;
+  gui.scoreText = CreateLabel(bar, "scoreText", {Anchor::BottomRight, {-36, 22}, {200, 64}}, "0/0", 46, theme.text,
+                              TextAlign::MiddleRight, true);
+  CreateImage(bar, "Coin", {Anchor::TopLeft, {36, -22}, {52, 52}}, Icons::Coin());
+  CreateLabel(bar, "ScoreCaption", {Anchor::TopLeft, {100, -20}, {400, 56}}, "SCORE", 34, theme.textMuted,
+              TextAlign::MiddleLeft, true);
+  Image& fill = CreateProgressBar(bar, "Score_bar", {Anchor::Top, {0, -36}, {160, 22}}, theme.positive);
+  gui.Score_bar = fill;
+  gui.Score_bar_P = bar;
+
+  // One icon per shot, top left: the slot, with the full bullet as its first child.
+  GameObject& row = CreatePanel(canvas, "BulletRow", {Anchor::TopLeft, {24, -24}, {548, 96}}, theme.panel);
+  for (int i = 0; i < kBulletIcons; ++i) {
+    Image& slot = CreateImage(row, "Bullet_Icon", {Anchor::Left, {22.0f + 33.0f * static_cast<float>(i), 0}, {30, 72}},
+                              Icons::BulletSlot());
+    CreateImage(slot.gameObject(), "Full", {Anchor::Center, {0, 0}, {30, 72}}, Icons::Bullet());
+    gui.Bullet_Icon.push_back(slot);
+  }
+
+  // Pause, top right.
+  Button& pause = CreateIconButton(canvas, "PauseButton", {Anchor::TopRight, {-30, -30}, {120, 120}}, Icons::Pause());
+  pause.onClick.AddListener("Pause_Function", gui, [&gui] { gui.Pause_Function(); });
+
+  // The hit-score popup: its first child is the label.
+  GameObject& popup = CreatePanel(canvas, "Hit_Score", {Anchor::Center, {0, 210}, {300, 120}}, {0.1f, 0.45f, 0.2f, 0.9f});
+  CreateLabel(popup, "HitScoreText", {Anchor::Center, {0, 0}, {280, 110}}, "", 72, theme.gold,
+                                TextAlign::MiddleCenter, true);
+  popup.SetActive(false);
+  gui.Hit_Score = popup;
+  GameObject& hitPanel = CreatePanel(canvas, "Hit_Score_p", {Anchor::Center, {0, 210}, {300, 120}});
+  hitPanel.SetActive(false);
+  gui.Hit_Score_p = hitPanel;
+
+  // The blocker that sits under the result screens.
+  GameObject& block = Blocker(canvas, "ControlBlock", {0, 0, 0, 0.0f});
+  block.SetActive(false);
+  gui.ControlBlock = block;
+
+  // Pause screen.
+  Image& pauseUi = ResultScreen(canvas, "Pause_UI", "PAUSED", theme.text);
+  GameObject& pausePanel = *pauseUi.gameObject().Child("Panel");
+  Action(pausePanel, "ResumeButton", {Anchor::Center, {0, 40}, {520, 130}}, "RESUME", theme.positive, "Resume_Function", gui,
+         &GUIManager::Resume_Function);
+  Action(pausePanel, "RestartButton", {Anchor::Center, {-140, -140}, {250, 120}}, "RESTART", theme.neutral, "Restart", gui,
+         &GUIManager::Restart);
+  Action(pausePanel, "HomeButton", {Anchor::Center, {140, -140}, {250, 120}}, "HOME", theme.negative, "Home", gui,
+         &GUIManager::Home);
+  gui.Pause_UI = pauseUi;
+
+  // Success screen.
+  Image& success = ResultScreen(canvas, "Success_UI", "LEVEL COMPLETE", theme.gold);
+  GameObject& successPanel = *success.gameObject().Child("Panel");
+  for (int s = 0; s < 3; ++s) {
+    CreateImage(successPanel, "Star", {Anchor::Center, {-150.0f + 150.0f * static_cast<float>(s), 120}, {130, 130}},
+                Icons::Star());
+  }
+  CreateLabel(successPanel, "SuccessText", {Anchor::Center, {0, -10}, {860, 80}}, "TARGET SCORE REACHED", 44,
+              theme.textMuted, TextAlign::MiddleCenter, true);
+  Action(successPanel, "NextButton", {Anchor::Bottom, {0, 200}, {560, 130}}, "NEXT LEVEL", theme.accent, "Next_Level", gui,
+         &GUIManager::Next_Level);
+  Action(successPanel, "RestartButton", {Anchor::Bottom, {-150, 60}, {270, 110}}, "RESTART", theme.neutral, "Restart", gui,
+         &GUIManager::Restart);
+  Action(successPanel, "HomeButton", {Anchor::Bottom, {150, 60}, {270, 110}}, "HOME", theme.negative, "Home_Success", gui,
+         &GUIManager::Home_Success);
+  gui.Success_UI = success;
+
+  // Failure screen.
+  Image& fail = ResultScreen(canvas, "Fail_UI", "LEVEL FAILED", theme.negative);
+  GameObject& failPanel = *fail.gameObject().Child("Panel");
+  CreateLabel(failPanel, "FailText", {Anchor::Center, {0, 110}, {860, 80}}, "OUT OF SHOTS", 48, theme.textMuted,
+              TextAlign::MiddleCenter, true);
+  Button& skip = CreateButton(failPanel, "SkipButton", {Anchor::Center, {0, -40}, {600, 130}}, "SKIP LEVEL", theme.positive);
+  CreateImage(skip.gameObject(), "AdIcon", {Anchor::Left, {30, 0}, {70, 70}}, Icons::Play());
+  Action(failPanel, "RestartButton", {Anchor::Bottom, {-150, 60}, {270, 110}}, "RESTART", theme.accent, "Restart", gui,
+         &GUIManager::Restart);
+  Action(failPanel, "HomeButton", {Anchor::Bottom, {150, 60}, {270, 110}}, "HOME", theme.negative, "Home", gui,
+         &GUIManager::Home);
+  gui.Fail_UI = fail;
+
+  // The offer: five rewarded advertisements remove advertisements for a day.
+  Image& offer = ResultScreen(canvas, "removeAdsPanel", "NO ADS FOR 24 HOURS", theme.gold);
+  GameObject& offerPanel = *offer.gameObject().Child("Panel");
+  CreateImage(offerPanel, "NoAdsIcon", {Anchor::Center, {0, 120}, {150, 150}}, Icons::NoAds());
+  CreateLabel(offerPanel, "OfferText", {Anchor::Center, {0, 0}, {880, 80}}, "WATCH 5 VIDEOS TO PLAY WITHOUT ADS", 38,
+              theme.textMuted, TextAlign::MiddleCenter, true);
+  gui.noOfAdsLeftText = CreateRichLabel(offerPanel, "noOfAdsLeftText", {Anchor::Center, {0, -70}, {300, 70}}, "0/5", 54,
+                                        theme.text, TextAlign::MiddleCenter, true);
+  CreateButton(offerPanel, "WatchButton", {Anchor::Bottom, {0, 170}, {560, 120}}, "WATCH VIDEO", theme.positive);
+  Action(offerPanel, "CloseButton", {Anchor::Bottom, {0, 50}, {400, 100}}, "NO THANKS", theme.neutral, "CloseButton", gui,
+         &GUIManager::CloseButton);
+  gui.removeAdsPanel = offer.gameObject();
+
+  // The notice shown while an advertisement is on its way, and the blocker under it.
+  Image& notice = ResultScreen(canvas, "loadingAdPanel", "ADVERTISEMENT", theme.text);
+  CreateLabel(*notice.gameObject().Child("Panel"), "NoticeText", {Anchor::Center, {0, -40}, {860, 80}},
+              "AN AD WILL START SHORTLY", 44, theme.textMuted, TextAlign::MiddleCenter, true);
+  gui.loadingAdPanel = notice.gameObject();
+  GameObject& adBlock = Blocker(canvas, "controlBlocker", {0, 0, 0, 0.35f});
+  adBlock.SetActive(false);
+  gui.controlBlocker = adBlock;
+
+  // The gun images the screen controller swaps (the gun panel opens on them).
+  Image& gunOpen = CreateImage(canvas, "Gun_Open", {Anchor::BottomLeft, {40, 40}, {200, 120}}, Icons::SniperRifle());
+  Image& gunClose = CreateImage(canvas, "Gun_Close", {Anchor::BottomLeft, {40, 40}, {200, 120}}, Icons::Shotgun());
+  gunClose.gameObject().SetActive(false);
+  Image& gunLock = CreateImage(gunOpen.gameObject(), "Lock_Gun", {Anchor::TopRight, {0, 0}, {56, 56}}, Icons::Lock());
+  gunLock.gameObject().SetActive(false);
+  gui.Gun_Open = gunOpen;
+  gui.Gun_Close = gunClose;
+  gui.Lock_Gun = gunLock;
+
+  // The level intro: what it takes to win, and the button that starts play
+  // (the scene may load with time stopped after a result screen).
+  const int index = Manger::Level_No;
+  Image& intro = CreateImage(canvas, "LevelIntro", {Anchor::Center, {0, 0}, {1920, 1080}}, nullptr, {0.02f, 0.03f, 0.07f, 0.6f});
+  intro.GetComponent<RectTransform>()->Stretch();
+  GameObject& introPanel = CreatePanel(intro.gameObject(), "Panel", {Anchor::Center, {0, 0}, {900, 560}});
+  CreateLabel(introPanel, "IntroTitle", {Anchor::Top, {0, -50}, {820, 110}}, "LEVEL " + std::to_string(index + 1), 90,
+              theme.gold, TextAlign::MiddleCenter, true);
+  std::string goal;
+  if (index >= 0 && static_cast<std::size_t>(index) < director.levelManagers.size()) {
+    const LevelManager& r = director.levelManagers[static_cast<std::size_t>(index)];
+    goal = "SCORE " + std::to_string(r.L_Score) + " WITH " + std::to_string(r.L_Try_No) + " SHOTS";
+  }
+  CreateLabel(introPanel, "IntroGoal", {Anchor::Center, {0, 30}, {820, 80}}, goal, 46, theme.text, TextAlign::MiddleCenter,
+              true);
+  Button& go = CreateButton(introPanel, "PlayButton", {Anchor::Bottom, {0, 60}, {480, 130}}, "PLAY", theme.accent);
+  GameObject* introObject = &intro.gameObject();
+  go.onClick.AddListener("SetTimeScale", shots, [&shots, introObject] {
+    shots.SetTimeScale(1);
+    introObject->SetActive(false);
+  });
+  out.intro = introObject;
+
+  // The level number beside the score bar.
+  shots.LevlNO = CreateLabel(bar, "LevlNO", {Anchor::TopRight, {-36, -20}, {300, 56}}, std::to_string(index + 1), 34,
+                             theme.gold, TextAlign::MiddleRight, true);
+  CreateLabel(bar, "LevelCaption", {Anchor::TopRight, {-110, -20}, {200, 56}}, "LEVEL", 34, theme.gold,
+              TextAlign::MiddleRight, true);
+  return out;
+}
+
+}  // namespace marksman

@@ -1,0 +1,30 @@
+// The screens of "MainScene" on its canvas: score bar, bullet icons, the
+// hit-score popup, pause, success and failure screens, the remove-ads offer,
+// the advertisement notice, the blockers and the level intro, wired to the
+// screen controller on `controller`'s object.
+#pragma once
+
+#include "platform/core/engine.h"
+
+namespace marksman {
+
+class GameManager;
+class GUIManager;
+class Manger;
+
+/// Most shots any level allows, plus the one past the last that set-up empties.
+inline constexpr int kBulletIcons = 16;
+
+struct GameScreens {
+  platform::GameObject* canvas = nullptr;
+  platform::GameObject* crossHair = nullptr;
+  platform::GameObject* intro = nullptr;
+  platform::GameObject* loadingPanel = nullptr;
+};
+
+/// Builds the canvas and fills the screen controller's scene values.
+/// Builds the canvas and fills the scene values of the screen controller and
+/// the firing control's overlays.
+GameScreens BuildGameScreens(platform::Scene& scene, GUIManager& gui, Manger& director, GameManager& shots);
+
+}  // namespace marksman

@@ -1,0 +1,89 @@
+#include "game_scene_world.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "app/engine_services.h"
+#include "level_play/level_catalog.h"
+#include "platform/online/analytics.h"
+#include "platform/online/sandbox_online_services.h"
+#include "platform/ads/sandbox_services.h"
+#include "platform/online/sandbox_settings.h"
+#include "scenes/game_scenes.h"
+
+namespace marksman::testing {
+
+using namespace platform;
+
+namespace {
+void LoadShippedLevels() {
+  if (LevelCatalog::HasCurrent()) return;
+  std::string error;
+  auto catalog = LevelCatalog::Load(std::string(MARKSMAN_SOURCE_DIR) + "/data/levels.json", error);
+  ASSERT_TRUE(catalog) << error;
+  LevelCatalog::SetCurrent(std::move(*catalog));
+}
+}  // namespace
+
+GameWorld::GameWorld(GameWorldDef def) {
+  LoadShippedLevels();
+  AdsManager::ResetStatics();
+  engine_ = std::make_unique<Engine>(EngineConfig{});
+  Engine& e = *engine_;
+  InstallServices(e);
+  std::string error;
+  SandboxSettings settings = LoadSandboxSettings(std::string(MARKSMAN_SOURCE_DIR) + "/data/sandbox.json");
+  InstallSandboxServices(e, settings);
+  e.device().SetOfflineOverride(!def.online);
+  e.device().SetClock({2026, 12, 22, 10, 0, 0});
+  if (def.adsRemoved) e.store().SetInt("RemoveAds", 1);
+  for (const auto& [k, v] : def.floatKeys) e.store().SetFloat(k, v);
+  for (const auto& [k, v] : def.intKeys) e.store().SetInt(k, v);
+  RegisterGameScenes(e.scenes());
+  e.StartWithScene(0);
+  e.Frames(2);
+  Manger::Level_No = def.level;
+  e.scenes().LoadScene("MainScene");
+  e.Frame();
+  Time::SetScale(1.0f);  // the level intro's play button
+}
+
+GameWorld::~GameWorld() {
+  engine_.reset();
+  AdsManager::ResetStatics();
+  Manger::Level_No = 0;
+}
+
+Manger& GameWorld::director() {
+  Manger* m = engine_->FindObjectOfType<Manger>();
+  EXPECT_NE(m, nullptr);
+  return *m;
+}
+
+GUIManager& GameWorld::screens() {
+  GUIManager* g = engine_->FindObjectOfType<GUIManager>();
+  EXPECT_NE(g, nullptr);
+  return *g;
+}
+
+void GameWorld::Run(double seconds) {
+  double until = engine_->time().time + seconds;
+  for (int guard = 0; engine_->time().time + 1e-9 < until && guard < 100000; ++guard) engine_->Frame();
+}
+
+void GameWorld::Frames(int n) { engine_->Frames(n); }
+
+void GameWorld::BookShot() {
+  GameManager::BULLETSLeft -= 1;
+  director().SettoTryhit(GameManager::BULLETSLeft);
+}
+
+bool GameWorld::Active(const char* objectName) { return engine_->FindObject(objectName) != nullptr; }
+
+std::vector<std::string> GameWorld::Events() {
+  auto* online = engine_->GetService<SandboxOnlineServices>();
+  if (!online) return {};
+  return online->analytics().EventsThisRun();
+}
+
+}  // namespace marksman::testing

@@ -1,0 +1,49 @@
+// The game as it runs, headless: the real menu and game scenes with the
+// sandbox services, the shipped levels, and a level chosen by the test.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ads_services/ads_manager.h"
+#include "level_play/game_manager.h"
+#include "level_play/gui_manager.h"
+#include "level_play/manger.h"
+#include "platform/core/engine.h"
+
+namespace marksman::testing {
+
+struct GameWorldDef {
+  int level = 0;                 ///< Manger::Level_No when the game scene loads
+  bool adsRemoved = false;       ///< "RemoveAds" = 1 before the menu starts
+  bool online = true;
+  std::vector<std::pair<std::string, float>> floatKeys;
+  std::vector<std::pair<std::string, int>> intKeys;
+};
+
+class GameWorld {
+ public:
+  explicit GameWorld(GameWorldDef def = {});
+  ~GameWorld();
+
+  platform::Engine& engine() { return *engine_; }
+  Manger& director();
+  GUIManager& screens();
+  LevelManager& record() { return director().Record(); }
+
+  /// Steps frames for `seconds` of game time.
+  void Run(double seconds);
+  void Frames(int n);
+  /// Fires one shot's bookkeeping as the firing control does.
+  void BookShot();
+  bool Active(const char* objectName);
+  /// Analytics events logged so far, oldest first.
+  std::vector<std::string> Events();
+
+ private:
+  std::unique_ptr<platform::Engine> engine_;
+};
+
+}  // namespace marksman::testing

@@ -1,0 +1,42 @@
+// Every target of every level can be hit from its shooting position: a ray
+// from the player's eye to the target meets the target first.
+#include <gtest/gtest.h>
+
+#include "game_scene_world.h"
+#include "level_play/bullet_detecte.h"
+#include "platform/physics/physics_world.h"
+#include "platform/fpkit/fpkit_layers.h"
+
+namespace marksman {
+namespace {
+
+using namespace platform;
+
+TEST(LevelReachTest, EveryTargetIsInPlainSightOfItsShootingPosition) {
+  testing::GameWorld w({.level = 0});
+  w.Frames(1);
+  Manger& director = w.director();
+  int checked = 0;
+  for (std::size_t i = 0; i < director.L_Props.size(); ++i) {
+    GameObject& group = *director.L_Props[i];
+    group.SetActive(true);
+    w.Frames(1);  // the group's colliders join the physics world
+    glm::vec3 eye = director.P_Position[i]->transform().Position() + glm::vec3(0.0f, 1.6f, 0.0f);
+    for (BulletDetecte* target : group.GetComponentsInChildren<BulletDetecte>()) {
+      Collider* collider = target->GetComponent<Collider>();
+      ASSERT_NE(collider, nullptr) << "level " << i + 1;
+      // Aim a little above the target's foot, at its middle.
+      glm::vec3 aim = target->transform().TransformPoint(collider->center());
+      auto hit = Physics::Raycast(eye, aim - eye, 2000.0f, kShotMask);
+      ASSERT_TRUE(hit) << "level " << i + 1 << ": nothing on the way to " << target->gameObject().name();
+      EXPECT_TRUE(hit->collider == collider) << "level " << i + 1 << ": " << target->gameObject().name() << " is hidden behind "
+                                             << hit->collider->gameObject().name();
+      ++checked;
+    }
+    group.SetActive(false);
+  }
+  EXPECT_GT(checked, 400);
+}
+
+}  // namespace
+}  // namespace marksman
