@@ -19,6 +19,9 @@
 #include "platform/math/conventions.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/physics/collider.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/mesh_shapes.h"
 
 namespace marksman {
 
@@ -35,9 +38,9 @@ AudioClipPtr Pick(const std::vector<AudioClipPtr>& clips, std::size_t index) {
 
 }  // namespace
 
-NpcParts BuildNpc(Scene& scene, const NpcDef& def, Manger* director) {
+NpcParts BuildNpc(Scene& scene, const NpcDef& def, Manger* director, Transform* parent) {
   Engine::BuildScope build(Engine::Current());
-  GameObject& npc = scene.CreateObject(def.name);
+  GameObject& npc = scene.CreateObject(def.name, parent);
   npc.transform().SetPositionAndRotation(def.position, QuatFromEuler({0.0f, def.yaw, 0.0f}));
   return DressNpc(npc, def, director);
 }
@@ -185,11 +188,13 @@ float YawTowards(const glm::vec3& from, const glm::vec3& to) {
   return glm::degrees(std::atan2(d.x, d.z));
 }
 
-GameObject& BuildYard(Scene& scene, const NpcYardDef& yard) {
-  GameObject& o = scene.CreateObject("NPC Yard");
+GameObject& BuildYard(Scene& scene, const NpcYardDef& yard, Transform* parent) {
+  GameObject& o = scene.CreateObject("NPC Yard", parent);
   o.SetLayer(kNpcYardLayer);
   o.transform().SetPosition(yard.centre + glm::vec3(0.0f, kYardLift - kYardThickness * 0.5f, 0.0f));
   o.AddComponent<BoxCollider>().SetSize({yard.size.x, kYardThickness, yard.size.y});
+  // Trodden earth, a shade darker than the level's ground: where the NPCs walk.
+  AddMeshRenderer(o, MakeBox({yard.size.x, kYardThickness, yard.size.y}), MakeMaterial({0.42f, 0.36f, 0.28f, 1.0f}));
   return o;
 }
 
@@ -252,7 +257,7 @@ std::string CheckShootingPosition(const NpcYardDef& yard, const glm::vec3& shoot
 }
 
 NpcGroupResult BuildNpcGroup(Scene& scene, const NpcGroupDef& group, const glm::vec3& shootingPosition,
-                             Manger* director) {
+                             Manger* director, Transform* parent) {
   NpcGroupResult result;
   auto fail = [&](const std::string& why) {
     result.error = std::string(KindName(group.kind)) + ": " + why + ": the group is left out";
@@ -271,7 +276,7 @@ NpcGroupResult BuildNpcGroup(Scene& scene, const NpcGroupDef& group, const glm::
 
   Engine::BuildScope build(Engine::Current());
   BuildNpcManager(scene);
-  result.yard = &BuildYard(scene, yard);
+  result.yard = &BuildYard(scene, yard, parent);
   const float lift = kYardLift;
   auto place = [&](NpcDef def, const glm::vec3& at, float yaw) -> NpcParts {
     def.position = at + glm::vec3(0.0f, lift, 0.0f);
@@ -280,7 +285,7 @@ NpcGroupResult BuildNpcGroup(Scene& scene, const NpcGroupDef& group, const glm::
     def.npcHitsCanDown = group.npcHitsCanDown;
     def.walkSpeed = group.walkSpeed;
     def.runSpeed = group.runSpeed;
-    NpcParts parts = BuildNpc(scene, def, director);
+    NpcParts parts = BuildNpc(scene, def, director, parent);
     result.npcs.push_back(parts.ai);
     return parts;
   };
@@ -289,7 +294,7 @@ NpcGroupResult BuildNpcGroup(Scene& scene, const NpcGroupDef& group, const glm::
   base.points = std::max(0, group.points);
   switch (group.kind) {
     case NpcGroupKind::Patrol: {
-      GameObject& routeObject = scene.CreateObject("NPC Route");
+      GameObject& routeObject = scene.CreateObject("NPC Route", parent);
       WaypointSet& route = routeObject.AddComponent<WaypointSet>();
       for (const glm::vec3& p : group.route) route.AddWaypoint(p + glm::vec3(0.0f, lift, 0.0f));
       const int n = static_cast<int>(group.route.size());

@@ -156,10 +156,11 @@ NpcYardDef YardOf(const NpcGroupDef& group);
 /// Checks that `shootingPosition` lies farther than the NPCs' shooting range (plus
 /// the margin) from `yard`. Returns an empty text when it does, else what is wrong.
 std::string CheckShootingPosition(const NpcYardDef& yard, const glm::vec3& shootingPosition);
-/// Builds the NPC group (its yard, its NPCs and the NPC Manager) in `scene`, after
-/// checking it against `shootingPosition`; `director` books the points.
+/// Builds the NPC group (its yard, route and NPCs under `parent`, e.g. the level's
+/// props group, and the scene's NPC Manager) in `scene`, after checking it against
+/// `shootingPosition`; `director` books the points. Positions are world positions.
 NpcGroupResult BuildNpcGroup(platform::Scene& scene, const NpcGroupDef& group, const glm::vec3& shootingPosition,
-                             Manger* director);
+                             Manger* director, platform::Transform* parent = nullptr);
 /// The NPCs of `group` as score targets, for the level's solver.
 std::vector<NpcScoreTarget> NpcScoreTargets(const NpcGroupDef& group);
 
@@ -169,9 +170,9 @@ bool IsNpcGroupKind(const std::string& kind);
 /// field is wrong, when it is malformed.
 std::optional<NpcGroupDef> ParseNpcGroup(const nlohmann::json& entry, std::string& error);
 
-/// Builds one NPC in `scene`; `director` books its points (none books nothing).
-/// The NPC starts itself on its first frames.
-NpcParts BuildNpc(platform::Scene& scene, const NpcDef& def, Manger* director);
+/// Builds one NPC in `scene`, under `parent` when given; `director` books its
+/// points (none books nothing). The NPC starts itself on its first frames.
+NpcParts BuildNpc(platform::Scene& scene, const NpcDef& def, Manger* director, platform::Transform* parent = nullptr);
 /// Makes `npc` (a fresh object) the NPC of `def`; its place is left as it is.
 NpcParts DressNpc(platform::GameObject& npc, const NpcDef& def, Manger* director);
 /// A template of the NPC of `def` for spawn points (the spawn point places it).

@@ -4,15 +4,9 @@
 #include "platform/anim/animator.h"
 #include "platform/fpkit/fpkit_layers.h"
 
-// The meshes come with the drawing layer. Its window header changes when that
-// layer comes in, so including it here has this file rebuilt then.
-#include "platform/render/window.h"
-#if __has_include("platform/render/mesh_renderer.h")
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/mesh_shapes.h"
-#define MARKSMAN_NPC_FIGURE_MESHES 1
-#endif
 
 namespace marksman {
 
@@ -107,7 +101,7 @@ std::shared_ptr<const AnimationClip> Die() {
 std::shared_ptr<const AnimatorController> MakeController() {
   AnimatorControllerDef def;
   def.name = "NPC";
-  def.AddInt("AnimState", 0).AddTrigger("Attack").AddTrigger("Die");
+  def.AddInt("AnimState", 0).AddTrigger("Attack").AddBool("Dead");
   def.AddState("Idle", Idle());
   def.AddState("Walk", Stride("Walk", 1.0f, 25.0f, 15.0f, 0.02f, 0.0f));
   def.AddState("Run", Stride("Run", 0.6f, 45.0f, 30.0f, 0.05f, 10.0f));
@@ -115,9 +109,9 @@ std::shared_ptr<const AnimatorController> MakeController() {
   def.AddState("Fire", Fire());
   def.AddState("Dead", Die());
   def.defaultState = "Idle";
-  // Death first: it wins over everything and nothing leaves it.
-  def.AddAnyStateTransition("Dead").WhenTrigger("Die").Blend(0.1f);
-  auto& shot = def.AddAnyStateTransition("Fire").WhenTrigger("Attack").Blend(0.05f);
+  // Death first: it wins over everything, and nothing leaves it (the shot's kick waits for a living figure).
+  def.AddAnyStateTransition("Dead").WhenTrue("Dead").Blend(0.1f);
+  auto& shot = def.AddAnyStateTransition("Fire").WhenTrigger("Attack").WhenFalse("Dead").Blend(0.05f);
   shot.canTransitionToSelf = true;
   const char* byState[] = {"Idle", "Walk", "Run", "Aim"};
   for (int from = 0; from < 4; ++from) {
@@ -148,7 +142,6 @@ void Look(NpcFigure& figure, GameObject& part, const glm::vec3& centre, const gl
   figure.parts.push_back({&mesh, size, color, sphere, false});
 }
 
-#ifdef MARKSMAN_NPC_FIGURE_MESHES
 void AddMeshes(NpcFigure& figure) {
   for (const NpcFigurePart& p : figure.parts) {
     std::shared_ptr<Mesh> mesh = p.sphere ? MakeSphere(p.size.x * 0.5f, 8, 12) : MakeBox(p.size);
@@ -158,9 +151,6 @@ void AddMeshes(NpcFigure& figure) {
   }
   figure.meshes = true;
 }
-#else
-void AddMeshes(NpcFigure&) {}
-#endif
 
 }  // namespace
 

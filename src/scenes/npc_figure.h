@@ -2,7 +2,8 @@
 // two legs and a rifle held at the chest) under a "Model" object that the
 // NPC agent turns, with an animator whose controller answers "AnimState"
 // (0 idle, 1 walk, 2 run, 3 attack: rifle raised) and the trigger "Attack"
-// (the shot's kick), plus "Die" (falls backwards) for the health component.
+// (the shot's kick), plus the bool "Dead" (falls backwards, for good), which the
+// health component sets.
 //
 //   NPC                     (the agent's object; feet at its origin)
 //     Model                 objectWithAnims: Animator
@@ -11,8 +12,8 @@
 //         LegL, LegR
 //     Tracer                the NPC gun's streak, off until a shot
 //
-// Each part carries its mesh on a child "Mesh" object once the drawing layer
-// is in the build; the figure's transforms and animation do not depend on it.
+// Each part carries its mesh on a child "Mesh" object, so the part's own
+// transform stays the joint that the clips turn.
 #pragma once
 
 #include <memory>
@@ -57,7 +58,7 @@ struct NpcFigure {
   platform::GameObject* muzzle = nullptr;
   platform::GameObject* tracer = nullptr;  ///< inactive until a shot
   std::vector<NpcFigurePart> parts;
-  /// Whether the parts got mesh renderers (the drawing layer is in the build).
+  /// Whether the parts got their mesh renderers.
   bool meshes = false;
 };
 

@@ -12,8 +12,9 @@ class NpcBuildersTest : public NpcFixture {
  protected:
   /// The player rig at the origin and the level director, without a yard of the fixture's own.
   void BuildPlayer() { BuildLevel(); }
-  NpcGroupResult Group(const NpcGroupDef& group, const glm::vec3& shootingPosition = {0.0f, 0.0f, 0.0f}) {
-    return BuildNpcGroup(engine.scenes().ActiveScene(), group, shootingPosition, director);
+  NpcGroupResult Group(const NpcGroupDef& group, const glm::vec3& shootingPosition = {0.0f, 0.0f, 0.0f},
+                       platform::Transform* parent = nullptr) {
+    return BuildNpcGroup(engine.scenes().ActiveScene(), group, shootingPosition, director, parent);
   }
   static NpcGroupDef Guards(std::vector<NpcPost> posts, int points = 30, int hits = 2) {
     NpcGroupDef group;
@@ -120,6 +121,31 @@ TEST_F(NpcBuildersTest, GuardsShotAtTurnAndRunTowardsThePlayerButNeverGetWithinS
   EXPECT_GT(closest, kNpcShootRange);
   for (const AI* ai : guards.npcs) EXPECT_EQ(ai->NpcWeaponComponent->shotsFired(), 0);
   EXPECT_FLOAT_EQ(rig.status->hitPoints, rig.status->maxHitPoints);
+}
+
+TEST_F(NpcBuildersTest, AGroupSwitchedOnWithItsLevelFindsItsGroundAtTheStart) {
+  // As the game scene does it: every level's props group is built switched off,
+  // and the director switches the current one on as the level starts, after the
+  // scene's own build of the navigation mesh.
+  BuildPlayer();
+  platform::GameObject* props = nullptr;
+  NpcGroupResult result;
+  {
+    platform::Engine::BuildScope build(engine);
+    props = &engine.CreateObject("Props_7");
+    props->SetActive(false);
+    result = Group(Guards({{{0.0f, 0.0f, 40.0f}, 180.0f}}), {0.0f, 0.0f, 0.0f}, &props->transform());
+  }
+  ASSERT_TRUE(result.built);
+  EXPECT_EQ(result.yard->transform().Parent(), &props->transform());
+  EXPECT_EQ(nav.Build(), platform::NavBuildStatus::NoGeometry) << "the scene's build finds no yard switched on";
+  props->SetActive(true);
+  Run(1.5f);
+  AI& guard = *result.npcs[0];
+  EXPECT_TRUE(nav.hasMesh());
+  EXPECT_FALSE(guard.inactive());
+  EXPECT_TRUE(guard.IsRoutineRunning("StandWatch"));
+  EXPECT_FALSE(LogHas("NPC can't find Navmesh"));
 }
 
 TEST_F(NpcBuildersTest, PatrollingTargetsWalkTheirRouteAndCountAsTargetsWorthTheirPoints) {

@@ -57,7 +57,7 @@ void HealthComponent::Fall() {
   // The fallen body neither takes shots nor blocks anyone's view.
   for (Collider* c : self.GetComponentsInChildren<Collider>(true)) c->SetEnabled(false);
   for (Animator* a : self.GetComponentsInChildren<Animator>(true)) {
-    if (a->HasParameter("Die")) a->SetTrigger("Die");
+    if (a->HasParameter("Dead")) a->SetBool("Dead", true);
   }
   Ref<GameObject> body(self);
   Schedule("Corpse", corpseSeconds, [body] {

@@ -2,8 +2,8 @@
 // NPC's agent is told who hurt it (so it turns on the attacker), the player's
 // shots are handed on to `onPlayerHit` (the game books the NPC's points
 // there), and when the hit points run out the NPC goes down: its agent stops
-// for good, its colliders stop taking shots, its animator plays "Die" if it
-// has it, and after `corpseSeconds` the object is switched off.
+// for good, its colliders stop taking shots, its animator gets the bool "Dead"
+// if it has one, and after `corpseSeconds` the object is switched off.
 //
 // All the pellets of one shotgun blast land in the same frame: the player's
 // hits on one NPC count once per frame, so a blast is one hit, like a rifle

@@ -127,7 +127,9 @@ void NpcRoster::CheckPlayerOutOfReach() {
   checked_ = true;
   PlayerMover* mover = playerMover.get();
   NavigationService* nav = Engine::Current().GetService<NavigationService>();
-  if (!mover || !nav || !nav->hasMesh()) return;
+  if (!nav) return;
+  if (rebuildNavMesh && nav->Build() == NavBuildStatus::Failed) LogError("NPC Manager: the navigation mesh did not build");
+  if (!mover || !nav->hasMesh()) return;
   const glm::vec3 at = mover->transform().Position();
   const auto nearest = nav->SamplePosition(at, shootRangeCheck);
   playerWithinReach_ = nearest.has_value();

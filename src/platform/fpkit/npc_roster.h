@@ -6,8 +6,10 @@
 //
 // On its start the roster adds ReportNpcHit to every weapon of the player, so
 // the player's hits on NPCs reach their health components whatever the weapons
-// already report. On its first frame it checks that the player stands out of
-// every NPC's shooting range of the navigation mesh, and logs an error if not.
+// already report. On its first frame it builds the navigation mesh again (the
+// level's NPCs and their ground are switched on as the level starts, after the
+// scene's own build of the mesh), then checks that the player stands out of
+// every NPC's shooting range of it, and logs an error if not.
 #pragma once
 
 #include <vector>
@@ -39,6 +41,8 @@ class NpcRoster : public Component {
   /// Largest shooting range of the level's NPCs, metres: the player must stand
   /// farther than this from every walkable point.
   float shootRangeCheck = 15.0f;
+  /// Whether the first frame builds the navigation mesh again.
+  bool rebuildNavMesh = true;
 
   /// Adds `npc` to the list (once).
   void Register(NpcAgent& npc);
