@@ -15,6 +15,7 @@
 #include "platform/nav/navigation_service.h"
 #include "platform/physics/collider.h"
 #include "scenes/npc_builders.h"
+#include "platform/ui/canvas.h"
 #include "scenes/player_rig.h"
 
 namespace marksman {
@@ -41,8 +42,7 @@ struct NpcLevel {
     PlayerRig rig = BuildPlayerRig(scene);
     control.Manager = director;
     control.FpsWeapon = rig.weapons;
-    control.scopeImg = &scene.CreateObject("ScopeOverlay");
-    control.cancelButton = &scene.CreateObject("CancelButton");
+    BuildFiringControls(CreateCanvas("Canvas"), control);
     control.weaponcamera = rig.weaponCamera;
     control.GunsPanel = &scene.CreateObject("GunsPanel");
     if (!withNpcs) {

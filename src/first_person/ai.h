@@ -60,6 +60,9 @@ inline constexpr int kNpcLayer = 13;            ///< the NPCs' own bodies
 inline constexpr int kNpcSightScreenLayer = 20; ///< screens that stop the eye: hedges, hanging sheets
 /// Value of `searchMask` after enable: layers 0, 10, 11, 13 and 20.
 inline constexpr platform::LayerMask kNpcSearchMask = 1059841u;
+static_assert(kNpcSearchMask == platform::LayerMaskOf({kNpcWorldLayer, kNpcYardLayer, kNpcCoverLayer, kNpcLayer,
+                                                       kNpcSightScreenLayer}),
+              "the sight mask is made of the layers named above");
 
 class AI : public platform::NpcAgent {
  public:
