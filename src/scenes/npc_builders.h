@@ -18,7 +18,9 @@
 //    "hits": 2}
 // and, in any of them, optionally "yard": {"centre": [x,y,z], "size": [x,z]} (else a yard
 // around the group's points with 4 m to spare), "walkSpeed", "runSpeed" (metres per second),
-// and "shirt": "#rrggbb".
+// "shirt": "#rrggbb" and "npcHitsCanDown" (fights: whether NPC shots may down an NPC).
+// Points are booked per counted hit of the player ("points" each, at most "hits" times
+// per NPC; see NpcScoreTargets for what a level can count on).
 #pragma once
 
 #include <memory>
