@@ -484,7 +484,12 @@ void Renderer::RenderFrame(std::uint32_t framebuffer, glm::ivec2 size) {
   for (const auto& e : ComponentRegistry<Camera>::List()) {
     if (e.engine == &engine_) cameras_.push_back(e.item);
   }
-  std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  // Insertion sort: a few cameras, equal depths keep their order, no buffer needed.
+  for (std::size_t i = 1; i < cameras_.size(); ++i) {
+    for (std::size_t j = i; j > 0 && cameras_[j - 1]->depth > cameras_[j]->depth; --j) {
+      std::swap(cameras_[j - 1], cameras_[j]);
+    }
+  }
   const bool anyClears = std::any_of(cameras_.begin(), cameras_.end(), [](const Camera* c) {
     return c->clearFlags == CameraClear::Sky || c->clearFlags == CameraClear::SolidColor;
   });

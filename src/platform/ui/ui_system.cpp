@@ -95,8 +95,13 @@ void UiSystem::Layout(float realDelta) {
   for (const auto& e : ComponentRegistry<Canvas>::List()) {
     if (e.engine == &engine_) canvases_.push_back(e.item);
   }
-  std::stable_sort(canvases_.begin(), canvases_.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  // By sorting order, keeping the order of creation among equals. An
+  // insertion sort: there are a handful, and it needs no buffer.
+  for (std::size_t i = 1; i < canvases_.size(); ++i) {
+    for (std::size_t j = i; j > 0 && canvases_[j - 1]->sortingOrder > canvases_[j]->sortingOrder; --j) {
+      std::swap(canvases_[j - 1], canvases_[j]);
+    }
+  }
   const glm::vec2 screen(ScreenSize());
   auto walkAll = [&] {
     elements_.clear();
