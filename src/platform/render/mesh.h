@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,19 @@ class Mesh {
   glm::vec3 boundsCenter() const { return (boundsMin_ + boundsMax_) * 0.5f; }
   /// Radius of the sphere around boundsCenter() that holds every vertex.
   float boundsRadius() const { return boundsRadius_; }
+
+  /// A simpler version drawn instead when the mesh covers fewer than
+  /// `lowDetailBelow` pixels across on screen; it may have its own simpler one.
+  /// It must have the same sub-meshes (material slots).
+  std::shared_ptr<Mesh> lowDetail;
+  float lowDetailBelow = 0.0f;
+
+  /// The version to draw at `pixels` across on screen (this one, or a simpler one).
+  const Mesh& ForScreenSize(float pixels) const {
+    const Mesh* m = this;
+    while (m->lowDetail && pixels < m->lowDetailBelow) m = m->lowDetail.get();
+    return *m;
+  }
 
   /// The renderer's copy on the GPU (0 until first drawn).
   struct Gpu {

@@ -45,6 +45,29 @@ TEST(SpriteAtlas, ASpriteIsPaintedOnceAndFoundByName) {
   EXPECT_NEAR((a->uvTopRight.x - a->uvBottomLeft.x) * SpriteAtlas::kSize, 32.0f, 1e-3f);
 }
 
+TEST(SpriteAtlas, PlainMiddlesOfNineSlicedSpritesAreFoundWhenPainted) {
+  SpriteAtlas atlas;
+  const glm::vec4 border(16.0f);
+  const Sprite* flat = atlas.GetOrAdd("Flat", 64, 64, [](SpritePainter& p) {
+    p.RoundedRect({1, 1}, {99, 99}, 20, glm::vec4(1.0f, 0.5f, 0.0f, 1.0f));
+  }, border);
+  EXPECT_EQ(flat->centre, SpriteCentre::Flat);
+  EXPECT_NEAR(flat->centreTop.y, 0.5f, 0.01f);
+  const Sprite* blend = atlas.GetOrAdd("Blend", 64, 64, [](SpritePainter& p) {
+    p.RoundedRect({0, 0}, {100, 100}, 0, Paint(glm::vec4(1.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), {0, 0}, {0, 100}));
+  }, border);
+  EXPECT_EQ(blend->centre, SpriteCentre::VerticalGradient);
+  EXPECT_GT(blend->centreTop.x, blend->centreBottom.x);  // lighter at the top, as painted
+  const Sprite* ring = atlas.GetOrAdd("Ring", 64, 64, [](SpritePainter& p) {
+    p.RoundedRectOutline({1, 1}, {99, 99}, 20, 8, glm::vec4(1.0f));
+  }, border);
+  EXPECT_EQ(ring->centre, SpriteCentre::Empty);
+  const Sprite* spot = atlas.GetOrAdd("Spot", 64, 64, [](SpritePainter& p) {
+    p.Circle({50, 50}, 10, glm::vec4(1.0f));
+  }, border);
+  EXPECT_EQ(spot->centre, SpriteCentre::Sampled);
+}
+
 TEST(SpriteAtlas, AFullAtlasFallsBackToWhiteWithALogLine) {
   SpriteAtlas atlas;
   ClearRecentLog();

@@ -121,3 +121,29 @@ TEST(Meshes, TerrainFollowsItsHeightFunctionAndSurvivesBadHeights) {
 
 }  // namespace
 }  // namespace marksman::platform
+
+namespace marksman::platform {
+namespace {
+
+TEST(Meshes, SmallOnScreenTheSimplerVersionsAreDrawn) {
+  for (const Maker& m : kMakers) {
+    SCOPED_TRACE(m.name);
+    std::shared_ptr<Mesh> mesh = m.make();
+    // Each simpler version keeps the material slots and has fewer triangles.
+    int levels = 0;
+    for (const Mesh* level = mesh.get(); level->lowDetail; level = level->lowDetail.get()) {
+      EXPECT_EQ(level->lowDetail->SubMeshCount(), level->SubMeshCount());
+      EXPECT_LT(level->lowDetail->TriangleCount(), level->TriangleCount());
+      EXPECT_GT(level->lowDetailBelow, level->lowDetail->lowDetailBelow);
+      ++levels;
+    }
+    EXPECT_EQ(&mesh->ForScreenSize(1000.0f), mesh.get());
+    if (levels > 0) {
+      EXPECT_NE(&mesh->ForScreenSize(2.0f), mesh.get());
+    }
+  }
+  EXPECT_EQ(MakeBox()->lowDetail, nullptr);  // nothing simpler than a box
+}
+
+}  // namespace
+}  // namespace marksman::platform

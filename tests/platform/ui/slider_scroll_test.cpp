@@ -165,5 +165,25 @@ TEST_F(Sliders, AFillAmountIsClampedAndShapesTheBar) {
   EXPECT_NEAR(maxX / kScale, inset + (600.0f - 2 * inset) * 0.5f, 0.5f);
 }
 
+TEST_F(Sliders, PlainFillsAndAPanelsFlatMiddleAreDrawnWithoutTheAtlas) {
+  CreatePanel(*canvas_, "Panel", {Anchor::Center, {0, 0}, {600, 400}}, Theme().panel, false);
+  OverlayDrawList list;
+  ui_->BuildOverlay(list, {1280, 720});
+  // Sampled corners and edges, then the solid middle: two batches, every triangle in one.
+  ASSERT_EQ(list.batches.size(), 2u);
+  EXPECT_EQ(list.batches[0].mode, OverlayMode::Sprite);
+  EXPECT_EQ(list.batches[0].indexCount, 8u * 6u);
+  EXPECT_EQ(list.batches[1].mode, OverlayMode::Solid);
+  EXPECT_EQ(list.batches[1].indexCount, 6u);
+  EXPECT_EQ(list.batches[0].indexCount + list.batches[1].indexCount, list.indices.size());
+
+  Box(*canvas_, "Shade", {0, 0}, {1920, 1080}).color = glm::vec4(0.0f, 0.0f, 0.0f, 0.5f);
+  Box(*canvas_, "Clear", {0, 0}, {1920, 1080}).color = glm::vec4(0.0f);  // takes pointers, draws nothing
+  list.Clear();
+  ui_->BuildOverlay(list, {1280, 720});
+  ASSERT_EQ(list.batches.size(), 2u);  // the shade joins the solid batch; the clear image adds nothing
+  EXPECT_EQ(list.batches[1].indexCount, 12u);
+}
+
 }  // namespace
 }  // namespace marksman::platform::testing
