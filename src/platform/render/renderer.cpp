@@ -92,7 +92,7 @@ uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
 uniform vec3 uFog;        // start, end, on
 uniform vec3 uFogColor;
-uniform vec2 uSpec;       // strength, shininess
+uniform vec2 uHighlight;       // strength, shininess
 uniform vec3 uEmission;
 uniform vec2 uFlags;      // unlit, transparent
 out vec4 oColor;
@@ -111,10 +111,10 @@ void main() {
   // Sky light from above, bounce from the ground below.
   vec3 c = base.rgb * (uAmbient * (0.8 + 0.2 * n.y) + uLightColor * ndl);
   float alpha = base.a;
-  if (uSpec.x > 0.0) {
+  if (uHighlight.x > 0.0) {
     vec3 v = normalize(uCameraPos - vWorld);
     vec3 h = normalize(v + toLight);
-    c += uLightColor * (uSpec.x * pow(max(dot(n, h), 0.0), uSpec.y) * step(0.0001, ndl));
+    c += uLightColor * (uHighlight.x * pow(max(dot(n, h), 0.0), uHighlight.y) * step(0.0001, ndl));
     if (uFlags.y > 0.5) {
       // Glass shows more of itself at grazing angles.
       float rim = 1.0 - max(dot(n, v), 0.0);
@@ -313,7 +313,7 @@ struct Renderer::Gl {
   std::uint32_t fontVersion = 0;
   struct {
     GLint viewProj, uvScale, color, tex, hasTex, lightDir, lightColor, ambient, cameraPos, fog,
-        fogColor, spec, emission, flags;
+        fogColor, highlight, emission, flags;
   } mesh{};
   struct {
     GLint invViewProj, cameraPos, top, horizon, ground, sunDir, sunColor, sun;
@@ -390,7 +390,7 @@ bool Renderer::EnsureGl() {
   GLuint m = g.meshProgram;
   g.mesh = {u(m, "uViewProj"), u(m, "uUvScale"),  u(m, "uColor"),
             u(m, "uTex"),       u(m, "uHasTex"),   u(m, "uLightDir"),  u(m, "uLightColor"), u(m, "uAmbient"),
-            u(m, "uCameraPos"), u(m, "uFog"),      u(m, "uFogColor"),  u(m, "uSpec"),     u(m, "uEmission"),
+            u(m, "uCameraPos"), u(m, "uFog"),      u(m, "uFogColor"),  u(m, "uHighlight"),     u(m, "uEmission"),
             u(m, "uFlags")};
   GLuint s = g.skyProgram;
   g.sky = {u(s, "uInvViewProj"), u(s, "uCameraPos"), u(s, "uTop"),      u(s, "uHorizon"),
@@ -741,7 +741,7 @@ void Renderer::DrawCamera(const Camera& camera, glm::ivec2 size) {
         ++stats_.materialSwitches;
         glUniform4fv(g.mesh.color, 1, glm::value_ptr(m->color));
         glUniform2fv(g.mesh.uvScale, 1, glm::value_ptr(m->textureScale));
-        glUniform2f(g.mesh.spec, m->specular, std::max(m->shininess, 1.0f));
+        glUniform2f(g.mesh.highlight, m->highlight, std::max(m->shininess, 1.0f));
         glUniform3fv(g.mesh.emission, 1, glm::value_ptr(m->emission));
         glUniform2f(g.mesh.flags, m->unlit ? 1.0f : 0.0f, m->transparent ? 1.0f : 0.0f);
         if (m->texture) {

@@ -8,23 +8,23 @@
 namespace marksman::platform {
 namespace {
 
-struct RunSpec {
+struct WantedRun {
   std::string text;
   float size;
   bool bold;
 };
 
-std::vector<RunSpec> Runs(std::string_view text, float base = 60.0f) {
+std::vector<WantedRun> Runs(std::string_view text, float base = 60.0f) {
   std::vector<RichRun> runs;
   ParseRichText(text, base, glm::vec4(1.0f), false, runs);
-  std::vector<RunSpec> out;
+  std::vector<WantedRun> out;
   for (const RichRun& r : runs) out.push_back({std::string(r.text), r.size, r.bold});
   return out;
 }
 
-void ExpectRuns(std::string_view text, const std::vector<RunSpec>& want) {
+void ExpectRuns(std::string_view text, const std::vector<WantedRun>& want) {
   SCOPED_TRACE(std::string(text));
-  std::vector<RunSpec> got = Runs(text);
+  std::vector<WantedRun> got = Runs(text);
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(got[i].text, want[i].text) << i;
