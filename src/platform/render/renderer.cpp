@@ -24,6 +24,15 @@
 
 namespace marksman::platform {
 
+#if defined(__SANITIZE_THREAD__)
+// Mesa's software renderer hands work between its own threads in ways
+// ThreadSanitizer cannot follow (it reports the driver's fences as races);
+// those reports are about the driver, not the game.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:swrast_dri.so\nrace:libLLVM\nmutex:swrast_dri.so\n";
+}
+#endif
+
 // ---------------------------------------------------------------- GPU lifetime
 
 namespace {
