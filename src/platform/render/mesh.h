@@ -28,6 +28,10 @@ struct MeshVertex {
 struct SubMesh {
   std::uint32_t firstIndex = 0;
   std::uint32_t indexCount = 0;
+  /// Bounding sphere of this part in mesh space (set by MarkChanged when
+  /// there are several parts); a negative radius means "use the mesh's".
+  glm::vec3 centre{0.0f};
+  float radius = -1.0f;
 };
 
 /// Packs a colour with components 0..1 into a vertex tint.

@@ -180,12 +180,20 @@ std::shared_ptr<Mesh> MakeTerrain(const TerrainDef& def) {
       b.AddVertex({x, y, z}, normal, {u * def.uvTiles, v * def.uvTiles}, color);
     }
   }
-  for (int zi = 0; zi < res; ++zi) {
-    for (int xi = 0; xi < res; ++xi) {
-      auto i = static_cast<std::uint32_t>(zi * n + xi);
-      auto un = static_cast<std::uint32_t>(n);
-      b.AddTriangle(i, i + un, i + un + 1);
-      b.AddTriangle(i, i + un + 1, i + 1);
+  // In square chunks (sub-meshes sharing the one material), so the parts
+  // behind the camera or to its sides are not drawn.
+  const int chunks = res >= 32 ? 4 : 1;
+  for (int cz = 0; cz < chunks; ++cz) {
+    for (int cx = 0; cx < chunks; ++cx) {
+      if (chunks > 1) b.BeginSubMesh();
+      for (int zi = cz * res / chunks; zi < (cz + 1) * res / chunks; ++zi) {
+        for (int xi = cx * res / chunks; xi < (cx + 1) * res / chunks; ++xi) {
+          auto i = static_cast<std::uint32_t>(zi * n + xi);
+          auto un = static_cast<std::uint32_t>(n);
+          b.AddTriangle(i, i + un, i + un + 1);
+          b.AddTriangle(i, i + un + 1, i + 1);
+        }
+      }
     }
   }
   b.Finish();

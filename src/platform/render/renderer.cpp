@@ -641,6 +641,7 @@ void Renderer::DrawCamera(const Camera& camera, glm::ivec2 size) {
       glm::vec3 sz(r->cachedWorld[2]);
       float maxScale = std::sqrt(std::max({glm::dot(sx, sx), glm::dot(sy, sy), glm::dot(sz, sz)}));
       r->cachedRadius = mesh->boundsRadius() * maxScale;
+      r->cachedScale = maxScale;
       r->cachedFrame = frame;
     }
     if (!frustum.SphereVisible(r->cachedCentre, r->cachedRadius)) {
@@ -651,9 +652,15 @@ void Renderer::DrawCamera(const Camera& camera, glm::ivec2 size) {
     // Small on screen: a simpler version of the mesh looks the same.
     const float across = r->cachedRadius * 2.0f * pixelsPerMetre / std::max(distance, camera.nearClip);
     const Mesh* drawn = &mesh->ForScreenSize(across);
+    const bool partsCulled = drawn->SubMeshCount() > 2;  // chunked meshes, not a prop's two materials
     for (int s = 0, n = drawn->SubMeshCount(); s < n; ++s) {
       SubMesh sub = drawn->GetSubMesh(s);
       if (sub.indexCount == 0) continue;
+      if (partsCulled && sub.radius >= 0.0f &&
+          !frustum.SphereVisible(glm::vec3(r->cachedWorld * glm::vec4(sub.centre, 1.0f)), sub.radius * r->cachedScale)) {
+        ++stats_.culled;
+        continue;
+      }
       DrawItem item{r, drawn, r->MaterialFor(s), sub.firstIndex, sub.indexCount, distance};
       if (item.material && item.material->transparent) {
         transparent_.push_back(item);

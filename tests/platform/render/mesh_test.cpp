@@ -117,6 +117,23 @@ TEST(Meshes, TerrainFollowsItsHeightFunctionAndSurvivesBadHeights) {
   EXPECT_LT(v.normal.z, 0.0f);
   // A height that is not a number comes out flat instead of poisoning the mesh.
   for (const MeshVertex& w : mesh->vertices) ASSERT_TRUE(std::isfinite(w.position.y) && std::isfinite(w.normal.y));
+
+  // A big terrain comes in chunks with their own bounds, so each can be skipped when out of view.
+  d.size = {100, 100};
+  d.resolution = 64;
+  d.height = {};
+  auto big = MakeTerrain(d);
+  ASSERT_EQ(big->SubMeshCount(), 16);
+  std::uint32_t covered = 0;
+  for (int i = 0; i < 16; ++i) {
+    SubMesh part = big->GetSubMesh(i);
+    covered += part.indexCount;
+    EXPECT_NEAR(part.radius, std::sqrt(2.0f) * 25.0f * 0.5f, 0.01f);
+    EXPECT_LT(std::max(std::abs(part.centre.x), std::abs(part.centre.z)), 50.0f);
+  }
+  EXPECT_EQ(covered, big->indices.size());
+  EXPECT_NEAR(big->GetSubMesh(0).centre.x, -37.5f, 0.01f);
+  EXPECT_NEAR(big->GetSubMesh(15).centre.z, 37.5f, 0.01f);
 }
 
 }  // namespace
