@@ -60,6 +60,9 @@ void ForgetGlContext() { gLiveContext = 0; }
 
 namespace {
 
+// Light, highlight, glass rim and fog are worked out per vertex: the
+// game's meshes are low-poly and lit by one sun, so it looks the same, and
+// the pixels (what a software renderer pays for) only blend colours.
 const char* kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -72,70 +75,70 @@ layout(location = 9) in vec3 iNormal1;
 layout(location = 10) in vec3 iNormal2;
 uniform mat4 uViewProj;
 uniform vec2 uUvScale;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-  vec4 w = iModel * vec4(aPos, 1.0);
-  vWorld = w.xyz;
-  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
-  vUv = aUv * uUvScale;
-  vColor = aColor;
-  gl_Position = uViewProj * w;
-}
-)";
-
-const char* kMeshFragment = R"(#version 300 es
-precision highp float;
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
-in vec4 vColor;
-uniform vec4 uColor;
-uniform sampler2D uTex;
-uniform float uHasTex;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
 uniform vec3 uFog;        // start, end, on
-uniform vec3 uFogColor;
-uniform vec2 uHighlight;       // strength, shininess
+uniform vec2 uHighlight;  // strength, shininess
 uniform vec3 uEmission;
-uniform vec2 uFlags;      // unlit, transparent
+uniform vec3 uFlags;      // unlit, transparent, double-sided
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vDiffuse;
+out vec3 vShine;
+out float vRim;
+out float vFog;
+void main() {
+  vec4 w = iModel * vec4(aPos, 1.0);
+  vUv = aUv * uUvScale;
+  vColor = aColor;
+  gl_Position = uViewProj * w;
+  if (uFlags.x > 0.5) {
+    vDiffuse = vec3(1.0);
+    vShine = vec3(0.0);
+    vRim = 0.0;
+    vFog = 0.0;
+    return;
+  }
+  vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
+  vec3 toLight = -uLightDir;
+  vec3 v = normalize(uCameraPos - w.xyz);
+  // Double-sided surfaces (leaves) are lit on the side that faces the viewer.
+  if (uFlags.z > 0.5 && dot(n, v) < 0.0) n = -n;
+  float ndl = max(dot(n, toLight), 0.0);
+  // Sky light from above, bounce from the ground below.
+  vDiffuse = uAmbient * (0.8 + 0.2 * n.y) + uLightColor * ndl;
+  vShine = uEmission;
+  if (uHighlight.x > 0.0 && ndl > 0.0) {
+    vec3 h = normalize(v + toLight);
+    vShine += uLightColor * (uHighlight.x * pow(max(dot(n, h), 0.0), uHighlight.y));
+  }
+  // Glass shows more of itself at grazing angles.
+  float rim = 1.0 - max(dot(n, v), 0.0);
+  vRim = uFlags.y > 0.5 ? rim * rim * rim * 0.6 : 0.0;
+  vFog = uFog.z > 0.5 ? clamp((length(w.xyz - uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
+}
+)";
+
+const char* kMeshFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vDiffuse;
+in vec3 vShine;
+in float vRim;
+in float vFog;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform float uHasTex;
+uniform vec3 uFogColor;
 out vec4 oColor;
-// Every branch tests a material setting only, the same for the whole draw.
 void main() {
   vec4 base = uColor * vColor;
   if (uHasTex > 0.5) base *= texture(uTex, vUv);
-  if (uFlags.x > 0.5) {
-    oColor = base;
-    return;
-  }
-  vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
-  vec3 toLight = -uLightDir;
-  float ndl = max(dot(n, toLight), 0.0);
-  // Sky light from above, bounce from the ground below.
-  vec3 c = base.rgb * (uAmbient * (0.8 + 0.2 * n.y) + uLightColor * ndl);
-  float alpha = base.a;
-  if (uHighlight.x > 0.0) {
-    vec3 v = normalize(uCameraPos - vWorld);
-    vec3 h = normalize(v + toLight);
-    c += uLightColor * (uHighlight.x * pow(max(dot(n, h), 0.0), uHighlight.y) * step(0.0001, ndl));
-    if (uFlags.y > 0.5) {
-      // Glass shows more of itself at grazing angles.
-      float rim = 1.0 - max(dot(n, v), 0.0);
-      alpha = clamp(alpha + (1.0 - alpha) * rim * rim * rim * 0.6, 0.0, 1.0);
-    }
-  }
-  c += uEmission;
-  if (uFog.z > 0.5) {
-    float d = length(vWorld - uCameraPos);
-    c = mix(c, uFogColor, clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0));
-  }
-  oColor = vec4(c, alpha);
+  vec3 c = mix(base.rgb * vDiffuse + vShine, uFogColor, vFog);
+  oColor = vec4(c, base.a + (1.0 - base.a) * vRim);
 }
 )";
 
@@ -759,7 +762,7 @@ void Renderer::DrawCamera(const Camera& camera, glm::ivec2 size) {
         glUniform2fv(g.mesh.uvScale, 1, glm::value_ptr(m->textureScale));
         glUniform2f(g.mesh.highlight, m->highlight, std::max(m->shininess, 1.0f));
         glUniform3fv(g.mesh.emission, 1, glm::value_ptr(m->emission));
-        glUniform2f(g.mesh.flags, m->unlit ? 1.0f : 0.0f, m->transparent ? 1.0f : 0.0f);
+        glUniform3f(g.mesh.flags, m->unlit ? 1.0f : 0.0f, m->transparent ? 1.0f : 0.0f, m->doubleSided ? 1.0f : 0.0f);
         if (m->texture) {
           UploadTexture(*m->texture);
           glBindTexture(GL_TEXTURE_2D, m->texture->gpu.id);
