@@ -2,6 +2,8 @@
 // drawn at 1280x720 in a window under Xvfb (Mesa's software renderer), and
 // the canvas's own work (layout and overlay, no GL) on its own.
 #include <cmath>
+#include <ctime>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -119,6 +121,15 @@ void BuildCanvas() {
   CreateImage(canvas, "FireButton", {Anchor::BottomRight, {-60, 24}, {160, 160}}, Icons::Circle(), theme.negative);
 }
 
+// The machine's one-minute load average while the run ended (other work
+// shares the software renderer's threads, so the frame time depends on it).
+double LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double load = -1.0;
+  if (in) in >> load;
+  return load;
+}
+
 struct WindowedScene {
   std::unique_ptr<VirtualDisplay> display;
   Window window;
@@ -158,10 +169,17 @@ void BM_FullFrame(benchmark::State& state) {
     return;
   }
   for (int i = 0; i < 10; ++i) s.Frame();  // uploads and first layouts
+  const std::clock_t cpuStart = std::clock();
   for (auto _ : state) s.Frame();
+  // CPU time of every thread (the game's and the software renderer's), per frame.
+  const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   const RenderStats& stats = s.presentation.renderer->stats();
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["draws"] = stats.drawCalls;
+  state.counters["meshes"] = stats.instances;
+  state.counters["culled"] = stats.culled;
+  state.counters["load1"] = LoadAverage();
+  state.counters["cpuAllThreadsMs"] = cpuMs / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
   state.counters["materials"] = stats.materialSwitches;
   state.counters["triangles"] = static_cast<double>(stats.triangles);
   state.counters["overlayVerts"] = static_cast<double>(stats.overlayVertices);

@@ -222,10 +222,26 @@ std::shared_ptr<Mesh> BuildBottle(float height, const glm::vec4& capColor, const
   b.Finish();
   return mesh;
 }
+
+// A bottle a few pixels tall: its outline in four rings, the label as a band.
+std::shared_ptr<Mesh> BuildFarBottle(float height, const glm::vec4& capColor, const glm::vec4& labelColor) {
+  auto mesh = NewMesh("Bottle");
+  const float h = height;
+  const float r = h * 0.13f;
+  MeshBuilder b(*mesh);
+  b.BeginSubMesh();
+  b.AddLathe({{r, 0.0f}, {r, h * 0.58f}, {r * 0.4f, h * 0.76f}, {r * 0.36f, h * 0.97f}}, 5);
+  b.BeginSubMesh();
+  b.AddLathe({{r * 0.43f, h * 0.965f}, {r * 0.43f, h}}, 4, PackColor(capColor));
+  b.AddLathe({{r * 1.02f, h * 0.2f}, {r * 1.02f, h * 0.48f}}, 5, PackColor(labelColor));
+  b.Finish();
+  return mesh;
+}
+
 }  // namespace
 
 std::shared_ptr<Mesh> MakeBottle(float height, const glm::vec4& capColor, const glm::vec4& labelColor) {
-  auto lowest = BuildBottle(height, capColor, labelColor, 5);
+  auto lowest = BuildFarBottle(height, capColor, labelColor);
   auto low = WithLowDetail(BuildBottle(height, capColor, labelColor, 10), lowest, kLowestDetailBelow);
   return WithLowDetail(BuildBottle(height, capColor, labelColor, 20), low, kLowDetailBelow);
 }
@@ -338,7 +354,20 @@ std::shared_ptr<Mesh> BuildCart(int wheelSegments) {
 }
 }  // namespace
 
-std::shared_ptr<Mesh> MakeCart() { return WithLowDetail(BuildCart(20), BuildCart(8), kLowDetailBelow); }
+std::shared_ptr<Mesh> MakeCart() {
+  // Far away: the bed as one box, the wheels as flat discs.
+  auto far = NewMesh("Cart");
+  {
+    MeshBuilder b(*far);
+    b.BeginSubMesh();
+    b.AddBox({0.0f, 0.85f, 0.0f}, {1.1f, 0.48f, 1.6f});
+    b.AddBox({0.0f, 0.63f, -1.25f}, {0.86f, 0.06f, 0.9f});
+    b.BeginSubMesh();
+    for (float x : {-0.66f, 0.66f}) b.AddCylinder({x, 0.42f, 0.25f}, {1.0f, 0.0f, 0.0f}, 0.42f, 0.08f, 6);
+    b.Finish();
+  }
+  return WithLowDetail(BuildCart(20), WithLowDetail(BuildCart(8), far, kLowestDetailBelow), kLowDetailBelow);
+}
 
 namespace {
 std::shared_ptr<Mesh> BuildTree(float height, TreeKind kind, std::uint32_t seed, bool low) {
@@ -392,7 +421,26 @@ std::shared_ptr<Mesh> BuildTree(float height, TreeKind kind, std::uint32_t seed,
 }  // namespace
 
 std::shared_ptr<Mesh> MakeTree(float height, TreeKind kind, std::uint32_t seed) {
-  return WithLowDetail(BuildTree(height, kind, seed, false), BuildTree(height, kind, seed, true), kLowDetailBelow * 0.6f);
+  // Far away: a trunk and one cone or one ball of leaves.
+  auto far = NewMesh("Tree");
+  {
+    MeshBuilder b(*far);
+    b.BeginSubMesh();
+    const float trunkH = kind == TreeKind::Pine ? height * 0.35f : height * 0.45f;
+    b.AddLathe({{height * 0.045f, 0.0f}, {height * 0.026f, trunkH}}, 4);
+    b.BeginSubMesh();
+    const std::uint32_t leaf = PackColor({0.82f, 0.86f, 0.82f, 1.0f});
+    if (kind == TreeKind::Pine) {
+      b.AddCone({0.0f, trunkH * 0.6f, 0.0f}, height * 0.3f, height - trunkH * 0.6f, 6, leaf);
+    } else {
+      const float rr = height * 0.34f;
+      b.AddLathe({{0.0f, -rr}, {rr * 0.9f, -rr * 0.4f}, {rr * 0.9f, rr * 0.4f}, {0.0f, rr}}, 6, leaf,
+                 {0.0f, trunkH + height * 0.22f, 0.0f});
+    }
+    b.Finish();
+  }
+  auto low = WithLowDetail(BuildTree(height, kind, seed, true), far, kLowestDetailBelow * 1.5f);
+  return WithLowDetail(BuildTree(height, kind, seed, false), low, kLowDetailBelow * 0.8f);
 }
 
 }  // namespace marksman::platform

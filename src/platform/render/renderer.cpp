@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <GLES3/gl3.h>
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -62,7 +63,9 @@ namespace {
 
 // Light, highlight, glass rim and fog are worked out per vertex: the
 // game's meshes are low-poly and lit by one sun, so it looks the same, and
-// the pixels (what a software renderer pays for) only blend colours.
+// the pixels (what a software renderer pays for) only blend colours: the
+// lit colour is carried as a product and a sum, `colour * mul + add`, with
+// the fog folded into both.
 const char* kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -75,30 +78,27 @@ layout(location = 9) in vec3 iNormal1;
 layout(location = 10) in vec3 iNormal2;
 uniform mat4 uViewProj;
 uniform vec2 uUvScale;
+uniform vec4 uColor;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
 uniform vec3 uFog;        // start, end, on
+uniform vec3 uFogColor;
 uniform vec2 uHighlight;  // strength, shininess
 uniform vec3 uEmission;
 uniform vec3 uFlags;      // unlit, transparent, double-sided
 out vec2 vUv;
-out vec4 vColor;
-out vec3 vDiffuse;
-out vec3 vShine;
-out float vRim;
-out float vFog;
+out vec4 vMul;  // rgb: what multiplies the texture; a: opacity
+out vec4 vAdd;  // rgb: what is added after; a: the glass rim
 void main() {
   vec4 w = iModel * vec4(aPos, 1.0);
   vUv = aUv * uUvScale;
-  vColor = aColor;
   gl_Position = uViewProj * w;
+  vec4 base = uColor * aColor;
   if (uFlags.x > 0.5) {
-    vDiffuse = vec3(1.0);
-    vShine = vec3(0.0);
-    vRim = 0.0;
-    vFog = 0.0;
+    vMul = base;
+    vAdd = vec4(0.0);
     return;
   }
   vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
@@ -108,78 +108,93 @@ void main() {
   if (uFlags.z > 0.5 && dot(n, v) < 0.0) n = -n;
   float ndl = max(dot(n, toLight), 0.0);
   // Sky light from above, bounce from the ground below.
-  vDiffuse = uAmbient * (0.8 + 0.2 * n.y) + uLightColor * ndl;
-  vShine = uEmission;
+  vec3 diffuse = uAmbient * (0.8 + 0.2 * n.y) + uLightColor * ndl;
+  vec3 shine = uEmission;
   if (uHighlight.x > 0.0 && ndl > 0.0) {
     vec3 h = normalize(v + toLight);
-    vShine += uLightColor * (uHighlight.x * pow(max(dot(n, h), 0.0), uHighlight.y));
+    shine += uLightColor * (uHighlight.x * pow(max(dot(n, h), 0.0), uHighlight.y));
   }
+  float fog = uFog.z > 0.5 ? clamp((length(w.xyz - uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
   // Glass shows more of itself at grazing angles.
   float rim = 1.0 - max(dot(n, v), 0.0);
-  vRim = uFlags.y > 0.5 ? rim * rim * rim * 0.6 : 0.0;
-  vFog = uFog.z > 0.5 ? clamp((length(w.xyz - uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
+  vMul = vec4(base.rgb * diffuse * (1.0 - fog), base.a);
+  vAdd = vec4(shine * (1.0 - fog) + uFogColor * fog, uFlags.y > 0.5 ? rim * rim * rim * 0.6 : 0.0);
 }
 )";
 
 const char* kMeshFragment = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
-in vec4 vColor;
-in vec3 vDiffuse;
-in vec3 vShine;
-in float vRim;
-in float vFog;
-uniform vec4 uColor;
+in vec4 vMul;
+in vec4 vAdd;
 uniform sampler2D uTex;
-uniform float uHasTex;
-uniform vec3 uFogColor;
 out vec4 oColor;
 void main() {
-  vec4 base = uColor * vColor;
-  if (uHasTex > 0.5) base *= texture(uTex, vUv);
-  vec3 c = mix(base.rgb * vDiffuse + vShine, uFogColor, vFog);
-  oColor = vec4(c, base.a + (1.0 - base.a) * vRim);
+#ifdef TEXTURED
+  vec4 t = texture(uTex, vUv);
+  float a = t.a * vMul.a;
+  oColor = vec4(t.rgb * vMul.rgb + vAdd.rgb, a + (1.0 - a) * vAdd.a);
+#else
+  oColor = vec4(vMul.rgb + vAdd.rgb, vMul.a + (1.0 - vMul.a) * vAdd.a);
+#endif
 }
 )";
 
-// The sky's view direction is worked out at the three corners and
-// interpolated (it is linear across the screen up to its length), so the
-// pixels only normalise it and blend colours.
+// The sky is a dome around the camera whose colours (the gradient and the
+// sun's glow) are worked out at its vertices: its pixels cost what a flat
+// fill costs. The sun's disc is a small quad of its own.
 const char* kSkyVertex = R"(#version 300 es
-uniform mat4 uInvViewProj;
-uniform vec3 uCameraPos;
-out vec3 vDir;
-void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
-  vDir = far.xyz - uCameraPos * far.w;
-  gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* kSkyFragment = R"(#version 300 es
-precision highp float;
-in vec3 vDir;
+layout(location = 0) in vec3 aDir;
+uniform mat4 uSkyViewProj;  // projection with the view's turn only
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform float uSun;
-out vec4 oColor;
+out vec3 vColor;
 void main() {
-  vec3 dir = normalize(vDir);
+  vec3 dir = normalize(aDir);
   float t = dir.y;
   vec3 c = t > 0.0 ? mix(uHorizon, uTop, sqrt(t)) : mix(uHorizon, uGround, clamp(-t * 6.0, 0.0, 1.0));
-  // The sun: a small bright disc in a soft glow (powers by squaring, cheap to draw).
   float s = max(dot(dir, uSunDir), 0.0) * uSun;
   float s2 = s * s;
   float s4 = s2 * s2;
   float s8 = s4 * s4;
-  float s24 = s8 * s8 * s8;
-  float disc = smoothstep(0.9993, 0.9997, s);
-  c += uSunColor * (disc * 2.0 + s24 * 0.22);
-  oColor = vec4(c, 1.0);
+  vColor = c + uSunColor * (s8 * s8 * s8 * 0.22);
+  gl_Position = (uSkyViewProj * vec4(dir, 1.0)).xyww;  // on the far plane
+}
+)";
+
+const char* kSkyFragment = R"(#version 300 es
+precision mediump float;
+in vec3 vColor;
+out vec4 oColor;
+void main() { oColor = vec4(vColor, 1.0); }
+)";
+
+const char* kSunVertex = R"(#version 300 es
+uniform mat4 uSkyViewProj;
+uniform vec3 uSunDir;
+uniform vec3 uSunRight;
+uniform vec3 uSunUp;
+out vec2 vCorner;
+void main() {
+  vec2 corner = vec2(float(gl_VertexID == 1 || gl_VertexID == 2), float(gl_VertexID >= 2)) * 2.0 - 1.0;
+  vCorner = corner;
+  vec3 dir = uSunDir + (uSunRight * corner.x + uSunUp * corner.y) * 0.035;
+  gl_Position = (uSkyViewProj * vec4(dir, 1.0)).xyww;
+}
+)";
+
+const char* kSunFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vCorner;
+uniform vec3 uSunColor;
+out vec4 oColor;
+void main() {
+  float a = smoothstep(1.0, 0.55, length(vCorner));
+  oColor = vec4(uSunColor * (2.0 * a), 0.0);
 }
 )";
 
@@ -309,8 +324,19 @@ struct FrustumPlanes {
 
 struct Renderer::Gl {
   std::uint64_t context = 0;
-  GLuint meshProgram = 0;
+  // Mesh programs: [0] plain colour, [1] textured (a software renderer
+  // would sample the texture on every pixel if one program did both).
+  struct MeshProgram {
+    GLuint program = 0;
+    GLint viewProj, uvScale, color, tex, lightDir, lightColor, ambient, cameraPos, fog, fogColor, highlight, emission,
+        flags;
+  } meshes[2]{};
   GLuint skyProgram = 0;
+  GLuint sunProgram = 0;
+  GLuint domeVao = 0;
+  GLuint domeVbo = 0;
+  GLuint domeIbo = 0;
+  GLsizei domeIndices = 0;
   GLuint spriteProgram = 0;
   GLuint textProgram = 0;
   GLuint solidProgram = 0;
@@ -324,12 +350,11 @@ struct Renderer::Gl {
   GLuint fontTexture = 0;
   std::uint32_t fontVersion = 0;
   struct {
-    GLint viewProj, uvScale, color, tex, hasTex, lightDir, lightColor, ambient, cameraPos, fog,
-        fogColor, highlight, emission, flags;
-  } mesh{};
-  struct {
-    GLint invViewProj, cameraPos, top, horizon, ground, sunDir, sunColor, sun;
+    GLint viewProj, top, horizon, ground, sunDir, sunColor, sun;
   } sky{};
+  struct {
+    GLint viewProj, dir, right, up, color;
+  } sun{};
   struct {
     GLint screen, texture;
   } sprite{}, text{}, solid{};
@@ -347,8 +372,13 @@ Renderer::Renderer(Engine& engine, Window* window) : engine_(engine), window_(wi
 
 Renderer::~Renderer() {
   if (!gl_ || gl_->context != gLiveContext) return;
-  glDeleteProgram(gl_->meshProgram);
+  glDeleteProgram(gl_->meshes[0].program);
+  glDeleteProgram(gl_->meshes[1].program);
   glDeleteProgram(gl_->skyProgram);
+  glDeleteProgram(gl_->sunProgram);
+  glDeleteVertexArrays(1, &gl_->domeVao);
+  glDeleteBuffers(1, &gl_->domeVbo);
+  glDeleteBuffers(1, &gl_->domeIbo);
   glDeleteProgram(gl_->spriteProgram);
   glDeleteProgram(gl_->textProgram);
   glDeleteProgram(gl_->solidProgram);
@@ -388,25 +418,77 @@ bool Renderer::EnsureGl() {
   gl_ = std::make_unique<Gl>();
   Gl& g = *gl_;
   g.context = gLiveContext;
-  g.meshProgram = Link(kMeshVertex, kMeshFragment, "mesh");
+  const std::string textured = std::string("#version 300 es\n#define TEXTURED\n") +
+                               (kMeshFragment + std::strlen("#version 300 es\n"));
+  g.meshes[0].program = Link(kMeshVertex, kMeshFragment, "mesh");
+  g.meshes[1].program = Link(kMeshVertex, textured.c_str(), "textured mesh");
   g.skyProgram = Link(kSkyVertex, kSkyFragment, "sky");
+  g.sunProgram = Link(kSunVertex, kSunFragment, "sun");
   g.spriteProgram = Link(kOverlayVertex, kSpriteFragment, "sprite");
   g.textProgram = Link(kOverlayVertex, kTextFragment, "text");
   g.solidProgram = Link(kOverlayVertex, kSolidFragment, "solid");
-  if (!g.meshProgram || !g.skyProgram || !g.spriteProgram || !g.textProgram || !g.solidProgram) {
+  if (!g.meshes[0].program || !g.meshes[1].program || !g.skyProgram || !g.sunProgram || !g.spriteProgram || !g.textProgram || !g.solidProgram) {
     LogError("renderer: drawing is off for this run (see the shader messages above)");
     glFailed_ = true;
     return false;
   }
   auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-  GLuint m = g.meshProgram;
-  g.mesh = {u(m, "uViewProj"), u(m, "uUvScale"),  u(m, "uColor"),
-            u(m, "uTex"),       u(m, "uHasTex"),   u(m, "uLightDir"),  u(m, "uLightColor"), u(m, "uAmbient"),
-            u(m, "uCameraPos"), u(m, "uFog"),      u(m, "uFogColor"),  u(m, "uHighlight"),     u(m, "uEmission"),
-            u(m, "uFlags")};
+  for (Gl::MeshProgram& mp : g.meshes) {
+    GLuint m = mp.program;
+    mp.viewProj = u(m, "uViewProj");
+    mp.uvScale = u(m, "uUvScale");
+    mp.color = u(m, "uColor");
+    mp.tex = u(m, "uTex");
+    mp.lightDir = u(m, "uLightDir");
+    mp.lightColor = u(m, "uLightColor");
+    mp.ambient = u(m, "uAmbient");
+    mp.cameraPos = u(m, "uCameraPos");
+    mp.fog = u(m, "uFog");
+    mp.fogColor = u(m, "uFogColor");
+    mp.highlight = u(m, "uHighlight");
+    mp.emission = u(m, "uEmission");
+    mp.flags = u(m, "uFlags");
+  }
   GLuint s = g.skyProgram;
-  g.sky = {u(s, "uInvViewProj"), u(s, "uCameraPos"), u(s, "uTop"),      u(s, "uHorizon"),
-           u(s, "uGround"),      u(s, "uSunDir"),    u(s, "uSunColor"), u(s, "uSun")};
+  g.sky = {u(s, "uSkyViewProj"), u(s, "uTop"),      u(s, "uHorizon"), u(s, "uGround"),
+           u(s, "uSunDir"),      u(s, "uSunColor"), u(s, "uSun")};
+  g.sun = {u(g.sunProgram, "uSkyViewProj"), u(g.sunProgram, "uSunDir"), u(g.sunProgram, "uSunRight"),
+           u(g.sunProgram, "uSunUp"), u(g.sunProgram, "uSunColor")};
+  {
+    // The dome: rings closer together near the horizon, where the colours change fastest.
+    std::vector<glm::vec3> dirs;
+    std::vector<std::uint32_t> idx;
+    const int segments = 32;
+    const float elevations[] = {-90, -30, -12, -5, -1.5f, 0, 1.5f, 4, 8, 14, 22, 32, 45, 60, 75, 90};
+    const int rings = static_cast<int>(std::size(elevations));
+    for (int i = 0; i < rings; ++i) {
+      float e = glm::radians(elevations[i]);
+      for (int k = 0; k <= segments; ++k) {
+        float a = glm::two_pi<float>() * static_cast<float>(k) / segments;
+        dirs.push_back({std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)});
+      }
+    }
+    for (int i = 0; i + 1 < rings; ++i) {
+      for (int k = 0; k < segments; ++k) {
+        std::uint32_t a = static_cast<std::uint32_t>(i * (segments + 1) + k);
+        std::uint32_t b = a + static_cast<std::uint32_t>(segments + 1);
+        idx.insert(idx.end(), {a, b, b + 1, a, b + 1, a + 1});
+      }
+    }
+    g.domeIndices = static_cast<GLsizei>(idx.size());
+    glGenVertexArrays(1, &g.domeVao);
+    glGenBuffers(1, &g.domeVbo);
+    glGenBuffers(1, &g.domeIbo);
+    glBindVertexArray(g.domeVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.domeVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dirs.size() * sizeof(glm::vec3)), dirs.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.domeIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+    glBindVertexArray(0);
+  }
   g.sprite = {u(g.spriteProgram, "uScreen"), u(g.spriteProgram, "uSprites")};
   g.text = {u(g.textProgram, "uScreen"), u(g.textProgram, "uFont")};
   g.solid = {u(g.solidProgram, "uScreen"), -1};
@@ -716,15 +798,17 @@ void Renderer::DrawCamera(const Camera& camera, glm::ivec2 size) {
                  instances_.data(), GL_STREAM_DRAW);
   }
 
-  glUseProgram(g.meshProgram);
-  glUniformMatrix4fv(g.mesh.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniform3fv(g.mesh.lightDir, 1, glm::value_ptr(lightDir));
-  glUniform3fv(g.mesh.lightColor, 1, glm::value_ptr(lightColor));
-  glUniform3fv(g.mesh.ambient, 1, glm::value_ptr(look.ambient));
-  glUniform3fv(g.mesh.cameraPos, 1, glm::value_ptr(eye));
-  glUniform3f(g.mesh.fog, look.fogStart, look.fogEnd, look.fog ? 1.0f : 0.0f);
-  glUniform3fv(g.mesh.fogColor, 1, glm::value_ptr(look.fogColor));
-  glUniform1i(g.mesh.tex, 0);
+  for (const Gl::MeshProgram& mp : g.meshes) {
+    glUseProgram(mp.program);
+    glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(mp.lightDir, 1, glm::value_ptr(lightDir));
+    glUniform3fv(mp.lightColor, 1, glm::value_ptr(lightColor));
+    glUniform3fv(mp.ambient, 1, glm::value_ptr(look.ambient));
+    glUniform3fv(mp.cameraPos, 1, glm::value_ptr(eye));
+    glUniform3f(mp.fog, look.fogStart, look.fogEnd, look.fog ? 1.0f : 0.0f);
+    glUniform3fv(mp.fogColor, 1, glm::value_ptr(look.fogColor));
+    glUniform1i(mp.tex, 0);
+  }
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -741,6 +825,7 @@ void Renderer::DrawCamera(const Camera& camera, glm::ivec2 size) {
   auto drawRuns = [&](std::size_t from, std::size_t to) {
     const Material* current = nullptr;
     const Mesh* currentMesh = nullptr;
+    int currentProgram = -1;
     for (std::size_t r = from; r < to; ++r) {
       const DrawRun& run = runs_[r];
       const DrawItem& item = (run.blended ? transparent_ : opaque_)[run.item];
@@ -758,17 +843,20 @@ void Renderer::DrawCamera(const Camera& camera, glm::ivec2 size) {
       if (m != current) {
         current = m;
         ++stats_.materialSwitches;
-        glUniform4fv(g.mesh.color, 1, glm::value_ptr(m->color));
-        glUniform2fv(g.mesh.uvScale, 1, glm::value_ptr(m->textureScale));
-        glUniform2f(g.mesh.highlight, m->highlight, std::max(m->shininess, 1.0f));
-        glUniform3fv(g.mesh.emission, 1, glm::value_ptr(m->emission));
-        glUniform3f(g.mesh.flags, m->unlit ? 1.0f : 0.0f, m->transparent ? 1.0f : 0.0f, m->doubleSided ? 1.0f : 0.0f);
+        const int variant = m->texture ? 1 : 0;
+        if (variant != currentProgram) {
+          currentProgram = variant;
+          glUseProgram(g.meshes[variant].program);
+        }
+        const Gl::MeshProgram& mp = g.meshes[variant];
+        glUniform4fv(mp.color, 1, glm::value_ptr(m->color));
+        glUniform2fv(mp.uvScale, 1, glm::value_ptr(m->textureScale));
+        glUniform2f(mp.highlight, m->highlight, std::max(m->shininess, 1.0f));
+        glUniform3fv(mp.emission, 1, glm::value_ptr(m->emission));
+        glUniform3f(mp.flags, m->unlit ? 1.0f : 0.0f, m->transparent ? 1.0f : 0.0f, m->doubleSided ? 1.0f : 0.0f);
         if (m->texture) {
           UploadTexture(*m->texture);
           glBindTexture(GL_TEXTURE_2D, m->texture->gpu.id);
-          glUniform1f(g.mesh.hasTex, 1.0f);
-        } else {
-          glUniform1f(g.mesh.hasTex, 0.0f);
         }
         if (m->doubleSided) {
           glDisable(GL_CULL_FACE);
@@ -799,21 +887,38 @@ void Renderer::DrawCamera(const Camera& camera, glm::ivec2 size) {
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glUseProgram(g.skyProgram);
-    glm::mat4 invVp = glm::inverse(viewProj);
-    glUniformMatrix4fv(g.sky.invViewProj, 1, GL_FALSE, glm::value_ptr(invVp));
-    glUniform3fv(g.sky.cameraPos, 1, glm::value_ptr(eye));
+    const glm::mat4 skyViewProj = proj * glm::mat4(glm::mat3(view));
+    glUniformMatrix4fv(g.sky.viewProj, 1, GL_FALSE, glm::value_ptr(skyViewProj));
     glUniform3fv(g.sky.top, 1, glm::value_ptr(look.skyTop));
     glUniform3fv(g.sky.horizon, 1, glm::value_ptr(look.skyHorizon));
     glUniform3fv(g.sky.ground, 1, glm::value_ptr(look.ground));
-    glm::vec3 sunDir = -lightDir;
+    const glm::vec3 sunDir = -lightDir;
     glUniform3fv(g.sky.sunDir, 1, glm::value_ptr(sunDir));
-    glm::vec3 sunColor = light ? light->color : glm::vec3(0.0f);
+    const glm::vec3 sunColor = light ? light->color : glm::vec3(0.0f);
     glUniform3fv(g.sky.sunColor, 1, glm::value_ptr(sunColor));
-    glUniform1f(g.sky.sun, look.sun && light ? 1.0f : 0.0f);
-    glBindVertexArray(g.emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    const bool sun = look.sun && light;
+    glUniform1f(g.sky.sun, sun ? 1.0f : 0.0f);
+    glBindVertexArray(g.domeVao);
+    glDrawElements(GL_TRIANGLES, g.domeIndices, GL_UNSIGNED_INT, nullptr);
+    if (sun) {
+      // The disc, added over the sky's colour.
+      glm::vec3 right = glm::cross(sunDir, glm::vec3(0.0f, 1.0f, 0.0f));
+      if (glm::length(right) < 1e-4f) right = glm::vec3(1.0f, 0.0f, 0.0f);
+      right = glm::normalize(right);
+      const glm::vec3 up = glm::normalize(glm::cross(right, sunDir));
+      glUseProgram(g.sunProgram);
+      glUniformMatrix4fv(g.sun.viewProj, 1, GL_FALSE, glm::value_ptr(skyViewProj));
+      glUniform3fv(g.sun.dir, 1, glm::value_ptr(sunDir));
+      glUniform3fv(g.sun.right, 1, glm::value_ptr(right));
+      glUniform3fv(g.sun.up, 1, glm::value_ptr(up));
+      glUniform3fv(g.sun.color, 1, glm::value_ptr(sunColor));
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE);
+      glBindVertexArray(g.emptyVao);
+      glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+      glDisable(GL_BLEND);
+    }
     glDepthMask(GL_TRUE);
-    glUseProgram(g.meshProgram);
   }
   drawRuns(opaqueRuns, runs_.size());
   glDepthMask(GL_TRUE);
