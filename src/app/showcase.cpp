@@ -327,7 +327,6 @@ void BuildCanvas(Scene&, ShowcaseController& c) {
   // The fire button: hold to raise the scope, let go to lower it.
   Image& fire = CreateImage(canvas, "FireButton", {Anchor::BottomRight, {-60, 24}, {160, 160}}, Icons::Circle(),
                             theme.negative);
-  fire.dropShadow.enabled = true;
   CreateImage(fire.gameObject(), "FireIcon", {Anchor::Center, {0, 0}, {90, 90}}, Icons::Crosshair()).raycastTarget = false;
   auto& fireEvents = fire.gameObject().AddComponent<PointerEvents>();
   fireEvents.onPointerDown.AddListener("PointerDown", c, [&c] { c.ScopeUp(); });

@@ -112,7 +112,9 @@ void main() {
   vec3 shine = uEmission;
   if (uHighlight.x > 0.0 && ndl > 0.0) {
     vec3 h = normalize(v + toLight);
-    shine += uLightColor * (uHighlight.x * pow(max(dot(n, h), 0.0), uHighlight.y));
+    // Schlick's stand-in for pow(x, n): one division instead of a log and an exp.
+    float x = max(dot(n, h), 0.0);
+    shine += uLightColor * (uHighlight.x * x / (uHighlight.y - uHighlight.y * x + x));
   }
   float fog = uFog.z > 0.5 ? clamp((length(w.xyz - uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
   // Glass shows more of itself at grazing angles.

@@ -104,8 +104,11 @@ void Image::Populate(UiGeometry& out, const UiRect& rectIn, const glm::vec4& tin
     UiRect sr{r.min + dropShadow.offset - glm::vec2(dropShadow.spread), r.max + dropShadow.offset + glm::vec2(dropShadow.spread)};
     glm::vec4 sc = dropShadow.color;
     sc.w *= color.w * tint.w;
-    // The middle of a shadow lies under an opaque panel: not worth filling.
-    Sliced(out, *shadowSprite, sr, PackColor(sc), 1.0f / std::max(k, 0.05f), color.w * tint.w >= 0.995f);
+    // The middle of a shadow lies under an opaque panel (a nine-sliced image
+    // whose middle is filled): not worth filling. Anything else shows it.
+    const bool covers = type == ImageType::Sliced && color.w * tint.w >= 0.995f &&
+                        (s.centre == SpriteCentre::Flat || s.centre == SpriteCentre::VerticalGradient);
+    Sliced(out, *shadowSprite, sr, PackColor(sc), 1.0f / std::max(k, 0.05f), covers);
   }
   if (preserveAspect && s.size.x > 0 && s.size.y > 0) {
     float aspect = static_cast<float>(s.size.x) / static_cast<float>(s.size.y);
