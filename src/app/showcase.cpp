@@ -133,12 +133,12 @@ void BuildWorld(Scene& scene, ShowcaseController& controller) {
   auto wood = MakeTexturedMaterial(MakeWoodTexture(128, {0.72f, 0.5f, 0.3f, 1.0f}), glm::vec4(1.0f), {1, 1}, "Wood");
   auto darkWood = MakeMaterial({0.4f, 0.26f, 0.14f, 1.0f}, "Dark wood");
   auto metal = MakeMaterial({0.35f, 0.37f, 0.4f, 1.0f}, "Iron");
-  metal->specular = 0.4f;
+  metal->highlight = 0.4f;
   auto paint = MakeMaterial({0.85f, 0.3f, 0.25f, 1.0f}, "Red paint");
-  paint->specular = 0.25f;
+  paint->highlight = 0.25f;
   auto white = MakeMaterial({0.9f, 0.9f, 0.88f, 1.0f}, "White");
   auto blue = MakeMaterial({0.25f, 0.5f, 0.85f, 1.0f}, "Blue");
-  blue->specular = 0.3f;
+  blue->highlight = 0.3f;
   auto leaves = MakeMaterial({0.35f, 0.62f, 0.3f, 1.0f}, "Leaves");
   auto bark = MakeMaterial({0.45f, 0.32f, 0.2f, 1.0f}, "Bark");
   auto greenGlass = MakeGlassMaterial({0.2f, 0.65f, 0.3f, 0.45f}, "Green glass");
@@ -327,7 +327,6 @@ void BuildCanvas(Scene&, ShowcaseController& c) {
   // The fire button: hold to raise the scope, let go to lower it.
   Image& fire = CreateImage(canvas, "FireButton", {Anchor::BottomRight, {-60, 24}, {160, 160}}, Icons::Circle(),
                             theme.negative);
-  fire.dropShadow.enabled = true;
   CreateImage(fire.gameObject(), "FireIcon", {Anchor::Center, {0, 0}, {90, 90}}, Icons::Crosshair()).raycastTarget = false;
   auto& fireEvents = fire.gameObject().AddComponent<PointerEvents>();
   fireEvents.onPointerDown.AddListener("PointerDown", c, [&c] { c.ScopeUp(); });

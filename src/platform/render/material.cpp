@@ -13,7 +13,7 @@ Material::Material() : id_(NextMaterialId()) {}
 
 Material::Material(const Material& o)
     : name(o.name), color(o.color), texture(o.texture), textureScale(o.textureScale), transparent(o.transparent),
-      unlit(o.unlit), doubleSided(o.doubleSided), specular(o.specular), shininess(o.shininess),
+      unlit(o.unlit), doubleSided(o.doubleSided), highlight(o.highlight), shininess(o.shininess),
       emission(o.emission), id_(NextMaterialId()) {}
 
 std::shared_ptr<Material> MakeMaterial(const glm::vec4& color, std::string name) {
@@ -34,7 +34,7 @@ std::shared_ptr<Material> MakeTexturedMaterial(std::shared_ptr<Texture> texture,
 std::shared_ptr<Material> MakeGlassMaterial(const glm::vec4& color, std::string name) {
   auto m = MakeMaterial(color, std::move(name));
   m->transparent = true;
-  m->specular = 0.8f;
+  m->highlight = 0.8f;
   m->shininess = 96.0f;
   return m;
 }

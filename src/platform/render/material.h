@@ -33,7 +33,7 @@ struct Material {
   /// Both sides drawn (leaves, thin glass).
   bool doubleSided = false;
   /// Strength of the light's highlight, 0..1 (0 matte wood, 0.6 glass, 0.3 metal).
-  float specular = 0.0f;
+  float highlight = 0.0f;
   /// Tightness of the highlight, 4..256.
   float shininess = 32.0f;
   /// Light the surface gives off itself, added after lighting.

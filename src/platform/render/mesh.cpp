@@ -38,6 +38,22 @@ void Mesh::MarkChanged() {
   float r2 = 0.0f;
   for (const MeshVertex& v : vertices) r2 = std::max(r2, glm::dot(v.position - c, v.position - c));
   boundsRadius_ = std::sqrt(r2);
+  // Each part's own sphere, so parts off screen (terrain chunks) are skipped alone.
+  if (subMeshes.size() < 2) return;
+  for (SubMesh& s : subMeshes) {
+    if (s.indexCount == 0 || s.firstIndex + s.indexCount > indices.size()) {
+      s.radius = -1.0f;
+      continue;
+    }
+    glm::vec3 lo = vertices[indices[s.firstIndex]].position;
+    glm::vec3 hi = lo;
+    for (std::uint32_t k = s.firstIndex; k < s.firstIndex + s.indexCount; ++k) {
+      lo = glm::min(lo, vertices[indices[k]].position);
+      hi = glm::max(hi, vertices[indices[k]].position);
+    }
+    s.centre = (lo + hi) * 0.5f;
+    s.radius = glm::length(hi - lo) * 0.5f;
+  }
 }
 
 SubMesh Mesh::GetSubMesh(int index) const {

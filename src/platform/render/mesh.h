@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct MeshVertex {
 struct SubMesh {
   std::uint32_t firstIndex = 0;
   std::uint32_t indexCount = 0;
+  /// Bounding sphere of this part in mesh space (set by MarkChanged when
+  /// there are several parts); a negative radius means "use the mesh's".
+  glm::vec3 centre{0.0f};
+  float radius = -1.0f;
 };
 
 /// Packs a colour with components 0..1 into a vertex tint.
@@ -61,6 +66,19 @@ class Mesh {
   glm::vec3 boundsCenter() const { return (boundsMin_ + boundsMax_) * 0.5f; }
   /// Radius of the sphere around boundsCenter() that holds every vertex.
   float boundsRadius() const { return boundsRadius_; }
+
+  /// A simpler version drawn instead when the mesh covers fewer than
+  /// `lowDetailBelow` pixels across on screen; it may have its own simpler one.
+  /// It must have the same sub-meshes (material slots).
+  std::shared_ptr<Mesh> lowDetail;
+  float lowDetailBelow = 0.0f;
+
+  /// The version to draw at `pixels` across on screen (this one, or a simpler one).
+  const Mesh& ForScreenSize(float pixels) const {
+    const Mesh* m = this;
+    while (m->lowDetail && pixels < m->lowDetailBelow) m = m->lowDetail.get();
+    return *m;
+  }
 
   /// The renderer's copy on the GPU (0 until first drawn).
   struct Gpu {

@@ -34,6 +34,7 @@ class MeshRenderer : public Component {
   glm::mat3 cachedNormal{1.0f};
   glm::vec3 cachedCentre{0.0f};
   float cachedRadius = 0.0f;
+  float cachedScale = 1.0f;
 };
 
 /// Adds a mesh renderer with one material to `object`.

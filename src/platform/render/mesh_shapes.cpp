@@ -24,6 +24,16 @@ float Hash01(std::uint32_t& state) {
   return static_cast<float>(state & 0xFFFFFF) / static_cast<float>(0xFFFFFF);
 }
 
+// Screen sizes (pixels across) below which the next simpler version is drawn.
+constexpr float kLowDetailBelow = 90.0f;
+constexpr float kLowestDetailBelow = 28.0f;
+
+std::shared_ptr<Mesh> WithLowDetail(std::shared_ptr<Mesh> mesh, std::shared_ptr<Mesh> low, float below) {
+  mesh->lowDetail = std::move(low);
+  mesh->lowDetailBelow = below;
+  return mesh;
+}
+
 }  // namespace
 
 std::shared_ptr<Mesh> MakeBox(const glm::vec3& size) {
@@ -34,7 +44,9 @@ std::shared_ptr<Mesh> MakeBox(const glm::vec3& size) {
   return mesh;
 }
 
-std::shared_ptr<Mesh> MakeCylinder(float radius, float height, int segments) {
+namespace {
+
+std::shared_ptr<Mesh> BuildCylinder(float radius, float height, int segments) {
   auto mesh = NewMesh("Cylinder");
   MeshBuilder b(*mesh);
   b.AddLathe({{radius, -height * 0.5f}, {radius, height * 0.5f}}, std::max(3, segments), 0xFFFFFFFFu,
@@ -43,7 +55,7 @@ std::shared_ptr<Mesh> MakeCylinder(float radius, float height, int segments) {
   return mesh;
 }
 
-std::shared_ptr<Mesh> MakeSphere(float radius, int rings, int segments) {
+std::shared_ptr<Mesh> BuildSphere(float radius, int rings, int segments) {
   auto mesh = NewMesh("Sphere");
   rings = std::max(2, rings);
   std::vector<glm::vec2> profile;
@@ -61,11 +73,29 @@ std::shared_ptr<Mesh> MakeSphere(float radius, int rings, int segments) {
   return mesh;
 }
 
-std::shared_ptr<Mesh> MakeCapsule(float radius, float height, int segments) {
+}  // namespace
+
+std::shared_ptr<Mesh> MakeCylinder(float radius, float height, int segments) {
+  auto mesh = BuildCylinder(radius, height, segments);
+  if (segments < 12) return mesh;
+  auto low = WithLowDetail(BuildCylinder(radius, height, segments / 2), BuildCylinder(radius, height, 5),
+                           kLowestDetailBelow);
+  return WithLowDetail(mesh, low, kLowDetailBelow);
+}
+
+std::shared_ptr<Mesh> MakeSphere(float radius, int rings, int segments) {
+  auto mesh = BuildSphere(radius, rings, segments);
+  if (segments < 12) return mesh;
+  auto low = WithLowDetail(BuildSphere(radius, std::max(3, rings / 2), segments / 2), BuildSphere(radius, 3, 5),
+                           kLowestDetailBelow);
+  return WithLowDetail(mesh, low, kLowDetailBelow);
+}
+
+namespace {
+std::shared_ptr<Mesh> BuildCapsule(float radius, float height, int segments, int capRings) {
   auto mesh = NewMesh("Capsule");
   height = std::max(height, 2.0f * radius);
   const float half = height * 0.5f - radius;
-  const int capRings = 6;
   std::vector<glm::vec2> profile;
   for (int i = 0; i <= capRings; ++i) {
     float a = -kPi * 0.5f + (kPi * 0.5f) * static_cast<float>(i) / capRings;
@@ -86,6 +116,15 @@ std::shared_ptr<Mesh> MakeCapsule(float radius, float height, int segments) {
   }
   b.Finish();
   return mesh;
+}
+}  // namespace
+
+std::shared_ptr<Mesh> MakeCapsule(float radius, float height, int segments) {
+  auto mesh = BuildCapsule(radius, height, segments, 6);
+  if (segments < 12) return mesh;
+  auto low = WithLowDetail(BuildCapsule(radius, height, segments / 2, 3), BuildCapsule(radius, height, 5, 1),
+                           kLowestDetailBelow);
+  return WithLowDetail(mesh, low, kLowDetailBelow);
 }
 
 std::shared_ptr<Mesh> MakePlane(const glm::vec2& size, int subdivisions, float uvTiles) {
@@ -141,19 +180,28 @@ std::shared_ptr<Mesh> MakeTerrain(const TerrainDef& def) {
       b.AddVertex({x, y, z}, normal, {u * def.uvTiles, v * def.uvTiles}, color);
     }
   }
-  for (int zi = 0; zi < res; ++zi) {
-    for (int xi = 0; xi < res; ++xi) {
-      auto i = static_cast<std::uint32_t>(zi * n + xi);
-      auto un = static_cast<std::uint32_t>(n);
-      b.AddTriangle(i, i + un, i + un + 1);
-      b.AddTriangle(i, i + un + 1, i + 1);
+  // In square chunks (sub-meshes sharing the one material), so the parts
+  // behind the camera or to its sides are not drawn.
+  const int chunks = res >= 32 ? 4 : 1;
+  for (int cz = 0; cz < chunks; ++cz) {
+    for (int cx = 0; cx < chunks; ++cx) {
+      if (chunks > 1) b.BeginSubMesh();
+      for (int zi = cz * res / chunks; zi < (cz + 1) * res / chunks; ++zi) {
+        for (int xi = cx * res / chunks; xi < (cx + 1) * res / chunks; ++xi) {
+          auto i = static_cast<std::uint32_t>(zi * n + xi);
+          auto un = static_cast<std::uint32_t>(n);
+          b.AddTriangle(i, i + un, i + un + 1);
+          b.AddTriangle(i, i + un + 1, i + 1);
+        }
+      }
     }
   }
   b.Finish();
   return mesh;
 }
 
-std::shared_ptr<Mesh> MakeBottle(float height, const glm::vec4& capColor, const glm::vec4& labelColor) {
+namespace {
+std::shared_ptr<Mesh> BuildBottle(float height, const glm::vec4& capColor, const glm::vec4& labelColor, int segments) {
   auto mesh = NewMesh("Bottle");
   const float h = height;
   const float r = h * 0.13f;
@@ -165,17 +213,58 @@ std::shared_ptr<Mesh> MakeBottle(float height, const glm::vec4& capColor, const 
       {r * 0.93f, h * 0.63f}, {r * 0.7f, h * 0.7f},  {r * 0.42f, h * 0.76f}, {r * 0.36f, h * 0.82f},
       {r * 0.36f, h * 0.93f}, {r * 0.4f, h * 0.95f}, {r * 0.36f, h * 0.97f}, {0.0f, h * 0.97f},
   };
-  b.AddLathe(profile, 20);
+  b.AddLathe(profile, segments);
   b.BeginSubMesh();
   // Crown cap and a paper label just outside the glass.
-  b.AddLathe({{0.0f, h * 0.965f}, {r * 0.43f, h * 0.965f}, {r * 0.43f, h}, {0.0f, h}}, 16, PackColor(capColor));
-  b.AddLathe({{r * 1.015f, h * 0.2f}, {r * 1.015f, h * 0.48f}}, 20, PackColor(labelColor));
+  b.AddLathe({{0.0f, h * 0.965f}, {r * 0.43f, h * 0.965f}, {r * 0.43f, h}, {0.0f, h}}, std::max(5, segments * 4 / 5),
+             PackColor(capColor));
+  b.AddLathe({{r * 1.015f, h * 0.2f}, {r * 1.015f, h * 0.48f}}, segments, PackColor(labelColor));
   b.Finish();
   return mesh;
 }
 
+// A bottle a few pixels tall: its outline in four rings, the label as a band.
+std::shared_ptr<Mesh> BuildFarBottle(float height, const glm::vec4& capColor, const glm::vec4& labelColor) {
+  auto mesh = NewMesh("Bottle");
+  const float h = height;
+  const float r = h * 0.13f;
+  MeshBuilder b(*mesh);
+  b.BeginSubMesh();
+  b.AddLathe({{r, 0.0f}, {r, h * 0.58f}, {r * 0.4f, h * 0.76f}, {r * 0.36f, h * 0.97f}}, 5);
+  b.BeginSubMesh();
+  b.AddLathe({{r * 0.43f, h * 0.965f}, {r * 0.43f, h}}, 4, PackColor(capColor));
+  b.AddLathe({{r * 1.02f, h * 0.2f}, {r * 1.02f, h * 0.48f}}, 5, PackColor(labelColor));
+  b.Finish();
+  return mesh;
+}
+
+}  // namespace
+
+std::shared_ptr<Mesh> MakeBottle(float height, const glm::vec4& capColor, const glm::vec4& labelColor) {
+  auto lowest = BuildFarBottle(height, capColor, labelColor);
+  auto low = WithLowDetail(BuildBottle(height, capColor, labelColor, 10), lowest, kLowestDetailBelow);
+  return WithLowDetail(BuildBottle(height, capColor, labelColor, 20), low, kLowDetailBelow);
+}
+
 std::shared_ptr<Mesh> MakeCrate(float size) {
+  // Far away the frame is four corner posts.
+  auto low = NewMesh("Crate");
+  {
+    const float s = size;
+    const float beam = s * 0.12f;
+    const float e = (s - beam) * 0.5f;
+    MeshBuilder b(*low);
+    b.BeginSubMesh();
+    b.AddBox({0.0f, s * 0.5f, 0.0f}, glm::vec3(s - beam * 0.5f));
+    b.BeginSubMesh();
+    for (float x : {-e, e}) {
+      for (float z : {-e, e}) b.AddBox({x, s * 0.5f, z}, {beam, s, beam});
+    }
+    b.Finish();
+  }
   auto mesh = NewMesh("Crate");
+  mesh->lowDetail = low;
+  mesh->lowDetailBelow = kLowDetailBelow;
   const float s = size;
   const float beam = s * 0.12f;
   MeshBuilder b(*mesh);
@@ -204,12 +293,12 @@ std::shared_ptr<Mesh> MakeCrate(float size) {
   return mesh;
 }
 
-std::shared_ptr<Mesh> MakeBarrel(float height, float radius) {
+namespace {
+std::shared_ptr<Mesh> BuildBarrel(float height, float radius, int segments, int rows) {
   auto mesh = NewMesh("Barrel");
   MeshBuilder b(*mesh);
   b.BeginSubMesh();
   std::vector<glm::vec2> profile;
-  const int rows = 10;
   profile.push_back({0.0f, 0.0f});
   for (int i = 0; i <= rows; ++i) {
     float t = static_cast<float>(i) / rows;
@@ -217,18 +306,25 @@ std::shared_ptr<Mesh> MakeBarrel(float height, float radius) {
     profile.push_back({radius * bulge, height * t});
   }
   profile.push_back({0.0f, height});
-  b.AddLathe(profile, 24);
+  b.AddLathe(profile, segments);
   b.BeginSubMesh();
   for (float t : {0.1f, 0.32f, 0.68f, 0.9f}) {
     float bulge = 0.82f + 0.18f * std::sin(t * kPi);
     float rr = radius * bulge * 1.03f;
-    b.AddLathe({{rr, height * (t - 0.03f)}, {rr, height * (t + 0.03f)}}, 24);
+    b.AddLathe({{rr, height * (t - 0.03f)}, {rr, height * (t + 0.03f)}}, segments);
   }
   b.Finish();
   return mesh;
 }
+}  // namespace
 
-std::shared_ptr<Mesh> MakeCart() {
+std::shared_ptr<Mesh> MakeBarrel(float height, float radius) {
+  auto low = WithLowDetail(BuildBarrel(height, radius, 12, 4), BuildBarrel(height, radius, 6, 2), kLowestDetailBelow);
+  return WithLowDetail(BuildBarrel(height, radius, 24, 10), low, kLowDetailBelow);
+}
+
+namespace {
+std::shared_ptr<Mesh> BuildCart(int wheelSegments) {
   auto mesh = NewMesh("Cart");
   MeshBuilder b(*mesh);
   b.BeginSubMesh();
@@ -249,15 +345,32 @@ std::shared_ptr<Mesh> MakeCart() {
   b.BeginSubMesh();
   const float wheelR = 0.42f;
   for (float x : {-0.66f, 0.66f}) {
-    b.AddCylinder({x, wheelR, 0.25f}, {1.0f, 0.0f, 0.0f}, wheelR, 0.08f, 20);
-    b.AddCylinder({x * 1.05f, wheelR, 0.25f}, {1.0f, 0.0f, 0.0f}, 0.09f, 0.14f, 12);
+    b.AddCylinder({x, wheelR, 0.25f}, {1.0f, 0.0f, 0.0f}, wheelR, 0.08f, wheelSegments);
+    b.AddCylinder({x * 1.05f, wheelR, 0.25f}, {1.0f, 0.0f, 0.0f}, 0.09f, 0.14f, std::max(5, wheelSegments * 3 / 5));
   }
-  b.AddCylinder({0.0f, wheelR, 0.25f}, {1.0f, 0.0f, 0.0f}, 0.04f, 1.4f, 8);
+  b.AddCylinder({0.0f, wheelR, 0.25f}, {1.0f, 0.0f, 0.0f}, 0.04f, 1.4f, std::max(4, wheelSegments * 2 / 5));
   b.Finish();
   return mesh;
 }
+}  // namespace
 
-std::shared_ptr<Mesh> MakeTree(float height, TreeKind kind, std::uint32_t seed) {
+std::shared_ptr<Mesh> MakeCart() {
+  // Far away: the bed as one box, the wheels as flat discs.
+  auto far = NewMesh("Cart");
+  {
+    MeshBuilder b(*far);
+    b.BeginSubMesh();
+    b.AddBox({0.0f, 0.85f, 0.0f}, {1.1f, 0.48f, 1.6f});
+    b.AddBox({0.0f, 0.63f, -1.25f}, {0.86f, 0.06f, 0.9f});
+    b.BeginSubMesh();
+    for (float x : {-0.66f, 0.66f}) b.AddCylinder({x, 0.42f, 0.25f}, {1.0f, 0.0f, 0.0f}, 0.42f, 0.08f, 6);
+    b.Finish();
+  }
+  return WithLowDetail(BuildCart(20), WithLowDetail(BuildCart(8), far, kLowestDetailBelow), kLowDetailBelow);
+}
+
+namespace {
+std::shared_ptr<Mesh> BuildTree(float height, TreeKind kind, std::uint32_t seed, bool low) {
   auto mesh = NewMesh("Tree");
   std::uint32_t state = seed * 747796405u + 2891336453u;
   if (state == 0) state = 1;
@@ -265,7 +378,7 @@ std::shared_ptr<Mesh> MakeTree(float height, TreeKind kind, std::uint32_t seed) 
   b.BeginSubMesh();
   const float trunkH = kind == TreeKind::Pine ? height * 0.35f : height * 0.45f;
   const float trunkR = height * 0.035f;
-  b.AddLathe({{trunkR * 1.3f, 0.0f}, {trunkR, trunkH * 0.5f}, {trunkR * 0.75f, trunkH * 1.05f}}, 8);
+  b.AddLathe({{trunkR * 1.3f, 0.0f}, {trunkR, trunkH * 0.5f}, {trunkR * 0.75f, trunkH * 1.05f}}, low ? 5 : 8);
   b.BeginSubMesh();
   auto shade = [&](float base) {
     float v = base + (Hash01(state) - 0.5f) * 0.12f;
@@ -277,7 +390,7 @@ std::shared_ptr<Mesh> MakeTree(float height, TreeKind kind, std::uint32_t seed) 
     float r = height * 0.32f;
     float tierH = (height - y) / (tiers - 0.6f);
     for (int i = 0; i < tiers; ++i) {
-      b.AddCone({0.0f, y, 0.0f}, r * (0.9f + 0.2f * Hash01(state)), tierH * 1.1f, 9, shade(0.8f + 0.07f * i),
+      b.AddCone({0.0f, y, 0.0f}, r * (0.9f + 0.2f * Hash01(state)), tierH * 1.1f, low ? 6 : 9, shade(0.8f + 0.07f * i),
                 Hash01(state) * kPi);
       y += tierH * 0.6f;
       r *= 0.72f;
@@ -292,18 +405,42 @@ std::shared_ptr<Mesh> MakeTree(float height, TreeKind kind, std::uint32_t seed) 
       glm::vec3 c(std::cos(a) * d, trunkH + height * 0.22f + (Hash01(state) - 0.3f) * height * 0.15f,
                   std::sin(a) * d);
       std::vector<glm::vec2> profile;
-      const int rings = 4;
+      const int rings = low ? 2 : 4;
       for (int k = 0; k <= rings; ++k) {
         float t = -kPi * 0.5f + kPi * static_cast<float>(k) / rings;
         profile.push_back({rr * std::cos(t), rr * std::sin(t)});
       }
       profile.front().x = 0.0f;
       profile.back().x = 0.0f;
-      b.AddLathe(profile, 7, shade(0.78f + 0.05f * static_cast<float>(i % 3)), c);
+      b.AddLathe(profile, low ? 5 : 7, shade(0.78f + 0.05f * static_cast<float>(i % 3)), c);
     }
   }
   b.Finish();
   return mesh;
+}
+}  // namespace
+
+std::shared_ptr<Mesh> MakeTree(float height, TreeKind kind, std::uint32_t seed) {
+  // Far away: a trunk and one cone or one ball of leaves.
+  auto far = NewMesh("Tree");
+  {
+    MeshBuilder b(*far);
+    b.BeginSubMesh();
+    const float trunkH = kind == TreeKind::Pine ? height * 0.35f : height * 0.45f;
+    b.AddLathe({{height * 0.045f, 0.0f}, {height * 0.026f, trunkH}}, 4);
+    b.BeginSubMesh();
+    const std::uint32_t leaf = PackColor({0.82f, 0.86f, 0.82f, 1.0f});
+    if (kind == TreeKind::Pine) {
+      b.AddCone({0.0f, trunkH * 0.6f, 0.0f}, height * 0.3f, height - trunkH * 0.6f, 6, leaf);
+    } else {
+      const float rr = height * 0.34f;
+      b.AddLathe({{0.0f, -rr}, {rr * 0.9f, -rr * 0.4f}, {rr * 0.9f, rr * 0.4f}, {0.0f, rr}}, 6, leaf,
+                 {0.0f, trunkH + height * 0.22f, 0.0f});
+    }
+    b.Finish();
+  }
+  auto low = WithLowDetail(BuildTree(height, kind, seed, true), far, kLowestDetailBelow * 1.5f);
+  return WithLowDetail(BuildTree(height, kind, seed, false), low, kLowDetailBelow * 0.8f);
 }
 
 }  // namespace marksman::platform

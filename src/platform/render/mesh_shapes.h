@@ -8,6 +8,9 @@
 //   barrel: 0 staves and lids, 1 iron hoops
 //   cart:   0 wooden bed and handles, 1 wheels and axle
 //   tree:   0 trunk, 1 foliage (vertex-tinted shades of the material colour)
+// A terrain of resolution 32 or more comes in 16 square chunks, all drawn
+// with the renderer's one material (a sub-mesh past the last material uses
+// the last), each skipped on its own when out of view.
 #pragma once
 
 #include <cstdint>

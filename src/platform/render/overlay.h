@@ -14,6 +14,7 @@ namespace marksman::platform {
 enum class OverlayMode : std::uint8_t {
   Sprite = 0,  ///< RGBA from the sprite atlas (premultiplied), times the vertex colour
   Text = 1,    ///< distance field from the font atlas, in the vertex colour
+  Solid = 2,   ///< the vertex colour alone (no texture: much cheaper to fill)
 };
 
 struct OverlayVertex {
@@ -31,6 +32,8 @@ struct OverlayVertex {
 struct OverlayBatch {
   std::uint32_t firstIndex = 0;
   std::uint32_t indexCount = 0;
+  /// Every triangle of a batch is of one mode (each has its own shader).
+  OverlayMode mode = OverlayMode::Sprite;
   bool clipped = false;
   /// Scissor rectangle in window pixels (x, y, width, height) when clipped.
   glm::ivec4 clip{0};

@@ -3,8 +3,10 @@
 // light and environment, then the 2D overlay (the canvas) on top, in the
 // game's window.
 //
-// Per camera: clear (sky gradient, colour or depth), opaque draws sorted by
-// material then mesh, then transparent draws farthest first. Meshes outside
+// Per camera: clear (colour or depth), opaque draws sorted by material then
+// mesh, the sky gradient where nothing was drawn, then transparent draws
+// farthest first. Neighbouring draws of one mesh with one material go to the
+// GPU as a single instanced draw. Meshes outside
 // the view are skipped. The lists are reused, so a steady frame allocates
 // nothing.
 //
@@ -32,12 +34,19 @@ class Mesh;
 class MeshRenderer;
 class Window;
 
+/// One drawn copy of a mesh: its world matrix and the matrix for its normals.
+struct RenderInstance {
+  float model[16];
+  float normal[9];
+};
+
 /// Window size used when there is no window (pixels).
 inline constexpr glm::ivec2 kDefaultScreenSize{1280, 720};
 
 struct RenderStats {
   int cameras = 0;
-  int drawCalls = 0;      ///< mesh draws of the last frame
+  int drawCalls = 0;      ///< mesh draws of the last frame (each may draw many instances)
+  int instances = 0;      ///< meshes drawn
   int materialSwitches = 0;
   std::size_t triangles = 0;
   int culled = 0;         ///< sub-meshes skipped as outside every view
@@ -85,6 +94,13 @@ class Renderer : public Service {
     float distance = 0.0f;
   };
 
+  struct DrawRun {
+    std::size_t item = 0;           // first item of the run
+    std::size_t firstInstance = 0;  // in instances_
+    std::size_t count = 0;
+    bool blended = false;
+  };
+
   bool EnsureGl();
   void BuildOverlayList(glm::ivec2 size);
   void RenderFrame(std::uint32_t framebuffer, glm::ivec2 size);
@@ -99,6 +115,8 @@ class Renderer : public Service {
   std::vector<Camera*> cameras_;
   std::vector<DrawItem> opaque_;
   std::vector<DrawItem> transparent_;
+  std::vector<RenderInstance> instances_;
+  std::vector<DrawRun> runs_;
   OverlayDrawList overlayList_;
   RenderStats stats_;
 };

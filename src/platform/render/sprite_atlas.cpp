@@ -7,6 +7,52 @@
 
 namespace marksman::platform {
 
+namespace {
+
+glm::vec4 Straight(const glm::vec4& premultiplied) {
+  if (premultiplied.w <= 1e-6f) return glm::vec4(0.0f);
+  return {premultiplied.x / premultiplied.w, premultiplied.y / premultiplied.w, premultiplied.z / premultiplied.w,
+          premultiplied.w};
+}
+
+bool Near(const glm::vec4& a, const glm::vec4& b, float tolerance) {
+  return glm::all(glm::lessThanEqual(glm::abs(a - b), glm::vec4(tolerance)));
+}
+
+// Looks at the middle of a nine-sliced sprite for a plain colour or a plain vertical blend.
+void FindCentre(Sprite& sprite, const SpritePainter& painter) {
+  const int x0 = static_cast<int>(sprite.border.x);
+  const int x1 = sprite.size.x - static_cast<int>(sprite.border.z);
+  const int y0 = static_cast<int>(sprite.border.w);  // rows from the top
+  const int y1 = sprite.size.y - static_cast<int>(sprite.border.y);
+  if (x1 <= x0 || y1 <= y0) return;
+  const float tolerance = 1.5f / 255.0f;
+  for (int y = y0; y < y1; ++y) {
+    const glm::vec4 first = painter.At(x0, y);
+    for (int x = x0 + 1; x < x1; ++x) {
+      if (!Near(painter.At(x, y), first, tolerance)) return;  // detail across a row: sample it
+    }
+  }
+  const glm::vec4 top = painter.At(x0, y0);
+  const glm::vec4 bottom = painter.At(x0, y1 - 1);
+  bool flat = true;
+  for (int y = y0; y < y1; ++y) {
+    const float t = y1 - 1 > y0 ? static_cast<float>(y - y0) / static_cast<float>(y1 - 1 - y0) : 0.0f;
+    const glm::vec4 want = top + (bottom - top) * t;
+    if (!Near(painter.At(x0, y), want, 2.0f * tolerance)) return;
+    flat = flat && Near(painter.At(x0, y), top, tolerance);
+  }
+  if (top.w <= 0.0f && bottom.w <= 0.0f) {
+    sprite.centre = SpriteCentre::Empty;
+    return;
+  }
+  sprite.centre = flat ? SpriteCentre::Flat : SpriteCentre::VerticalGradient;
+  sprite.centreTop = Straight(top);
+  sprite.centreBottom = Straight(bottom);
+}
+
+}  // namespace
+
 SpriteAtlas& SpriteAtlas::Shared() {
   static SpriteAtlas atlas;
   return atlas;
@@ -71,6 +117,7 @@ const Sprite* SpriteAtlas::GetOrAdd(std::string_view name, int width, int height
   sprite->uvBottomLeft = {static_cast<float>(at.x) * inv, static_cast<float>(at.y + height) * inv};
   sprite->uvTopRight = {static_cast<float>(at.x + width) * inv, static_cast<float>(at.y) * inv};
   sprite->border = border;
+  if (border != glm::vec4(0.0f)) FindCentre(*sprite, painter);
   const Sprite* out = sprite.get();
   sprites_.emplace(std::string(name), std::move(sprite));
   ++version_;

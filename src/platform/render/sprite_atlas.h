@@ -17,6 +17,11 @@
 
 namespace marksman::platform {
 
+/// What the middle of a nine-sliced sprite holds, found when it is painted:
+/// a middle that is one colour, or a plain top-to-bottom blend, is drawn
+/// without sampling the atlas (much cheaper to fill on a software renderer).
+enum class SpriteCentre : unsigned char { Sampled, Empty, Flat, VerticalGradient };
+
 struct Sprite {
   std::string name;
   glm::ivec2 size{0};  ///< pixels in the atlas
@@ -25,6 +30,10 @@ struct Sprite {
   glm::vec2 uvTopRight{0.0f};
   /// Nine-slice borders in sprite pixels (left, bottom, right, top); all 0 for plain sprites.
   glm::vec4 border{0.0f};
+  SpriteCentre centre = SpriteCentre::Sampled;
+  /// Colours (straight alpha) at the top and the bottom of the middle, for Flat and VerticalGradient.
+  glm::vec4 centreTop{1.0f};
+  glm::vec4 centreBottom{1.0f};
   /// Atlas coordinates at fractions (0..1 from the bottom left) of the sprite.
   glm::vec2 UvAt(glm::vec2 fraction) const { return uvBottomLeft + (uvTopRight - uvBottomLeft) * fraction; }
 };

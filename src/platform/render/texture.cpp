@@ -166,8 +166,8 @@ std::shared_ptr<Texture> MakeGrassTexture(int size, const glm::vec4& base, std::
       float u = static_cast<float>(x) / size;
       float v = static_cast<float>(y) / size;
       float patches = Fbm(u, v, 4, seed);
-      float speck = static_cast<float>(HashInt(static_cast<std::uint32_t>(x + y * size) ^ seed) & 0xFF) / 255.0f;
-      float k = 0.8f + 0.35f * patches + (speck - 0.5f) * 0.18f;
+      float grain = static_cast<float>(HashInt(static_cast<std::uint32_t>(x + y * size) ^ seed) & 0xFF) / 255.0f;
+      float k = 0.8f + 0.35f * patches + (grain - 0.5f) * 0.18f;
       glm::vec4 c(base.x * k, base.y * (k * 1.02f), base.z * k * 0.95f, 1.0f);
       t->SetPixel(x, y, c);
     }

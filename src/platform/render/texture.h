@@ -58,7 +58,7 @@ std::shared_ptr<Texture> MakeNoiseTexture(int size, const glm::vec4& base, float
 std::shared_ptr<Texture> MakeWoodTexture(int size, const glm::vec4& base, int planks = 4, std::uint32_t seed = 1);
 /// Bricks in running bond with light mortar.
 std::shared_ptr<Texture> MakeBrickTexture(int size, const glm::vec4& brick, const glm::vec4& mortar);
-/// Grass: fine speckles of darker and lighter green over `base`.
+/// Grass: fine flecks of darker and lighter green over `base`.
 std::shared_ptr<Texture> MakeGrassTexture(int size, const glm::vec4& base, std::uint32_t seed = 1);
 
 }  // namespace marksman::platform

@@ -37,7 +37,7 @@ const Sprite* Panel() {
 const Sprite* PanelShadow() {
   return Get("PanelShadow", 144, 144, [](SpritePainter& p) {
     p.RoundedRect({24, 24}, {120, 120}, 30, Paint(vec4(0, 0, 0, 1.0f)).Blur(16));
-  }, glm::vec4(64.0f), 144.0f);
+  }, glm::vec4(42.0f), 144.0f);  // slices just wide enough for the blur
 }
 
 const Sprite* Button() {

@@ -17,7 +17,8 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-void Sliced(UiGeometry& out, const Sprite& s, const UiRect& r, std::uint32_t color, float ppuMultiplier) {
+void Sliced(UiGeometry& out, const Sprite& s, const UiRect& r, std::uint32_t color, float ppuMultiplier,
+            bool skipCentre = false) {
   // Borders in widget units, shrunk together when the rectangle is too small for them.
   glm::vec4 b = s.border / std::max(ppuMultiplier, 1e-3f);
   float sx = std::min(1.0f, r.width() / std::max(b.x + b.z, 1e-3f));
@@ -29,10 +30,18 @@ void Sliced(UiGeometry& out, const Sprite& s, const UiRect& r, std::uint32_t col
   const glm::vec2 size(s.size);
   const float us[4] = {0.0f, s.border.x / size.x, 1.0f - s.border.z / size.x, 1.0f};
   const float vs[4] = {0.0f, s.border.y / size.y, 1.0f - s.border.w / size.y, 1.0f};
+  // The eight edges first, then the middle: a plain middle is drawn solid,
+  // and one change of batch per image is all it costs.
+  const bool solidCentre = s.centre == SpriteCentre::Flat || s.centre == SpriteCentre::VerticalGradient;
   for (int j = 0; j < 3; ++j) {
     for (int i = 0; i < 3; ++i) {
+      if (i == 1 && j == 1 && (skipCentre || solidCentre || s.centre == SpriteCentre::Empty)) continue;
       out.Quad({xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, s.UvAt({us[i], vs[j]}), s.UvAt({us[i + 1], vs[j + 1]}), color);
     }
+  }
+  if (solidCentre && !skipCentre) {
+    const glm::vec4 tint = UnpackColor(color);
+    out.SolidQuad({xs[1], ys[1]}, {xs[2], ys[2]}, PackColor(tint * s.centreBottom), PackColor(tint * s.centreTop));
   }
 }
 
@@ -47,7 +56,7 @@ glm::vec2 EdgePoint(const UiRect& r, float angle) {
 }
 
 void Radial(UiGeometry& out, const Sprite& s, const UiRect& r, std::uint32_t color, float amount, int origin,
-            bool clockwise) {
+            bool clockwise, OverlayMode mode = OverlayMode::Sprite) {
   if (amount <= 0.0f) return;
   auto uvOf = [&](glm::vec2 p) { return s.UvAt((p - r.min) / glm::max(r.size(), glm::vec2(1e-6f))); };
   const float start = static_cast<float>(((origin % 4) + 4) % 4) * kPi * 0.5f;
@@ -77,7 +86,7 @@ void Radial(UiGeometry& out, const Sprite& s, const UiRect& r, std::uint32_t col
   for (int k = 0; k + 1 < n; ++k) {
     glm::vec2 p0 = EdgePoint(r, start + dir * cuts[k]);
     glm::vec2 p1 = EdgePoint(r, start + dir * cuts[k + 1]);
-    out.Triangle(c, p0, p1, uvc, uvOf(p0), uvOf(p1), color);
+    out.Triangle(c, p0, p1, uvc, uvOf(p0), uvOf(p1), color, mode);
   }
 }
 
@@ -95,7 +104,11 @@ void Image::Populate(UiGeometry& out, const UiRect& rectIn, const glm::vec4& tin
     UiRect sr{r.min + dropShadow.offset - glm::vec2(dropShadow.spread), r.max + dropShadow.offset + glm::vec2(dropShadow.spread)};
     glm::vec4 sc = dropShadow.color;
     sc.w *= color.w * tint.w;
-    Sliced(out, *shadowSprite, sr, PackColor(sc), 1.0f / std::max(k, 0.05f));
+    // The middle of a shadow lies under an opaque panel (a nine-sliced image
+    // whose middle is filled): not worth filling. Anything else shows it.
+    const bool covers = type == ImageType::Sliced && color.w * tint.w >= 0.995f &&
+                        (s.centre == SpriteCentre::Flat || s.centre == SpriteCentre::VerticalGradient);
+    Sliced(out, *shadowSprite, sr, PackColor(sc), 1.0f / std::max(k, 0.05f), covers);
   }
   if (preserveAspect && s.size.x > 0 && s.size.y > 0) {
     float aspect = static_cast<float>(s.size.x) / static_cast<float>(s.size.y);
@@ -109,7 +122,7 @@ void Image::Populate(UiGeometry& out, const UiRect& rectIn, const glm::vec4& tin
     r = {centre - size * 0.5f, centre + size * 0.5f};
   }
   if (!sprite) {
-    // A solid fill samples the middle of the white square.
+    // A plain fill needs no texture.
     glm::vec2 uv = s.UvAt({0.5f, 0.5f});
     if (type == ImageType::Filled) {
       const float f = fillAmount_;
@@ -120,11 +133,12 @@ void Image::Populate(UiGeometry& out, const UiRect& rectIn, const glm::vec4& tin
         float h = r.height() * f;
         if (fillOrigin == 1) r.min.y = r.max.y - h; else r.max.y = r.min.y + h;
       } else {
-        Radial(out, s, r, c, f, fillOrigin, fillClockwise);
+        Radial(out, s, r, c, f, fillOrigin, fillClockwise, OverlayMode::Solid);
         return;
       }
     }
-    out.Quad(r.min, r.max, uv, uv, c);
+    (void)uv;
+    out.SolidQuad(r.min, r.max, c, c);
     return;
   }
   switch (type) {

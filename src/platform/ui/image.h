@@ -11,7 +11,7 @@ namespace marksman::platform {
 enum class ImageType : unsigned char { Simple, Sliced, Filled };
 enum class FillMethod : unsigned char { Horizontal, Vertical, Radial360 };
 
-/// A soft shadow drawn under an image (panels lifted off the screen).
+/// A soft rounded-rectangle shadow drawn under an image (panels and buttons lifted off the screen).
 struct DropShadow {
   bool enabled = false;
   glm::vec4 color{0.0f, 0.0f, 0.0f, 0.5f};

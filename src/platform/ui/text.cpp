@@ -69,12 +69,21 @@ void Text::Populate(UiGeometry& out, const UiRect& rect, const glm::vec4& tint) 
     const float reach = static_cast<float>(FontAtlas::kPadding) / FontAtlas::kBakeSize;  // em
     const int edge = std::clamp(static_cast<int>(std::lround(FontAtlas::kEdgeValue * (1.0f - widenEm / reach))), 8, 250);
     const auto soft = static_cast<std::uint8_t>(std::clamp(softness, 0.0f, 1.0f) * 90.0f);
+    // The field reaches kPadding pixels past the outline; a pass only needs
+    // as far as its edge goes out, plus room to smooth it, so the quad is
+    // trimmed to that (fewer pixels to fill).
+    const float keep = widenEm * FontAtlas::kBakeSize + 3.0f + softness * 4.0f;
+    const float trimPx = std::max(0.0f, static_cast<float>(FontAtlas::kPadding) - keep);
+    const glm::vec2 trimEm(trimPx / FontAtlas::kBakeSize);
+    const glm::vec2 trimUv(trimPx / FontAtlas::kWidth, trimPx / FontAtlas::kHeight);
     for (const PlacedGlyph& g : layout_.glyphs) {
       if (!font.Bake(g.style, g.codepoint)) continue;
       const GlyphInfo& info = font.Glyph(g.style, g.codepoint);
       glm::vec2 origin = rect.min + g.pen + offsetEm * g.size;
       glm::vec4 c = flat ? *flat * glm::vec4(1.0f, 1.0f, 1.0f, fade) : UnpackColor(g.color) * tint;
-      out.Quad(origin + info.quadMin * g.size, origin + info.quadMax * g.size, info.uvBottomLeft, info.uvTopRight,
+      // Rows are stored from the top, so the bottom-left corner has the larger v.
+      out.Quad(origin + (info.quadMin + trimEm) * g.size, origin + (info.quadMax - trimEm) * g.size,
+               info.uvBottomLeft + glm::vec2(trimUv.x, -trimUv.y), info.uvTopRight + glm::vec2(-trimUv.x, trimUv.y),
                PackColor(c), OverlayMode::Text, static_cast<std::uint8_t>(edge), soft);
     }
   };

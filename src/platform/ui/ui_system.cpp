@@ -95,8 +95,13 @@ void UiSystem::Layout(float realDelta) {
   for (const auto& e : ComponentRegistry<Canvas>::List()) {
     if (e.engine == &engine_) canvases_.push_back(e.item);
   }
-  std::stable_sort(canvases_.begin(), canvases_.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  // By sorting order, keeping the order of creation among equals. An
+  // insertion sort: there are a handful, and it needs no buffer.
+  for (std::size_t i = 1; i < canvases_.size(); ++i) {
+    for (std::size_t j = i; j > 0 && canvases_[j - 1]->sortingOrder > canvases_[j]->sortingOrder; --j) {
+      std::swap(canvases_[j - 1], canvases_[j]);
+    }
+  }
   const glm::vec2 screen(ScreenSize());
   auto walkAll = [&] {
     elements_.clear();
@@ -231,41 +236,28 @@ void UiSystem::Walk(GameObject& object, const Frame& parent, int clip, int canva
 void UiSystem::BuildOverlay(OverlayDrawList& out, glm::ivec2 pixelSize) {
   Layout(0.0f);
   const glm::vec2 px(pixelSize);
-  int batchClip = -2;
-  float batchScale = 1.0f;
-  auto closeBatch = [&] {
-    if (out.batches.empty()) return;
-    OverlayBatch& b = out.batches.back();
-    b.indexCount = static_cast<std::uint32_t>(out.indices.size()) - b.firstIndex;
-  };
+  UiGeometry geometry(out);
   for (const Element& e : elements_) {
+    // Skip what cannot be seen: clear, outside its clip or the screen.
+    if (e.graphic->color.w <= 0.0f) continue;
     Canvas* canvas = canvases_[static_cast<std::size_t>(e.canvas)];
     const float scale = canvas->ScaleFactorFor(px);
-    if (e.clip != batchClip || scale != batchScale) {
-      closeBatch();
-      OverlayBatch b;
-      b.firstIndex = static_cast<std::uint32_t>(out.indices.size());
-      if (e.clip >= 0) {
-        const UiRect& c = clips_[static_cast<std::size_t>(e.clip)];
-        b.clipped = true;
-        glm::ivec2 lo(static_cast<int>(std::floor(c.min.x * scale)), static_cast<int>(std::floor(c.min.y * scale)));
-        glm::ivec2 hi(static_cast<int>(std::ceil(c.max.x * scale)), static_cast<int>(std::ceil(c.max.y * scale)));
-        b.clip = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
-      }
-      out.batches.push_back(b);
-      batchClip = e.clip;
-      batchScale = scale;
-    }
-    // Skip what cannot be seen: outside its clip or the screen.
     UiRect bounds = e.rect->CanvasRect();
     UiRect visible{{0.0f, 0.0f}, px / scale};
     if (e.clip >= 0) visible = visible.Intersect(clips_[static_cast<std::size_t>(e.clip)]);
     if (!bounds.Overlaps(visible)) continue;
+    glm::ivec4 clip(0);
+    if (e.clip >= 0) {
+      const UiRect& c = clips_[static_cast<std::size_t>(e.clip)];
+      glm::ivec2 lo(static_cast<int>(std::floor(c.min.x * scale)), static_cast<int>(std::floor(c.min.y * scale)));
+      glm::ivec2 hi(static_cast<int>(std::ceil(c.max.x * scale)), static_cast<int>(std::ceil(c.max.y * scale)));
+      clip = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    }
     glm::mat3 toPixels = glm::mat3(glm::vec3(scale, 0, 0), glm::vec3(0, scale, 0), glm::vec3(0, 0, 1)) * e.rect->toCanvas();
-    UiGeometry geometry(out, toPixels, scale);
+    geometry.Begin(toPixels, scale, e.clip >= 0, clip);
     e.graphic->Populate(geometry, e.rect->rect(), e.graphic->stateTint);
   }
-  closeBatch();
+  geometry.Finish();
 }
 
 // ---------------------------------------------------------------- hits

@@ -35,7 +35,7 @@ struct Place {
 
 /// The game's colours.
 struct UiTheme {
-  glm::vec4 panel{0.09f, 0.12f, 0.2f, 0.94f};
+  glm::vec4 panel{0.09f, 0.12f, 0.2f, 1.0f};
   glm::vec4 panelInner{0.16f, 0.2f, 0.3f, 1.0f};
   glm::vec4 accent{1.0f, 0.62f, 0.12f, 1.0f};    ///< main actions (play, next)
   glm::vec4 positive{0.27f, 0.76f, 0.32f, 1.0f}; ///< confirmations, rewards

@@ -1,0 +1,211 @@
+// Frame time of a full game-like frame: 500 meshes and a full canvas,
+// drawn at 1280x720 in a window under Xvfb (Mesa's software renderer), and
+// the canvas's own work (layout and overlay, no GL) on its own.
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/core/engine.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/mesh_shapes.h"
+#include "platform/render/renderer.h"
+#include "platform/render/virtual_display.h"
+#include "platform/render/window.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/layout_group.h"
+#include "platform/ui/presentation.h"
+#include "platform/ui/ui_system.h"
+#include "platform/ui/widgets.h"
+
+namespace {
+
+using namespace marksman::platform;
+
+void BuildWorld(Scene& scene, int meshCount) {
+  GameObject& env = scene.CreateObject("Environment");
+  env.AddComponent<RenderEnvironment>();
+  GameObject& sun = scene.CreateObject("Sun");
+  sun.transform().SetEulerAngles({45.0f, 30.0f, 0.0f});
+  sun.AddComponent<Light>();
+  GameObject& cam = scene.CreateObject("Main Camera");
+  cam.SetTag("MainCamera");
+  cam.transform().SetPosition({0.0f, 4.0f, -12.0f});
+  cam.transform().SetEulerAngles({15.0f, 0.0f, 0.0f});
+  Camera& camera = cam.AddComponent<Camera>();
+  camera.cullingMask = ~(1u << 5);
+
+  TerrainDef t;
+  t.size = {300.0f, 300.0f};
+  t.resolution = 96;
+  t.height = [](float x, float z) { return 2.0f * std::sin(x * 0.05f) * std::cos(z * 0.04f); };
+  GameObject& ground = scene.CreateObject("Terrain");
+  AddMeshRenderer(ground, MakeTerrain(t), MakeTexturedMaterial(MakeGrassTexture(128, {0.5f, 0.75f, 0.35f, 1})));
+
+  // A dozen materials and every prop kind, as a busy level would have.
+  auto wood = MakeTexturedMaterial(MakeWoodTexture(128, {0.7f, 0.5f, 0.3f, 1}));
+  auto dark = MakeMaterial({0.4f, 0.26f, 0.14f, 1});
+  auto metal = MakeMaterial({0.35f, 0.37f, 0.4f, 1});
+  auto glassA = MakeGlassMaterial({0.2f, 0.65f, 0.3f, 0.45f});
+  auto glassB = MakeGlassMaterial({0.55f, 0.3f, 0.1f, 0.5f});
+  auto label = MakeMaterial({1, 1, 1, 1});
+  auto leaves = MakeMaterial({0.35f, 0.62f, 0.3f, 1});
+  auto bark = MakeMaterial({0.45f, 0.32f, 0.2f, 1});
+  auto red = MakeMaterial({0.85f, 0.3f, 0.25f, 1});
+  auto blue = MakeMaterial({0.25f, 0.5f, 0.85f, 1});
+  struct Kind {
+    std::shared_ptr<Mesh> mesh;
+    std::vector<std::shared_ptr<Material>> materials;
+  };
+  const Kind kinds[] = {
+      {MakeBottle(0.35f), {glassA, label}}, {MakeBottle(0.3f), {glassB, label}}, {MakeCrate(0.8f), {wood, dark}},
+      {MakeBarrel(), {wood, metal}},         {MakeBox({0.6f, 0.6f, 0.6f}), {blue}}, {MakeSphere(0.4f), {red}},
+      {MakeCylinder(0.3f, 0.8f), {red}},     {MakeCapsule(0.25f, 0.9f), {metal}}, {MakeTree(4.0f), {bark, leaves}},
+      {MakeTree(3.5f, TreeKind::Round, 2), {bark, leaves}}, {MakeCart(), {wood, dark}},
+  };
+  const int perRow = 25;
+  for (int i = 0; i < meshCount; ++i) {
+    const Kind& k = kinds[static_cast<std::size_t>(i) % std::size(kinds)];
+    GameObject& o = scene.CreateObject("Prop");
+    float x = (static_cast<float>(i % perRow) - perRow * 0.5f) * 1.6f;
+    float z = static_cast<float>(i / perRow) * 2.0f;
+    o.transform().SetPosition({x, 0.0f, z});
+    auto& r = o.AddComponent<MeshRenderer>();
+    r.mesh = k.mesh;
+    r.materials = k.materials;
+  }
+}
+
+// A full screen: the top bar, the score bar and bullets, two panels, a level list, icons and the fire button.
+void BuildCanvas() {
+  const UiTheme& theme = Theme();
+  GameObject& canvas = CreateCanvas("Canvas");
+  GameObject& coins = CreatePanel(canvas, "CoinPill", {Anchor::TopLeft, {40, -36}, {330, 96}});
+  CreateImage(coins, "CoinIcon", {Anchor::Left, {12, 0}, {76, 76}}, Icons::Coin());
+  CreateLabel(coins, "CoinText", {Anchor::Left, {104, 0}, {210, 70}}, "1,250", 52, theme.gold, TextAlign::MiddleLeft, true);
+  CreateLabel(canvas, "Title", {Anchor::Top, {0, -30}, {900, 90}}, "LEVEL 12", 64, theme.text, TextAlign::MiddleCenter, true);
+  CreateIconButton(canvas, "PauseButton", {Anchor::TopRight, {-40, -36}, {110, 110}}, Icons::Pause(), theme.accent);
+  Image& bar = CreateProgressBar(canvas, "Score_bar", {Anchor::Top, {0, -140}, {640, 46}});
+  bar.SetFillAmount(0.6f);
+  GameObject& bullets = CreateUiObject("Bullets", canvas);
+  ApplyPlace(bullets, {Anchor::Top, {0, -200}, {640, 90}});
+  LayoutGroup& row = bullets.AddComponent<LayoutGroup>();
+  row.kind = LayoutKind::Horizontal;
+  row.spacing = {14, 0};
+  for (int i = 0; i < 8; ++i) CreateImage(bullets, "Bullet_Icon", {Anchor::Center, {0, 0}, {32, 86}}, Icons::Bullet());
+  GameObject& left = CreatePanel(canvas, "Panel", {Anchor::Left, {32, 20}, {540, 660}});
+  for (int i = 0; i < 4; ++i) {
+    CreateButton(left, "Button" + std::to_string(i), {Anchor::Top, {(i % 2) ? 124.0f : -124.0f, -96.0f - 108.0f * (i / 2)}, {226, 92}},
+                 i % 2 ? "SHOP" : "PLAY", i % 2 ? theme.neutral : theme.accent);
+  }
+  CreateSlider(left, "Music", {Anchor::Top, {36, -372}, {390, 52}}, 0.0f, 1.0f, 0.7f);
+  CreateSlider(left, "Sound", {Anchor::Top, {36, -444}, {390, 52}}, 0.0f, 1.0f, 0.3f);
+  CreateRichLabel(left, "Rich", {Anchor::Bottom, {0, 30}, {480, 140}},
+                  "<b>Rich</b> text in <color=#ffc933>colour</color>,\n<size=+14>bigger</size> and <size=-10>smaller</size>", 34);
+  GameObject& right = CreatePanel(canvas, "LevelPanel", {Anchor::Right, {-32, 20}, {560, 660}});
+  ScrollView& list = CreateScrollView(right, "LevelScroll", {Anchor::Bottom, {0, 20}, {524, 550}}, {136, 136}, {18, 18});
+  for (int i = 0; i < 100; ++i) {
+    Button& b = CreateButton(list.content->gameObject(), "Level" + std::to_string(i + 1), {}, "");
+    CreateRichLabel(b.gameObject(), "LevelNo", {Anchor::Center, {0, 4}, {126, 118}},
+                    std::to_string(i + 1) + "\n<size=-20>Level</size>", 48, theme.text, TextAlign::MiddleCenter, true);
+  }
+  GameObject& strip = CreatePanel(canvas, "IconStrip", {Anchor::Bottom, {0, 24}, {620, 210}});
+  CreateImage(strip, "Rifle", {Anchor::BottomLeft, {20, 10}, {280, 88}}, Icons::SniperRifle()).preserveAspect = true;
+  CreateImage(strip, "Shotgun", {Anchor::BottomRight, {-20, 10}, {280, 88}}, Icons::Shotgun()).preserveAspect = true;
+  CreateImage(canvas, "FireButton", {Anchor::BottomRight, {-60, 24}, {160, 160}}, Icons::Circle(), theme.negative);
+}
+
+// The machine's one-minute load average while the run ended (other work
+// shares the software renderer's threads, so the frame time depends on it).
+double LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double load = -1.0;
+  if (in) in >> load;
+  return load;
+}
+
+struct WindowedScene {
+  std::unique_ptr<VirtualDisplay> display;
+  Window window;
+  std::unique_ptr<Engine> engine;
+  Presentation presentation;
+  std::string error;
+
+  bool Open(int meshes) {
+    if (!std::getenv("DISPLAY") || VirtualDisplay::Available()) {
+      display = VirtualDisplay::Start(1280, 720, error);
+      if (!display) return false;
+    }
+    WindowDef def;
+    def.vsync = false;
+    if (!window.Open(def, error)) return false;
+    engine = std::make_unique<Engine>(EngineConfig{});
+    engine->scenes().Register("Bench", [meshes](Scene& scene) {
+      BuildWorld(scene, meshes);
+      BuildCanvas();
+    });
+    presentation = InstallRenderAndUi(*engine, &window);
+    engine->StartWithScene(0);
+    return true;
+  }
+  void Frame() {
+    window.PollEvents(engine->input());
+    engine->Frame(1.0 / 60.0);
+    window.Present();
+  }
+  ~WindowedScene() { engine.reset(); }
+};
+
+void BM_FullFrame(benchmark::State& state) {
+  WindowedScene s;
+  if (!s.Open(static_cast<int>(state.range(0)))) {
+    state.SkipWithError(("no window: " + s.error).c_str());
+    return;
+  }
+  for (int i = 0; i < 10; ++i) s.Frame();  // uploads and first layouts
+  const std::clock_t cpuStart = std::clock();
+  for (auto _ : state) s.Frame();
+  // CPU time of every thread (the game's and the software renderer's), per frame.
+  const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  const RenderStats& stats = s.presentation.renderer->stats();
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["draws"] = stats.drawCalls;
+  state.counters["meshes"] = stats.instances;
+  state.counters["culled"] = stats.culled;
+  state.counters["load1"] = LoadAverage();
+  state.counters["cpuAllThreadsMs"] = cpuMs / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  state.counters["materials"] = stats.materialSwitches;
+  state.counters["triangles"] = static_cast<double>(stats.triangles);
+  state.counters["overlayVerts"] = static_cast<double>(stats.overlayVertices);
+}
+BENCHMARK(BM_FullFrame)->Arg(0)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The canvas's frame work without drawing: layout, button states, overlay building.
+void BM_CanvasFrameHeadless(benchmark::State& state) {
+  Engine engine(EngineConfig{});
+  engine.scenes().Register("Bench", [](Scene&) { BuildCanvas(); });
+  Presentation p = InstallRenderAndUi(engine, nullptr);
+  engine.StartWithScene(0);
+  OverlayDrawList list;
+  for (int i = 0; i < 10; ++i) {
+    engine.Frame();
+    list.Clear();
+    p.ui->BuildOverlay(list, {1280, 720});
+  }
+  for (auto _ : state) {
+    engine.Frame();
+    list.Clear();
+    p.ui->BuildOverlay(list, {1280, 720});
+    benchmark::DoNotOptimize(list.vertices.data());
+  }
+  state.counters["vertices"] = static_cast<double>(list.vertices.size());
+}
+BENCHMARK(BM_CanvasFrameHeadless)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/log.h"
+#include "platform/render/font.h"
+#include "platform/render/sprite_atlas.h"
+#include "platform/render/sprite_painter.h"
+
+namespace marksman::platform {
+namespace {
+
+TEST(SpritePainter, ShapesAreAntiAliasedAndEraseCutsThemOut) {
+  SpritePainter p(100, 100);
+  p.Circle({50, 50}, 40.25f, glm::vec4(1.0f));
+  EXPECT_NEAR(p.At(50, 50).w, 1.0f, 1e-5f);
+  EXPECT_EQ(p.At(2, 2).w, 0.0f);
+  // A pixel the edge runs through is part covered: its centre is a quarter pixel inside.
+  EXPECT_NEAR(p.At(90, 50).w, 0.25f, 0.01f);
+  p.Line({0, 50}, {100, 50}, 10, Paint(glm::vec4(1.0f)).Erase());
+  EXPECT_EQ(p.At(50, 50).w, 0.0f);
+  EXPECT_NEAR(p.At(50, 30).w, 1.0f, 1e-5f);
+  // Colours are stored premultiplied, ready for blending.
+  SpritePainter q(10, 10, 10.0f);
+  q.RoundedRect({0, 0}, {10, 10}, 0, glm::vec4(1.0f, 0.5f, 0.0f, 0.5f));
+  EXPECT_NEAR(q.At(5, 5).x, 0.5f, 1e-5f);
+  EXPECT_NEAR(q.At(5, 5).y, 0.25f, 1e-5f);
+}
+
+TEST(SpriteAtlas, ASpriteIsPaintedOnceAndFoundByName) {
+  SpriteAtlas atlas;
+  int painted = 0;
+  auto paint = [&](SpritePainter& p) {
+    ++painted;
+    p.Circle({50, 50}, 50, glm::vec4(1.0f));
+  };
+  const Sprite* a = atlas.GetOrAdd("Dot", 32, 32, paint, glm::vec4(4.0f));
+  const Sprite* b = atlas.GetOrAdd("Dot", 64, 64, paint);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(painted, 1);
+  EXPECT_EQ(atlas.Find("Dot"), a);
+  EXPECT_EQ(atlas.Find("Nothing"), nullptr);
+  EXPECT_EQ(a->border, glm::vec4(4.0f));
+  // Rows are stored from the top, so the sprite's bottom has the larger v.
+  EXPECT_GT(a->uvBottomLeft.y, a->uvTopRight.y);
+  EXPECT_LT(a->uvBottomLeft.x, a->uvTopRight.x);
+  EXPECT_NEAR((a->uvTopRight.x - a->uvBottomLeft.x) * SpriteAtlas::kSize, 32.0f, 1e-3f);
+}
+
+TEST(SpriteAtlas, PlainMiddlesOfNineSlicedSpritesAreFoundWhenPainted) {
+  SpriteAtlas atlas;
+  const glm::vec4 border(16.0f);
+  const Sprite* flat = atlas.GetOrAdd("Flat", 64, 64, [](SpritePainter& p) {
+    p.RoundedRect({1, 1}, {99, 99}, 20, glm::vec4(1.0f, 0.5f, 0.0f, 1.0f));
+  }, border);
+  EXPECT_EQ(flat->centre, SpriteCentre::Flat);
+  EXPECT_NEAR(flat->centreTop.y, 0.5f, 0.01f);
+  const Sprite* blend = atlas.GetOrAdd("Blend", 64, 64, [](SpritePainter& p) {
+    p.RoundedRect({0, 0}, {100, 100}, 0, Paint(glm::vec4(1.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), {0, 0}, {0, 100}));
+  }, border);
+  EXPECT_EQ(blend->centre, SpriteCentre::VerticalGradient);
+  EXPECT_GT(blend->centreTop.x, blend->centreBottom.x);  // lighter at the top, as painted
+  const Sprite* ring = atlas.GetOrAdd("Ring", 64, 64, [](SpritePainter& p) {
+    p.RoundedRectOutline({1, 1}, {99, 99}, 20, 8, glm::vec4(1.0f));
+  }, border);
+  EXPECT_EQ(ring->centre, SpriteCentre::Empty);
+  const Sprite* spot = atlas.GetOrAdd("Spot", 64, 64, [](SpritePainter& p) {
+    p.Circle({50, 50}, 10, glm::vec4(1.0f));
+  }, border);
+  EXPECT_EQ(spot->centre, SpriteCentre::Sampled);
+}
+
+TEST(SpriteAtlas, AFullAtlasFallsBackToWhiteWithALogLine) {
+  SpriteAtlas atlas;
+  ClearRecentLog();
+  const int big = SpriteAtlas::kSize / 2 - 2 * SpriteAtlas::kPadding;
+  for (int i = 0; i < 3; ++i) ASSERT_NE(atlas.GetOrAdd("Big" + std::to_string(i), big, big, {}), atlas.White());
+  // The white square took a strip at the top, so a fourth quarter no longer fits.
+  const Sprite* s = atlas.GetOrAdd("TooMany", big, big, {});
+  EXPECT_EQ(s, atlas.White());
+  bool logged = false;
+  for (const std::string& line : RecentLog(10)) logged |= line.find("atlas is full") != std::string::npos;
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(atlas.GetOrAdd("Huge", SpriteAtlas::kSize + 1, 8, {}), atlas.White());
+}
+
+TEST(Font, BothWeightsLoadAndGlyphsBakeOnlyWhenDrawn) {
+  FontAtlas& font = FontAtlas::Shared();
+  ASSERT_TRUE(font.Loaded(FontStyle::Regular)) << "is fonts-dejavu-core installed?";
+  ASSERT_TRUE(font.Loaded(FontStyle::Bold));
+  const GlyphInfo& w = font.Glyph(FontStyle::Regular, U'W');
+  const GlyphInfo& i = font.Glyph(FontStyle::Regular, U'i');
+  EXPECT_GT(w.advance, i.advance);
+  EXPECT_GT(font.Glyph(FontStyle::Bold, U'i').advance, i.advance);
+  EXPECT_GT(font.Ascent(FontStyle::Regular), 0.5f);
+  EXPECT_LT(font.Descent(FontStyle::Regular), 0.0f);
+  EXPECT_FALSE(font.Glyph(FontStyle::Regular, U'Q').baked);
+  ASSERT_TRUE(font.Bake(FontStyle::Regular, U'Q'));
+  const GlyphInfo& q = font.Glyph(FontStyle::Regular, U'Q');
+  EXPECT_TRUE(q.baked);
+  EXPECT_LT(q.quadMin.y, 0.0f);  // Q's tail reaches below the baseline
+  EXPECT_GT(q.quadMax.y, 0.6f);
+  // The middle of the O's stroke is inside the outline: above the edge level in the field.
+  EXPECT_FALSE(font.Bake(FontStyle::Regular, U' '));
+  // A character the font lacks shows as '?'.
+  EXPECT_EQ(font.Glyph(FontStyle::Regular, U'\u4E2D').advance, font.Glyph(FontStyle::Regular, U'?').advance);
+}
+
+}  // namespace
+}  // namespace marksman::platform
