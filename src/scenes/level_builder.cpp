@@ -60,12 +60,12 @@ struct Kit {
   std::shared_ptr<Material> darkWood = MakeMaterial({0.33f, 0.22f, 0.13f, 1.0f}, "dark wood");
   std::shared_ptr<Material> metal = [] {
     auto m = MakeMaterial({0.55f, 0.57f, 0.6f, 1.0f}, "metal");
-    m->specular = 0.4f;
+    m->highlight = 0.4f;
     return m;
   }();
   std::shared_ptr<Material> plateFace = [] {
     auto m = MakeMaterial({0.92f, 0.9f, 0.86f, 1.0f}, "plate");
-    m->specular = 0.3f;
+    m->highlight = 0.3f;
     return m;
   }();
   std::shared_ptr<Material> bottleCap = MakeMaterial(glm::vec4(1.0f), "bottle cap");
@@ -228,7 +228,7 @@ void BuildDecor(GameObject& root, const EnvironmentDef& def, int index) {
       }
     }
     auto water = MakeMaterial({0.12f, 0.22f, 0.32f, 1.0f}, "sea");
-    water->specular = 0.6f;
+    water->highlight = 0.6f;
     water->shininess = 64.0f;
     GameObject& sea = root.scene()->CreateObject("Sea", &root.transform());
     sea.transform().SetPosition({0.0f, -1.2f, 520.0f});

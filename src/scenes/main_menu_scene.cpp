@@ -122,7 +122,7 @@ void BuildRange(Scene& scene) {
   auto wood = MakeTexturedMaterial(MakeWoodTexture(128, {0.7f, 0.48f, 0.28f, 1.0f}), glm::vec4(1.0f), {1, 1}, "Wood");
   auto darkWood = MakeMaterial({0.38f, 0.25f, 0.14f, 1.0f}, "Dark wood");
   auto iron = MakeMaterial({0.33f, 0.35f, 0.38f, 1.0f}, "Iron");
-  iron->specular = 0.4f;
+  iron->highlight = 0.4f;
   auto greenGlass = MakeGlassMaterial({0.2f, 0.62f, 0.3f, 0.5f}, "Green glass");
   auto brownGlass = MakeGlassMaterial({0.55f, 0.3f, 0.1f, 0.55f}, "Brown glass");
   auto labels = MakeMaterial({1.0f, 1.0f, 1.0f, 1.0f}, "Labels");

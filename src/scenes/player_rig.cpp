@@ -162,10 +162,10 @@ const GunLook& Look() {
   static const GunLook look = [] {
     GunLook l;
     l.metal = MakeMaterial({0.16f, 0.17f, 0.19f, 1.0f}, "Gun metal");
-    l.metal->specular = 0.35f;
+    l.metal->highlight = 0.35f;
     l.wood = MakeMaterial({0.42f, 0.26f, 0.13f, 1.0f}, "Gun wood");
     l.lens = MakeMaterial({0.2f, 0.35f, 0.5f, 1.0f}, "Scope lens");
-    l.lens->specular = 0.8f;
+    l.lens->highlight = 0.8f;
     l.flash = MakeMaterial({1.0f, 0.8f, 0.35f, 1.0f}, "Muzzle flash");
     l.flash->unlit = true;
     return l;

@@ -67,7 +67,7 @@ std::shared_ptr<const Prefab> BrokenBottle(const std::string& name, const glm::v
   static const std::shared_ptr<Mesh> shard = MakeBox(kShardSize);
   auto material = MakeMaterial({glass, 0.75f}, "Bottle glass");
   material->transparent = true;
-  material->specular = 0.6f;
+  material->highlight = 0.6f;
   return std::make_shared<const Prefab>(Prefab{name + " broken", [material](GameObject& root) {
     AddPieces(root, 7, {0.05f, 0.3f, 0.05f}, kShardSize, 0.05f, shard, material);
     root.AddComponent<DebrisBurst>().speed = 2.5f;
