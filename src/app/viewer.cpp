@@ -5,6 +5,7 @@
 #include "level_play/bullet_detecte.h"
 #include "level_play/manger.h"
 #include "platform/render/camera.h"
+#include "platform/render/renderer.h"
 #include "props/cam_move.h"
 #include "props/camera_behaviour.h"
 #include "props/cart_mover.h"
@@ -122,6 +123,16 @@ void AddCapture(Engine& engine, const std::filesystem::path& folder, float inter
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) LogWarning("capture: cannot make the folder " + folder.string() + ": " + ec.message());
+  // The device hands screenshots to the renderer when there is a window;
+  // headless, the capture logs that nothing is drawn and writes nothing.
+  if (Renderer* renderer = engine.GetService<Renderer>(); renderer && renderer->HasWindow()) {
+    engine.device().SetScreenshotWriter([renderer](const std::filesystem::path& file, int size) {
+      std::string error;
+      if (renderer->CaptureScreenshot(file, size, error)) return true;
+      LogWarning("capture: " + error);
+      return false;
+    });
+  }
   GameObject& o = engine.CreateObject("ScreenCapture");
   auto& s = o.AddComponent<screen>();
   s.outputFolder = folder;
