@@ -18,6 +18,11 @@ class LevelViewer : public platform::Component {
  public:
   /// 0 orbit, 1 follow (when there is a cart), 2 look-at.
   int current() const { return current_; }
+  /// The camera object `which` (as for current()); nullptr before the first frame or without a cart.
+  platform::GameObject* camera(int which) const {
+    if (which < 0 || static_cast<std::size_t>(which) >= cameras_.size()) return nullptr;
+    return cameras_[static_cast<std::size_t>(which)].get();
+  }
   void OnFrame() override;
 
  private:
