@@ -4,6 +4,7 @@
 
 #include "level_play/bullet_detecte.h"
 #include "level_play/manger.h"
+#include "platform/fpkit/fpkit_layers.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "props/cam_move.h"
@@ -67,6 +68,8 @@ void LevelViewer::SetUp() {
     auto& cam = o.AddComponent<Camera>();
     cam.farClip = 2000.0f;
     cam.depth = 10.0f;
+    // The player's body and held weapon stay out of the viewer's pictures.
+    cam.cullingMask = 0xFFFFFFFFu & ~(1u << kWeaponLayer) & ~(1u << kPlayerLayer);
     o.SetActive(false);
     return o;
   };
