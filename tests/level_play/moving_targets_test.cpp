@@ -78,6 +78,52 @@ TEST(MovingTargetsTest, CartBottlesStayInPlainSightThroughBothLegs) {
   }
 }
 
+// A turning board's two bottles line up with the eye twice a turn; the rest
+// of the turn each is in the open, so it can be hit by waiting a moment.
+TEST(MovingTargetsTest, TurningBoardBottlesAreInTheOpenMostOfEachTurn) {
+  testing::GameWorld w({.level = 0});
+  w.Frames(1);
+  const auto& levels = LevelCatalog::Current().levels;
+  int index = -1;
+  float speed = 0.0f;
+  for (std::size_t i = 0; i < levels.size() && index < 0; ++i) {
+    for (const PropDef& p : levels[i].props) {
+      if (p.kind == PropDef::Kind::TurningBoard) {
+        index = static_cast<int>(i);
+        speed = p.speed;
+      }
+    }
+  }
+  ASSERT_GE(index, 7);
+  ASSERT_GT(speed, 0.0f);
+  Manger& director = w.director();
+  GameObject& group = *director.L_Props[static_cast<std::size_t>(index)];
+  group.SetActive(true);
+  w.Frames(1);
+  Transform* boardTransform = group.transform().Find("BoardPost/TurningBoard");
+  ASSERT_NE(boardTransform, nullptr);
+  GameObject* board = &boardTransform->gameObject();
+  std::vector<BulletDetecte*> riders = board->GetComponentsInChildren<BulletDetecte>();
+  ASSERT_EQ(riders.size(), 2u);
+  glm::vec3 eye = director.P_Position[static_cast<std::size_t>(index)]->transform().Position() + glm::vec3(0.0f, 1.6f, 0.0f);
+  glm::quat start = board->transform().Rotation();
+  const int samples = 40;
+  std::vector<int> open(riders.size(), 0);
+  float turned = 0.0f;
+  for (int s = 0; s < samples; ++s) {
+    w.Run(360.0 / speed / samples);
+    turned = std::max(turned, glm::degrees(glm::angle(board->transform().Rotation() * glm::inverse(start))));
+    for (std::size_t k = 0; k < riders.size(); ++k) {
+      Collider* collider = riders[k]->GetComponent<Collider>();
+      glm::vec3 aim = riders[k]->transform().TransformPoint(collider->center());
+      auto hit = Physics::Raycast(eye, aim - eye, 2000.0f, kShotMask);
+      if (hit && hit->collider == collider) ++open[k];
+    }
+  }
+  EXPECT_GT(turned, 90.0f) << "the board should turn";
+  for (std::size_t k = 0; k < riders.size(); ++k) EXPECT_GE(open[k], samples * 3 / 4) << "bottle " << k;
+}
+
 // The catalog counts what the carts carry: each cart level's goal is in reach.
 TEST(MovingTargetsTest, CartLevelsCountTheirCarriedBottles) {
   testing::GameWorld w({.level = 0});
