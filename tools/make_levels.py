@@ -90,15 +90,61 @@ def level(index):
     taken = []
     min_sep = 6.0 if shotgun else 4.0
 
-    def free_bearing(width):
+    def free_bearing(width, half=0.0, source=rng):
+        # `half` is the half-width in degrees the prop sweeps (a cart's track):
+        # the whole sweep must stay clear of every other prop's bearing.
         for attempt in range(2000):
             # A crowded field of fire widens a little rather than stack props.
             w = width + 2.0 * (attempt // 100)
-            a = heading + rng.uniform(-w, w)
-            if all(abs(a - b) >= min_sep for b in taken):
-                taken.append(a)
+            a = heading + source.uniform(-w, w)
+            if all(a - half >= hi + min_sep or a + half <= lo - min_sep for lo, hi in taken):
+                taken.append((a - half, a + half))
                 return a
         raise SystemExit("level %d: no free line of fire left" % (index + 1))
+
+    # From level 8 on, some levels send a cart with bottles shuttling across
+    # the field (moving targets) and some stand a slowly turning board of
+    # bottles. Their own random source keeps the other levels as they were.
+    extra = random.Random(index * 7919 + 17)
+    has_cart = index >= 7 and index % 4 == 3
+    has_board = index >= 8 and index % 5 == 0
+    has_windmill = index >= 7 and index % 3 == 2
+    movers = []
+    if has_cart:
+        dist = far
+        track = 2.5 if shotgun else 4.0
+        half = math.degrees(math.atan((track + 1.4) / dist))
+        angle = free_bearing(spread, half, extra)
+        rad = math.radians(angle)
+        cx = sx + math.sin(rad) * dist
+        cz = sz + math.cos(rad) * dist
+        # The track runs across the line of fire.
+        ax, az = math.cos(rad), -math.sin(rad)
+        points = round5(15 + 15 * (dist / 140.0) + (5 if shotgun else 0))
+        cart = {"kind": "cart",
+                "position": [round(cx - ax * track, 2), 0.0, round(cz - az * track, 2)],
+                "end": [round(cx + ax * track, 2), 0.0, round(cz + az * track, 2)],
+                "speed": round(extra.uniform(0.5, 0.8) if shotgun else extra.uniform(0.6, 1.0), 2),
+                "targets": []}
+        for j in range(3):
+            cart["targets"].append({"kind": "bottle", "offset": [0.0, 0.7, round(-0.6 + 0.6 * j, 2)],
+                                    "points": points,
+                                    "color": BOTTLE_COLOURS[(index + 2 * j) % len(BOTTLE_COLOURS)]})
+        movers.append(cart)
+    if has_board:
+        dist = extra.uniform(near, far)
+        half = math.degrees(math.atan(0.9 / dist))
+        rad = math.radians(free_bearing(spread, half, extra))
+        x = sx + math.sin(rad) * dist
+        z = sz + math.cos(rad) * dist
+        points = round5(15 + 15 * (dist / 140.0))
+        board = {"kind": "board", "position": [round(x, 2), 0.0, round(z, 2)],
+                 "speed": round(extra.uniform(12.0, 24.0), 1), "targets": []}
+        for j in range(2):
+            board["targets"].append({"kind": "bottle", "offset": [round(-0.5 + 1.0 * j, 2), 1.05, 0.0],
+                                     "points": points,
+                                     "color": BOTTLE_COLOURS[(index + j + 1) % len(BOTTLE_COLOURS)]})
+        movers.append(board)
 
     for k in range(count):
         dist = rng.uniform(near, far)
@@ -131,9 +177,19 @@ def level(index):
                                      "color": BOTTLE_COLOURS[(index + j) % len(BOTTLE_COLOURS)]})
         props.append(shelf)
 
+    props.extend(movers)
+    # A windmill turns its sails well behind the targets: scenery that hides nothing.
+    windmill = None
+    if has_windmill:
+        rad = math.radians(heading + extra.uniform(-spread - 10.0, spread + 10.0))
+        dist = far + extra.uniform(25.0, 40.0)
+        windmill = {"kind": "windmill",
+                    "position": [round(sx + math.sin(rad) * dist, 2), 0.0, round(sz + math.cos(rad) * dist, 2)],
+                    "speed": round(extra.uniform(30.0, 60.0), 1)}
+
     targets = []
     for p in props:
-        if p["kind"] == "shelf":
+        if p["kind"] in ("shelf", "cart", "board"):
             targets.extend(t["points"] for t in p["targets"])
         else:
             targets.append(p["points"])
@@ -148,7 +204,13 @@ def level(index):
     else:
         score = sum(ordered)
 
-    centre = [sum(p["position"][0] for p in props) / len(props), sum(p["position"][2] for p in props) / len(props)]
+    def middle(p):
+        if p["kind"] == "cart":
+            return [(p["position"][0] + p["end"][0]) / 2.0, (p["position"][2] + p["end"][2]) / 2.0]
+        return [p["position"][0], p["position"][2]]
+    centre = [sum(middle(p)[0] for p in props) / len(props), sum(middle(p)[1] for p in props) / len(props)]
+    if windmill:
+        props.append(windmill)
     yaw = math.degrees(math.atan2(centre[0] - sx, centre[1] - sz))
     return {
         "record": {"Weapon_Type": weapon, "L_Try_No": tries, "L_Score": score, "Envirment": env,

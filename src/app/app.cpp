@@ -13,6 +13,7 @@
 #include "app/engine_services.h"
 #include "app/options.h"
 #include "app/showcase.h"
+#include "app/viewer.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/driver/script_driver.h"
@@ -141,13 +142,18 @@ int RunApp(int argc, char** argv) {
   }
 
   Log("marksman " MARKSMAN_VERSION " starting" + std::string(options.headless ? " headless" : ""));
-  if (options.level && !options.showcase) {
+  if (options.viewer && !options.showcase) {
+    Manger::Level_No = *options.viewer;
+    engine.StartWithScene(1);
+    AddLevelViewer(engine);
+  } else if (options.level && !options.showcase) {
     // Straight into a level, as if the menu had chosen it.
     Manger::Level_No = *options.level;
     engine.StartWithScene(1);
   } else {
     engine.StartWithScene(0);
   }
+  if (!options.capture.empty()) AddCapture(engine, options.capture, options.captureInterval, options.supersize);
 
   // Scripted and headless runs step a fixed frame time, so they replay exactly;
   // a window without a script follows the real clock.

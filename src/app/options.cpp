@@ -32,6 +32,12 @@ ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& mes
   app.add_option("--sandbox", o.sandbox, "Settings of the sandbox ad networks and online services (JSON)");
   app.add_flag("--analytics", o.analytics, "Print the analytics events stored beside the saved progress, then stop");
   app.add_flag("--showcase", o.showcase, "Open a scene showing every widget and mesh kind, to check the look");
+  app.add_option("--viewer", o.viewer, "Open level index N in the level viewer (Tab switches cameras)")
+      ->check(CLI::Range(0, 99));
+  app.add_option("--capture", o.capture, "Write numbered screenshots A_Screenshot<i>.png into this folder");
+  app.add_option("--capture-interval", o.captureInterval, "Seconds of game time between screenshots (default 0.25)")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--supersize", o.supersize, "Screenshot size multiplier (default 1)")->check(CLI::Range(1, 8));
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

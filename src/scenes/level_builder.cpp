@@ -11,6 +11,9 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/mesh_shapes.h"
 #include "platform/render/texture.h"
+#include "props/cart_mover.h"
+#include "props/rotatr.h"
+#include "props/rotor.h"
 #include "scenes/target_builders.h"
 
 namespace marksman {
@@ -22,6 +25,8 @@ namespace {
 constexpr float kBottleHeight = kBottleSize.y;
 constexpr float kPostHeight = 1.1f;
 constexpr float kStandHeight = 1.0f;
+constexpr float kTyreRadius = 0.3f;
+constexpr float kCartBedY = 0.65f;  // metres, the top of the bed is 0.05 higher
 
 glm::vec4 Rgba(const glm::vec3& c, float a = 1.0f) { return {c.x, c.y, c.z, a}; }
 
@@ -56,6 +61,21 @@ struct Kit {
   std::shared_ptr<Mesh> plate = MakeCylinder(kPlateSize.x * 0.5f, kPlateSize.z, 28);
   std::shared_ptr<Mesh> chain = MakeBox({0.02f, 0.5f, 0.02f});
   std::shared_ptr<Mesh> board = MakeBox({2.0f, 0.08f, 0.45f});
+  // The shuttling cart: a flat bed on four tyres (the cylinder stands on Y;
+  // each tyre lays it on its side, the axle along the cart's X).
+  std::shared_ptr<Mesh> cartBed = MakeBox({1.1f, 0.1f, 1.8f});
+  std::shared_ptr<Mesh> tyre = MakeCylinder(kTyreRadius, 0.12f, 16);
+  std::shared_ptr<Mesh> marker = MakeBox({0.25f, 0.05f, 0.25f});
+  // The turning board: a round top on a post.
+  std::shared_ptr<Mesh> boardTop = MakeCylinder(0.75f, 0.06f, 24);
+  std::shared_ptr<Mesh> boardPost = MakeBox({0.12f, 1.0f, 0.12f});
+  // The windmill: a tower, a hub and four sails.
+  std::shared_ptr<Mesh> tower = MakeCylinder(1.0f, 9.0f, 10);
+  std::shared_ptr<Mesh> hub = MakeCylinder(0.35f, 0.5f, 12);
+  std::shared_ptr<Mesh> sail = MakeBox({0.7f, 3.4f, 0.05f});
+  std::shared_ptr<Material> rubber = MakeMaterial({0.08f, 0.08f, 0.08f, 1.0f}, "rubber");
+  std::shared_ptr<Material> plaster = MakeMaterial({0.86f, 0.83f, 0.76f, 1.0f}, "plaster");
+  std::shared_ptr<Material> canvas = MakeMaterial({0.93f, 0.9f, 0.82f, 1.0f}, "canvas");
   std::shared_ptr<Material> wood = MakeTexturedMaterial(MakeWoodTexture(128, {0.55f, 0.38f, 0.22f, 1.0f}), glm::vec4(1.0f));
   std::shared_ptr<Material> darkWood = MakeMaterial({0.33f, 0.22f, 0.13f, 1.0f}, "dark wood");
   std::shared_ptr<Material> metal = [] {
@@ -171,6 +191,90 @@ GameObject& BuildShelf(GameObject& group, const PropDef& def, const glm::vec3& t
   }
   AddCarrier(shelf);
   return frame;
+}
+
+// A cart carrying bottles that shuttles between the track's two ends (P1 and
+// P2 markers on the ground). The cart's Z runs along the track so the bottles
+// stand side by side across the line of fire; they are its children and ride along.
+GameObject& BuildCart(GameObject& group, const PropDef& def, Manger* director) {
+  Kit& kit = SharedKit();
+  Scene& scene = *group.scene();
+  GameObject& p1 = scene.CreateObject("P1", &group.transform());
+  p1.transform().SetPosition(def.position);
+  AddMeshRenderer(p1, kit.marker, kit.darkWood);
+  GameObject& p2 = scene.CreateObject("P2", &group.transform());
+  p2.transform().SetPosition(def.endPosition);
+  AddMeshRenderer(p2, kit.marker, kit.darkWood);
+
+  GameObject& cart = scene.CreateObject("Cart", &group.transform());
+  cart.transform().SetPosition(def.position);
+  glm::vec3 along = def.endPosition - def.position;
+  cart.transform().SetRotation(LookRotation(glm::vec3(along.x, 0.0f, along.z)));
+  Part(cart, "Bed", kit.cartBed, kit.wood, {0.0f, kCartBedY, 0.0f});
+  AddBox(cart, {1.1f, 0.1f, 1.8f}, {0.0f, kCartBedY, 0.0f});
+  auto& mover = cart.AddComponent<CartMover>();
+  mover.P1 = Ref<GameObject>(&p1);
+  mover.P2 = Ref<GameObject>(&p2);
+  mover.speed = def.speed;
+  mover.Tirespeed = 3.0f;
+  for (float x : {-0.6f, 0.6f}) {
+    for (float z : {-0.6f, 0.6f}) {
+      GameObject& hubObject = scene.CreateObject("Tyre", &cart.transform());
+      hubObject.transform().SetLocalPosition({x, kTyreRadius, z});
+      GameObject& wheel = Part(hubObject, "Wheel", kit.tyre, kit.rubber, glm::vec3(0.0f));
+      wheel.transform().SetLocalRotation(QuatFromEuler({0.0f, 0.0f, 90.0f}));
+      mover.tires.push_back(Ref<GameObject>(&hubObject));
+    }
+  }
+  for (const PropDef& t : def.targets) {
+    if (t.kind == PropDef::Kind::Bottle) BuildBottle(cart, t, t.offset, director);
+  }
+  return cart;
+}
+
+// A round board on a post, turning slowly about the vertical with bottles on it.
+GameObject& BuildTurningBoard(GameObject& group, const PropDef& def, const glm::vec3& toShooter, Manger* director) {
+  Kit& kit = SharedKit();
+  Scene& scene = *group.scene();
+  GameObject& base = scene.CreateObject("BoardPost", &group.transform());
+  base.transform().SetPosition(def.position);
+  Part(base, "Post", kit.boardPost, kit.darkWood, {0.0f, 0.5f, 0.0f});
+  AddBox(base, {0.12f, 1.0f, 0.12f}, {0.0f, 0.5f, 0.0f});
+  GameObject& board = scene.CreateObject("TurningBoard", &base.transform());
+  board.transform().SetLocalPosition({0.0f, 1.0f, 0.0f});
+  // It starts square to the shooter, every bottle in the open.
+  board.transform().SetRotation(LookRotation(glm::vec3(toShooter.x, 0.0f, toShooter.z)));
+  Part(board, "Top", kit.boardTop, kit.wood, {0.0f, 0.0f, 0.0f});
+  auto& turn = board.AddComponent<Rotatr>();
+  turn.y = true;
+  turn.Rotation_Value = glm::quat(0.0f, 0.0f, def.speed, 0.0f);  // x, y, z are degrees per second
+  for (const PropDef& t : def.targets) {
+    if (t.kind == PropDef::Kind::Bottle) BuildBottle(board, t, t.offset - glm::vec3(0.0f, 1.0f, 0.0f) + glm::vec3(0.0f, 0.03f, 0.0f), director);
+  }
+  return base;
+}
+
+// A windmill with its sails on a rotor, facing the shooting ground; scenery.
+GameObject& BuildWindmill(GameObject& group, const PropDef& def, const glm::vec3& toShooter) {
+  Kit& kit = SharedKit();
+  Scene& scene = *group.scene();
+  GameObject& mill = scene.CreateObject("Windmill", &group.transform());
+  mill.transform().SetPosition(def.position);
+  mill.transform().SetRotation(LookRotation(glm::vec3(toShooter.x, 0.0f, toShooter.z)));
+  Part(mill, "Tower", kit.tower, kit.plaster, {0.0f, 4.5f, 0.0f});
+  GameObject& sails = scene.CreateObject("Rotor", &mill.transform());
+  sails.transform().SetLocalPosition({0.0f, 8.5f, 1.2f});
+  GameObject& hubPart = Part(sails, "Hub", kit.hub, kit.darkWood, glm::vec3(0.0f));
+  hubPart.transform().SetLocalRotation(QuatFromEuler({90.0f, 0.0f, 0.0f}));
+  for (int i = 0; i < 4; ++i) {
+    GameObject& arm = scene.CreateObject("Arm", &sails.transform());
+    arm.transform().SetLocalRotation(QuatFromEuler({0.0f, 0.0f, 90.0f * static_cast<float>(i)}));
+    Part(arm, "Sail", kit.sail, kit.canvas, {0.0f, 2.0f, 0.3f});
+  }
+  auto& spin = sails.AddComponent<rotor>();
+  // The level gives degrees per second; the rotor turns 700 per unit of power.
+  spin.setPower(def.speed / 700.0f);
+  return mill;
 }
 
 void BuildDecor(GameObject& root, const EnvironmentDef& def, int index) {
@@ -322,7 +426,14 @@ GameObject& BuildPropsGroup(Scene& scene, const LevelDef& level, int index, Mang
       case PropDef::Kind::Shelf:
         BuildShelf(group, p, toShooter, director);
         break;
-      default:
+      case PropDef::Kind::Cart:
+        BuildCart(group, p, director);
+        break;
+      case PropDef::Kind::TurningBoard:
+        BuildTurningBoard(group, p, toShooter, director);
+        break;
+      case PropDef::Kind::Windmill:
+        BuildWindmill(group, p, toShooter);
         break;
     }
   }
