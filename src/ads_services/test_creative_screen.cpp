@@ -116,11 +116,11 @@ void TestCreativeScreen::Build() {
   GameObject& overlay = CreateCanvas("AdsOverlayCanvas", kOverlaySortingOrder);
   engine.KeepAcrossScenes(overlay);
   overlayCanvas_ = overlay;
-  GameObject& back = CreatePanel(overlay, "AdsOverlay", {Anchor::TopLeft, {20, -20}, {1500, 760}},
+  GameObject& back = CreatePanel(overlay, "AdsOverlay", {Anchor::TopLeft, {20, -20}, {1500, 300}},
                                  {0.0f, 0.0f, 0.0f, 0.72f}, false);
   // The overlay reads only: presses go through to the game.
   if (Graphic* g = back.GetComponent<Graphic>()) g->raycastTarget = false;
-  Text& text = CreateLabel(back, "Lines", {Anchor::Center, {0, 0}, {1460, 720}}, "", 24.0f, theme.text,
+  Text& text = CreateLabel(back, "Lines", {Anchor::Center, {0, 0}, {1460, 270}}, "", 24.0f, theme.text,
                            TextAlign::UpperLeft, false);
   text.raycastTarget = false;
   text.wrap = false;
@@ -177,7 +177,12 @@ void TestCreativeScreen::UpdateCreative() {
   }
   close_->interactable = view->closable;
   // An interstitial has only its close; a rewarded one can also be left early.
-  skip_->gameObject().SetActive(rewarded && !view->closable);
+  const bool skippable = rewarded && !view->closable;
+  if (skip_->gameObject().activeSelf() != skippable) {
+    skip_->gameObject().SetActive(skippable);
+    // A lone close sits in the middle.
+    if (RectTransform* rt = close_->GetComponent<RectTransform>()) rt->anchoredPosition.x = skippable ? -230.0f : 0.0f;
+  }
 }
 
 void TestCreativeScreen::UpdateBanners() {
@@ -203,7 +208,7 @@ void TestCreativeScreen::UpdateBanners() {
         }
       }
       std::string label = "TEST BANNER: " + NetworkName(banner.network) + " " +
-                          (banner.width < 0 ? std::string("full width") : std::to_string(banner.width)) + "x" +
+                          (banner.width < 0 ? std::string("full width") : std::to_string(banner.width)) + " x " +
                           std::to_string(banner.height);
       if (stripLabels_[drawn]->text() != label) stripLabels_[drawn]->SetText(std::move(label));
       if (!strip->activeSelf()) strip->SetActive(true);
