@@ -186,6 +186,11 @@ void TestCreativeScreen::UpdateCreative() {
 }
 
 void TestCreativeScreen::UpdateBanners() {
+  // The banner list is a copy from the sandbox: ten looks a second follow a
+  // show or hide closely enough and keep the copying off most frames.
+  bannerRefresh_ -= Time::UnscaledDelta();
+  if (bannerRefresh_ > 0.0f) return;
+  bannerRefresh_ = 0.1f;
   SandboxAdNetworks* ads = SandboxAds();
   std::size_t drawn = 0;
   if (ads) {

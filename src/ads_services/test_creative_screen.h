@@ -68,6 +68,7 @@ class TestCreativeScreen : public platform::Component {
   int lastSecondsShown_ = -1;
   std::string lastTitle_;
   float overlayRefresh_ = 0.0f;
+  float bannerRefresh_ = 0.0f;
 };
 
 }  // namespace marksman

@@ -128,5 +128,29 @@ TEST(TestCreativeScreen, TheOverlayTogglesWithF3AndTheScreenOutlivesASceneChange
   EXPECT_FALSE(w.screen().overlayShown());
 }
 
+TEST(TestCreativeScreen, TheBannerStripFollowsTheBannersStateAtItsPositionAndSize) {
+  CreativeScreenWorld w;
+  ASSERT_TRUE(w.RunUntil([&] {
+    auto b = w.sandbox().Banners();
+    return !b.empty() && b[0].visible;
+  }));
+  w.Run(0.2);
+  ASSERT_EQ(w.screen().bannersDrawn(), 1);
+  const platform::BannerInfo banner = w.sandbox().Banners()[0];
+  w.ui_->Layout();
+  const platform::GameObject* strip = w.engine().FindObject("TestBanner0");
+  ASSERT_NE(strip, nullptr);
+  const platform::UiRect r = strip->GetComponent<platform::RectTransform>()->CanvasRect();
+  EXPECT_FLOAT_EQ(r.height(), static_cast<float>(banner.height) * TestCreativeScreen::kBannerScale);
+  EXPECT_EQ(r.min.y < 1.0f, banner.position.find("bottom") != std::string::npos) << banner.position;
+
+  w.ads().HideBanner();
+  w.Run(0.3);
+  EXPECT_EQ(w.screen().bannersDrawn(), 0) << "hidden with the banner";
+  w.ads().ShowBanner();
+  w.Run(0.3);
+  EXPECT_EQ(w.screen().bannersDrawn(), 1);
+}
+
 }  // namespace
 }  // namespace marksman::testing
