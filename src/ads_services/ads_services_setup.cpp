@@ -4,6 +4,7 @@
 #include "ads_services/fire_base_handler.h"
 #include "ads_services/firebase_crashlytics.h"
 #include "ads_services/firebase_manager.h"
+#include "ads_services/test_creative_screen.h"
 #include "platform/core/scene.h"
 
 namespace marksman {
@@ -30,6 +31,8 @@ AdsManager& AddAdsAndOnlineServices(platform::Scene& scene) {
   remote.AddComponent<FirebaseCrashlytics>();
 
   scene.CreateObject("FireBaseHandler").AddComponent<FireBaseHandler>();
+  // Draws the sandbox networks' creatives, banners and the F3 overlay over every scene.
+  scene.CreateObject("TestAdScreen").AddComponent<TestCreativeScreen>();
   return ads;
 }
 
