@@ -8,13 +8,6 @@
 namespace marksman::testing {
 namespace {
 
-bool Has(const nlohmann::json& list, const std::string& name) {
-  for (const auto& item : list) {
-    if (item == name) return true;
-  }
-  return false;
-}
-
 TEST(AdsBlackBox, LosingLevelOneShowsATestInterstitialThatClosesThroughItsButtonAfterTwoSeconds) {
   TempDir save;
   std::string script = R"(wait-active MainPanel timeout=5

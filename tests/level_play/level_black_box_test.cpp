@@ -7,21 +7,6 @@
 namespace marksman::testing {
 namespace {
 
-std::vector<nlohmann::json> Dumps(const ProcessResult& r) {
-  std::vector<nlohmann::json> out;
-  for (const std::string& line : r.lines()) {
-    if (!line.empty() && line.front() == '{') out.push_back(nlohmann::json::parse(line));
-  }
-  return out;
-}
-
-bool Has(const nlohmann::json& list, const std::string& name) {
-  for (const auto& item : list) {
-    if (item == name) return true;
-  }
-  return false;
-}
-
 ProcessResult PlayLevelOne(const TempDir& save, const std::string& shots) {
   // The level intro first: its PLAY button starts the level.
   const std::string script = "wait-scene MainScene timeout=10\nclick PlayButton\nwait 2.5\n" + shots + "dump\nquit\n";

@@ -9,21 +9,6 @@
 namespace marksman::testing {
 namespace {
 
-std::vector<nlohmann::json> Dumps(const ProcessResult& r) {
-  std::vector<nlohmann::json> out;
-  for (const std::string& line : r.lines()) {
-    if (!line.empty() && line.front() == '{') out.push_back(nlohmann::json::parse(line));
-  }
-  return out;
-}
-
-bool Has(const nlohmann::json& list, const std::string& name) {
-  for (const auto& item : list) {
-    if (item == name) return true;
-  }
-  return false;
-}
-
 TEST(MenuRoad, FromTheStartUpBarThroughTheSelectionIntoLevelOne) {
   TempDir save;
   const std::string script = R"(# the cover first, then the main screen

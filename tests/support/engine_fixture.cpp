@@ -32,6 +32,21 @@ std::vector<std::string> ProcessResult::lines() const {
   return result;
 }
 
+std::vector<nlohmann::json> Dumps(const ProcessResult& result) {
+  std::vector<nlohmann::json> out;
+  for (const std::string& line : result.lines()) {
+    if (!line.empty() && line.front() == '{') out.push_back(nlohmann::json::parse(line));
+  }
+  return out;
+}
+
+bool Has(const nlohmann::json& list, const std::string& name) {
+  for (const auto& item : list) {
+    if (item == name) return true;
+  }
+  return false;
+}
+
 ProcessResult RunMarksman(const std::vector<std::string>& args, const std::string& stdinText) {
   TempDir io;
   std::filesystem::path inFile = io.path() / "stdin.txt";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
 
@@ -53,5 +54,10 @@ struct ProcessResult {
   std::vector<std::string> lines() const;
 };
 ProcessResult RunMarksman(const std::vector<std::string>& args, const std::string& stdinText = "");
+
+/// The dumps a scripted run printed, in order (lines that start with '{').
+std::vector<nlohmann::json> Dumps(const ProcessResult& result);
+/// Whether a JSON list (a dump's "active", "analytics", ...) holds `name`.
+bool Has(const nlohmann::json& list, const std::string& name);
 
 }  // namespace marksman::testing
