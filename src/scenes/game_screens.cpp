@@ -113,10 +113,10 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   Image& success = ResultScreen(canvas, "Success_UI", "LEVEL COMPLETE", theme.gold);
   GameObject& successPanel = *success.gameObject().Child("Panel");
   for (int s = 0; s < 3; ++s) {
-    CreateImage(successPanel, "Star", {Anchor::Center, {-150.0f + 150.0f * static_cast<float>(s), 120}, {130, 130}},
+    CreateImage(successPanel, "Star", {Anchor::Center, {-150.0f + 150.0f * static_cast<float>(s), 140}, {120, 120}},
                 Icons::Star());
   }
-  CreateLabel(successPanel, "SuccessText", {Anchor::Center, {0, -10}, {860, 80}}, "TARGET SCORE REACHED", 44,
+  CreateLabel(successPanel, "SuccessText", {Anchor::Center, {0, 40}, {860, 70}}, "TARGET SCORE REACHED", 44,
               theme.textMuted, TextAlign::MiddleCenter, true);
   Action(successPanel, "NextButton", {Anchor::Bottom, {0, 200}, {560, 130}}, "NEXT LEVEL", theme.accent, "Next_Level", gui,
          &GUIManager::Next_Level);
