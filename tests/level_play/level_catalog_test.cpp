@@ -61,6 +61,9 @@ TEST(LevelCatalogTest, DifficultyRisesAndBothWeaponsAppearThroughout) {
     const LevelDef& l = Shipped().levels[i];
     int targets = 0;
     for (const PropDef& p : l.props) targets += p.IsTarget() ? 1 : static_cast<int>(p.targets.size());
+    for (const NpcGroupDef& g : l.npcGroups) {
+      for (const NpcScoreTarget& npc : NpcScoreTargets(g)) targets += npc.sureHits;
+    }
     return l.record.L_Try_No - targets;
   };
   EXPECT_GT(spare(0), spare(99));
