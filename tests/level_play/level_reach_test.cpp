@@ -6,6 +6,7 @@
 #include "first_person/ai.h"
 #include "game_scene_world.h"
 #include "level_play/bullet_detecte.h"
+#include "level_play/level_catalog.h"
 #include "platform/physics/physics_world.h"
 #include "platform/fpkit/fpkit_layers.h"
 
@@ -38,6 +39,10 @@ TEST(LevelReachTest, EveryTargetIsInPlainSightOfItsShootingPosition) {
                                              << hit->collider->gameObject().name();
       ++checked;
     }
+    // Every group of the level was built: none broke the rules that keep the player out of reach.
+    std::size_t wanted = 0;
+    for (const NpcGroupDef& g : LevelCatalog::Current().levels[i].npcGroups) wanted += NpcScoreTargets(g).size();
+    EXPECT_EQ(group.GetComponentsInChildren<AI>().size(), wanted) << "level " << i + 1;
     for (AI* npc : group.GetComponentsInChildren<AI>()) {
       Collider* body = npc->GetComponent<CapsuleCollider>();
       ASSERT_NE(body, nullptr) << "level " << i + 1;
