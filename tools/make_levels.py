@@ -6,7 +6,11 @@ game itself never needs Python. The random source is seeded, so the same
 rules always give the same levels.
 
 Difficulty rises with the level index: targets stand farther away and are
-fewer spare shots are given; both weapon families appear throughout.
+fewer spare shots are given; both weapon families appear throughout. From
+level 15 on people walk and stand on yards of their own, out of the props'
+lines of fire and too far off to ever shoot the player: patrolling targets,
+guards, and in a few late levels hunters fighting guards. Their points count
+towards the level's target score, and their hits towards its tries.
 """
 import json
 import math
@@ -67,7 +71,7 @@ def round5(x):
 # than this and a metre to spare from every yard, and a fight's yard more than
 # FIGHT_CLEARANCE, so no NPC ever comes within reach of the player.
 NPC_SHOOT_RANGE = 15.0
-YARD_CLEARANCE = 16.0
+YARD_CLEARANCE = NPC_SHOOT_RANGE + 1.0
 FIGHT_CLEARANCE = 30.0
 # Yards of two groups lie farther apart than twice the shooting range, so one
 # group never joins another's fight.
