@@ -170,7 +170,8 @@ void DebugShapesView::OnLateFrame() {
     if (!(length > 1e-4f)) continue;
     Mark& m = MarkAt(lines_, n++, bar_, "DebugLine");
     // The bar's Z runs along the line.
-    m.object->transform().SetPositionAndRotation((l.from + l.to) * 0.5f, LookRotation(along / length, std::abs(along.y) > 0.99f * length ? glm::vec3(1.0f, 0.0f, 0.0f) : kUp));
+    const glm::vec3 up = std::abs(along.y) > 0.99f * length ? glm::vec3(1.0f, 0.0f, 0.0f) : kUp;
+    m.object->transform().SetPositionAndRotation((l.from + l.to) * 0.5f, LookRotation(along / length, up));
     m.object->transform().SetLocalScale({lineWidth, lineWidth, length});
     m.renderer->materials[0] = MaterialFor(glm::vec4(glm::vec3(l.color), 1.0f));
   }

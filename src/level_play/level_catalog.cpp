@@ -302,7 +302,9 @@ int BestReachableScore(const LevelDef& level, int shots) {
   // An NPC books its points on each of the player's hits up to the ones it
   // surely takes, whatever the other NPCs do to it.
   for (const NpcGroupDef& group : level.npcGroups) {
-    for (const NpcScoreTarget& npc : NpcScoreTargets(group)) once.insert(once.end(), static_cast<std::size_t>(npc.sureHits), npc.points);
+    for (const NpcScoreTarget& npc : NpcScoreTargets(group)) {
+      once.insert(once.end(), static_cast<std::size_t>(std::max(0, npc.sureHits)), npc.points);
+    }
   }
   std::sort(once.begin(), once.end(), std::greater<>());
   int total = 0;

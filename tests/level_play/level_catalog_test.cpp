@@ -177,9 +177,8 @@ TEST(LevelCatalogTest, NpcGroupsComeFromPropsEntriesAndABadOneIsLoggedAndLeftOut
   const std::string want = "levels.json: level 15: prop " + std::to_string(patrolEntry) +
                            ": npc_patrol: \"route\" must list at least 2 points: the NPC group is left out";
   const auto log = platform::RecentLog(50);
-  EXPECT_NE(std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(want) != std::string::npos; }),
-            log.end())
-      << "wanted: " << want;
+  const auto found = std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(want) != std::string::npos; });
+  EXPECT_NE(found, log.end()) << "wanted: " << want;
 }
 
 TEST(LevelCatalogTest, ReachableScoreCountsEachNpcForTheHitsItSurelyTakes) {
@@ -226,7 +225,8 @@ TEST(LevelCatalogTest, NpcGroupsKeepTheirDistanceFromTheShooterEachOtherAndThePr
       const NpcGroupDef& group = l.npcGroups[g];
       const NpcYardDef yard = YardOf(group);
       const float toShooter = GroundDistance(yard, l.shootingPosition);
-      EXPECT_TRUE(CheckShootingPosition(yard, l.shootingPosition).empty()) << CheckShootingPosition(yard, l.shootingPosition);
+      const std::string problem = CheckShootingPosition(yard, l.shootingPosition);
+      EXPECT_TRUE(problem.empty()) << problem;
       EXPECT_GT(toShooter, kNpcShootRange + kShootingPositionMargin);
       switch (group.kind) {
         case NpcGroupKind::Patrol:
