@@ -76,9 +76,11 @@ FIGHT_CLEARANCE = 30.0
 # Yards of two groups lie farther apart than twice the shooting range, so one
 # group never joins another's fight.
 GROUP_GAP = 30.0
-# How far off the middle of the starting view a yard may reach, degrees: the
-# player turns a little to see the farthest ones.
-VIEW_HALF = 55.0
+# How far off the middle of the starting view a yard may reach, degrees: within
+# the picture at the start where there is room, else a little beyond its edge
+# (the player turns to see them) in a crowded field of fire.
+VIEW_HALF = 40.0
+VIEW_HALF_CROWDED = 55.0
 # The walkable field, clear of the decor beside it (metres, world x and z).
 FIELD_X = 60.0
 FIELD_Z = 185.0
@@ -171,7 +173,7 @@ def npc_groups(index, shotgun, near, far, shooter, props, windmill):
     yards = []  # (rect, bearing span) of the groups placed so far
     groups = []
 
-    def fits(rect, watched, clearance):
+    def fits(rect, watched, clearance, half):
         """Whether a yard at `rect` keeps every rule; `watched` is the part the NPCs can be in."""
         x, z, w, dd = rect
         if abs(x) + w / 2.0 > FIELD_X or z + dd / 2.0 > FIELD_Z or z - dd / 2.0 < -15.0:
@@ -179,7 +181,7 @@ def npc_groups(index, shotgun, near, far, shooter, props, windmill):
         if rect_point_distance(rect, *shooter) <= clearance + 1.0:
             return None
         lo, hi = span(shooter, watched, view, 0.5)
-        if lo < view - VIEW_HALF or hi > view + VIEW_HALF:
+        if lo < view - half or hi > view + half:
             return None
         for dist, plo, phi, prect in hidden:
             if rect_gap(rect, prect) < 3.0:
@@ -195,12 +197,13 @@ def npc_groups(index, shotgun, near, far, shooter, props, windmill):
 
     def place(make, dmin, dmax, clearance):
         for attempt in range(6000):
-            a = math.radians(view + src.uniform(-VIEW_HALF, VIEW_HALF))
+            half = min(VIEW_HALF_CROWDED, VIEW_HALF + 5.0 * (attempt // 1000))
+            a = math.radians(view + src.uniform(-half, half))
             dist = src.uniform(dmin, dmax)
             x = shooter[0] + math.sin(a) * dist
             z = shooter[1] + math.cos(a) * dist
             group, rect, watched = make(round(x, 2), round(z, 2), dist)
-            s = fits(rect, watched, clearance)
+            s = fits(rect, watched, clearance, half)
             if s:
                 yards.append((rect, s))
                 group["yard"] = {"centre": [rect[0], 0.0, rect[1]], "size": [round(rect[2], 2), round(rect[3], 2)]}
