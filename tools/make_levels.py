@@ -6,7 +6,11 @@ game itself never needs Python. The random source is seeded, so the same
 rules always give the same levels.
 
 Difficulty rises with the level index: targets stand farther away and are
-fewer spare shots are given; both weapon families appear throughout.
+fewer spare shots are given; both weapon families appear throughout. From
+level 15 on people walk and stand on yards of their own, out of the props'
+lines of fire and too far off to ever shoot the player: patrolling targets,
+guards, and in a few late levels hunters fighting guards. Their points count
+towards the level's target score, and their hits towards its tries.
 """
 import json
 import math
@@ -59,6 +63,207 @@ BOTTLE_COLOURS = ["#2e8b57", "#7a4b1e", "#3a6ea5", "#b8c7c9", "#8f2d2d"]
 
 def round5(x):
     return int(5 * round(x / 5.0))
+
+
+# ---------------------------------------------------------------- people
+
+# NPCs shoot no farther than this (metres); the shooting position keeps more
+# than this and a metre to spare from every yard, and a fight's yard more than
+# FIGHT_CLEARANCE, so no NPC ever comes within reach of the player.
+NPC_SHOOT_RANGE = 15.0
+YARD_CLEARANCE = NPC_SHOOT_RANGE + 1.0
+FIGHT_CLEARANCE = 30.0
+# Yards of two groups lie farther apart than twice the shooting range, so one
+# group never joins another's fight.
+GROUP_GAP = 30.0
+# How far off the middle of the starting view a yard may reach, degrees: within
+# the picture at the start where there is room, else a little beyond its edge
+# (the player turns to see them) in a crowded field of fire.
+VIEW_HALF = 40.0
+VIEW_HALF_CROWDED = 55.0
+# The walkable field, clear of the decor beside it (metres, world x and z).
+FIELD_X = 60.0
+FIELD_Z = 185.0
+# Props' half-widths as seen from the shooter, metres.
+PROP_RADIUS = {"bottle": 0.6, "crate": 0.6, "plate": 0.4, "shelf": 1.4, "board": 1.0, "windmill": 1.6}
+
+# From level 15 on, every other level has a patrol; from level 22 on every
+# third one has guards; a few late sniper levels have a fight.
+FIGHT_LEVELS = (74, 80, 86, 89, 95, 98)
+
+
+def rect_point_distance(rect, x, z):
+    cx, cz, w, d = rect
+    dx = max(0.0, abs(x - cx) - w / 2.0)
+    dz = max(0.0, abs(z - cz) - d / 2.0)
+    return math.hypot(dx, dz)
+
+
+def rect_gap(a, b):
+    dx = max(0.0, abs(a[0] - b[0]) - (a[2] + b[2]) / 2.0)
+    dz = max(0.0, abs(a[1] - b[1]) - (a[3] + b[3]) / 2.0)
+    return math.hypot(dx, dz)
+
+
+def bearing(shooter, x, z, around):
+    """Degrees from +Z as seen from the shooter, within 180 of `around`."""
+    a = math.degrees(math.atan2(x - shooter[0], z - shooter[1]))
+    while a - around > 180.0:
+        a -= 360.0
+    while a - around < -180.0:
+        a += 360.0
+    return a
+
+
+def span(shooter, rect, around, spare=0.0):
+    """The bearings a rectangle covers from the shooter, widened by `spare` metres each way."""
+    cx, cz, w, d = rect
+    hw, hd = w / 2.0 + spare, d / 2.0 + spare
+    angles = [bearing(shooter, cx + sx * hw, cz + sz * hd, around) for sx in (-1, 1) for sz in (-1, 1)]
+    return min(angles), max(angles)
+
+
+def prop_spans(shooter, props, windmill, around):
+    """What each prop hides from the shooter: (nearest distance, bearing span, footprint rectangle)."""
+    out = []
+    for p in props + ([windmill] if windmill else []):
+        if p["kind"] == "cart":
+            (ax, _, az), (bx, _, bz) = p["position"], p["end"]
+            rect = ((ax + bx) / 2.0, (az + bz) / 2.0, abs(ax - bx) + 2.2, abs(az - bz) + 2.2)
+        else:
+            r = PROP_RADIUS.get(p["kind"], 1.0)
+            rect = (p["position"][0], p["position"][2], 2.0 * r, 2.0 * r)
+        lo, hi = span(shooter, rect, around, 0.3)
+        out.append((rect_point_distance(rect, *shooter), lo, hi, rect))
+    return out
+
+
+def npc_score_hits(group):
+    """The points a level can count on from a group: each NPC's sure hits (as the game's solver counts them)."""
+    hits = group.get("hits", 1)
+    if group["kind"] == "npc_patrol":
+        return [group["points"]] * (group.get("count", 1) * hits)
+    if group["kind"] == "npc_guards":
+        return [group["points"]] * (len(group["posts"]) * hits)
+    # A fight: NPC shots may wound a fighter down to its last hit.
+    return [group["points"]] * len(group["guards"]) + [group["hunterPoints"]] * len(group["hunters"])
+
+
+def npc_groups(index, shotgun, near, far, shooter, props, windmill):
+    kinds = []
+    if index in FIGHT_LEVELS:
+        kinds.append("npc_fight")
+    if index >= 14 and index % 2 == 0:
+        kinds.append("npc_patrol")
+    if index >= 21 and index % 3 == 0 and index not in FIGHT_LEVELS:
+        kinds.append("npc_guards")
+    if not kinds:
+        return []
+    src = random.Random(index * 104729 + 31)
+    d = index / 99.0
+
+    def middle(p):
+        if p["kind"] == "cart":
+            return ((p["position"][0] + p["end"][0]) / 2.0, (p["position"][2] + p["end"][2]) / 2.0)
+        return (p["position"][0], p["position"][2])
+    cx = sum(middle(p)[0] for p in props) / len(props)
+    cz = sum(middle(p)[1] for p in props) / len(props)
+    view = math.degrees(math.atan2(cx - shooter[0], cz - shooter[1]))
+    hidden = prop_spans(shooter, props, windmill, view)
+    yards = []  # (rect, bearing span) of the groups placed so far
+    groups = []
+
+    def fits(rect, watched, clearance, half):
+        """Whether a yard at `rect` keeps every rule; `watched` is the part the NPCs can be in."""
+        x, z, w, dd = rect
+        if abs(x) + w / 2.0 > FIELD_X or z + dd / 2.0 > FIELD_Z or z - dd / 2.0 < -15.0:
+            return None
+        if rect_point_distance(rect, *shooter) <= clearance + 1.0:
+            return None
+        lo, hi = span(shooter, watched, view, 0.5)
+        if lo < view - half or hi > view + half:
+            return None
+        for dist, plo, phi, prect in hidden:
+            if rect_gap(rect, prect) < 3.0:
+                return None
+            if not (hi + 1.0 < plo or lo - 1.0 > phi):
+                return None
+        for other, (olo, ohi) in yards:
+            if rect_gap(rect, other) <= GROUP_GAP + 1.0:
+                return None
+            if not (hi + 1.0 < olo or lo - 1.0 > ohi):
+                return None
+        return lo, hi
+
+    def place(make, dmin, dmax, clearance):
+        for attempt in range(6000):
+            half = min(VIEW_HALF_CROWDED, VIEW_HALF + 5.0 * (attempt // 1000))
+            a = math.radians(view + src.uniform(-half, half))
+            dist = src.uniform(dmin, dmax)
+            x = shooter[0] + math.sin(a) * dist
+            z = shooter[1] + math.cos(a) * dist
+            group, rect, watched = make(round(x, 2), round(z, 2), dist)
+            s = fits(rect, watched, clearance, half)
+            if s:
+                yards.append((rect, s))
+                group["yard"] = {"centre": [rect[0], 0.0, rect[1]], "size": [round(rect[2], 2), round(rect[3], 2)]}
+                groups.append(group)
+                return
+        raise SystemExit("level %d: no room left for an %s" % (index + 1, make.__name__))
+
+    def npc_fight(x, z, dist):
+        # Guards on the near side, hunters 10 m beyond them: within each other's
+        # shooting range, both sides in the open.
+        n = 1 if d < 0.85 else 2
+        guards = [{"position": [round(x - 1.5 * (n - 1) + 3.0 * k, 2), 0.0, round(z - 5.0, 2)], "yaw": 0.0}
+                  for k in range(n)]
+        hunters = [{"position": [round(x + 1.5 * (n - 1) - 3.0 * k, 2), 0.0, round(z + 5.0, 2)], "yaw": 180.0}
+                   for k in range(n)]
+        w = 3.0 * (n - 1) + 8.0
+        rect = (x, z, w, 16.0)
+        return ({"kind": "npc_fight", "guards": guards, "hunters": hunters,
+                 "points": round5(25 + 20 * dist / 140.0), "hunterPoints": round5(40 + 20 * dist / 140.0),
+                 "hits": 2}, rect, rect)
+
+    def npc_patrol(x, z, dist):
+        # A route across the line of fire; the yard holds it with a little to spare.
+        length = round(src.uniform(5.0, 7.0) if shotgun else src.uniform(6.0, 10.0), 1)
+        count = 2 if index >= 40 and not shotgun else 1
+        route = [[round(x - length / 2.0, 2), 0.0, z], [round(x + length / 2.0, 2), 0.0, z]]
+        rect = (x, z, length + 3.0, 3.0)
+        watched = (x, z, length + 1.0, 1.0)
+        return ({"kind": "npc_patrol", "route": route, "count": count,
+                 "points": round5(30 + 25 * dist / 140.0 + (5 if shotgun else 0)), "hits": 1}, rect, watched)
+
+    def npc_guards(x, z, dist):
+        # Guards looking out away from the shooter; shot at, they turn and run
+        # towards the near edge of their yard.
+        n = 2 if index < 60 else 3
+        posts = []
+        for k in range(n):
+            px = x - 1.75 * (n - 1) + 3.5 * k
+            posts.append({"position": [round(px, 2), 0.0, z],
+                          "yaw": round(bearing(shooter, px, z, 0.0) + src.uniform(-50.0, 50.0), 1)})
+        w = 3.5 * (n - 1) + 3.0
+        # Deeper on the shooter's side, where they run to.
+        rect = (x, round(z - 1.75, 2), w, 6.0)
+        return ({"kind": "npc_guards", "posts": posts, "points": round5(20 + 25 * dist / 140.0 + (5 if shotgun else 0)),
+                 "hits": 1 if index < 50 else 2}, rect, rect)
+
+    for kind in kinds:
+        if kind == "npc_fight":
+            place(npc_fight, 48.0, 75.0, FIGHT_CLEARANCE)
+        elif kind == "npc_patrol":
+            if shotgun:
+                place(npc_patrol, 21.0, 27.0, YARD_CLEARANCE)
+            else:
+                place(npc_patrol, max(24.0, near), min(110.0, far + 15.0), YARD_CLEARANCE)
+        else:
+            if shotgun:
+                place(npc_guards, 24.0, 34.0, YARD_CLEARANCE)
+            else:
+                place(npc_guards, max(27.0, near), min(100.0, far + 10.0), YARD_CLEARANCE)
+    return groups
 
 
 def level(index):
@@ -193,6 +398,13 @@ def level(index):
             targets.extend(t["points"] for t in p["targets"])
         else:
             targets.append(p["points"])
+
+    # People on their own yards, placed after everything else from a random
+    # source of their own, so the props of every level stay where they were.
+    groups = npc_groups(index, shotgun, near, far, (sx, sz), props, windmill)
+    for g in groups:
+        targets.extend(npc_score_hits(g))
+    props.extend(groups)
     needed = len(targets)
     spare = max(0, 3 - int(3.5 * d + 0.35))
     tries = needed + spare
@@ -208,7 +420,8 @@ def level(index):
         if p["kind"] == "cart":
             return [(p["position"][0] + p["end"][0]) / 2.0, (p["position"][2] + p["end"][2]) / 2.0]
         return [p["position"][0], p["position"][2]]
-    centre = [sum(middle(p)[0] for p in props) / len(props), sum(middle(p)[1] for p in props) / len(props)]
+    placed = [p for p in props if not p["kind"].startswith("npc_")]
+    centre = [sum(middle(p)[0] for p in placed) / len(placed), sum(middle(p)[1] for p in placed) / len(placed)]
     if windmill:
         props.append(windmill)
     yaw = math.degrees(math.atan2(centre[0] - sx, centre[1] - sz))

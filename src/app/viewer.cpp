@@ -5,7 +5,12 @@
 #include "level_play/bullet_detecte.h"
 #include "level_play/manger.h"
 #include "platform/fpkit/fpkit_layers.h"
+#include "platform/core/debug_draw.h"
+#include "platform/math/conventions.h"
 #include "platform/render/camera.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/mesh_shapes.h"
 #include "platform/render/renderer.h"
 #include "props/cam_move.h"
 #include "props/camera_behaviour.h"
@@ -25,6 +30,7 @@ void LevelViewer::OnFrame() {
     ready_ = true;
     return;
   }
+  if (Input().GetKeyDown("G")) SetDebugShapes(!debugShapes());
   if (Input().GetKeyDown("Tab")) {
     int next = current_;
     do {
@@ -107,13 +113,106 @@ void LevelViewer::SetUp() {
   cameras_.push_back(Ref<GameObject>(&look));
   Show(0);
   Log("viewer: level index " + std::to_string(Manger::Level_No) + ", " + std::to_string(targets.size()) +
-      " targets; Tab switches cameras" + (cart ? " (orbit, follow, look-at)" : " (orbit, look-at)"));
+      " targets; Tab switches cameras" + (cart ? " (orbit, follow, look-at)" : " (orbit, look-at)") +
+      ", G the debug shapes");
 }
+
+void LevelViewer::SetDebugShapes(bool on) {
+  Engine& engine = Engine::Current();
+  if (on && !shapes_) {
+    GameObject& o = gameObject().scene()->CreateObject("ViewerDebugShapes");
+    shapes_ = Ref<DebugShapesView>(o.AddComponent<DebugShapesView>());
+  }
+  engine.SetDebugDrawEnabled(on);
+  if (shapes_) shapes_->SetEnabled(on);
+  Log(std::string("viewer: debug shapes ") + (on ? "on" : "off"));
+}
+
+bool LevelViewer::debugShapes() const { return Engine::Current().debugDrawEnabled() && shapes_ && shapes_->enabled(); }
 
 void LevelViewer::Show(int which) {
   current_ = which;
   for (std::size_t i = 0; i < cameras_.size(); ++i) {
     if (cameras_[i]) cameras_[i]->SetActive(static_cast<int>(i) == which);
+  }
+}
+
+// ---------------------------------------------------------------- debug shapes
+
+void DebugShapesView::OnLateFrame() {
+  const Engine& engine = Engine::Current();
+  if (!engine.debugDrawEnabled()) {
+    HideFrom(spheres_, 0);
+    HideFrom(lines_, 0);
+    spheresShown_ = linesShown_ = 0;
+    return;
+  }
+  if (!ball_) {
+    ball_ = MakeSphere(1.0f, 8, 12);
+    bar_ = MakeBox(glm::vec3(1.0f));
+  }
+  const DebugDraw& shapes = engine.debugShapes();
+  std::size_t n = 0;
+  for (const DebugDraw::Sphere& s : shapes.spheres()) {
+    if (!(s.radius > 0.0f)) continue;
+    Mark& m = MarkAt(spheres_, n++, ball_, "DebugSphere");
+    m.object->transform().SetPosition(s.center);
+    m.object->transform().SetLocalScale(glm::vec3(s.radius));
+    // See-through, so the NPC inside stays in sight.
+    m.renderer->materials[0] = MaterialFor(glm::vec4(glm::vec3(s.color), 0.45f));
+  }
+  HideFrom(spheres_, n);
+  spheresShown_ = n;
+  n = 0;
+  for (const DebugDraw::Line& l : shapes.lines()) {
+    const glm::vec3 along = l.to - l.from;
+    const float length = glm::length(along);
+    if (!(length > 1e-4f)) continue;
+    Mark& m = MarkAt(lines_, n++, bar_, "DebugLine");
+    // The bar's Z runs along the line.
+    const glm::vec3 up = std::abs(along.y) > 0.99f * length ? glm::vec3(1.0f, 0.0f, 0.0f) : kUp;
+    m.object->transform().SetPositionAndRotation((l.from + l.to) * 0.5f, LookRotation(along / length, up));
+    m.object->transform().SetLocalScale({lineWidth, lineWidth, length});
+    m.renderer->materials[0] = MaterialFor(glm::vec4(glm::vec3(l.color), 1.0f));
+  }
+  HideFrom(lines_, n);
+  linesShown_ = n;
+}
+
+void DebugShapesView::OnDisable() {
+  HideFrom(spheres_, 0);
+  HideFrom(lines_, 0);
+  spheresShown_ = linesShown_ = 0;
+}
+
+DebugShapesView::Mark& DebugShapesView::MarkAt(std::vector<Mark>& pool, std::size_t i, const std::shared_ptr<Mesh>& mesh,
+                                               const char* name) {
+  if (i == pool.size()) {
+    // The player's and weapon's cameras are off in the viewer; the marks carry no collider.
+    GameObject& o = gameObject().scene()->CreateObject(name, &transform());
+    MeshRenderer& r = AddMeshRenderer(o, mesh, MaterialFor(glm::vec4(1.0f)));
+    pool.push_back({&o, &r});
+  }
+  Mark& m = pool[i];
+  if (!m.object->activeSelf()) m.object->SetActive(true);
+  return m;
+}
+
+const std::shared_ptr<Material>& DebugShapesView::MaterialFor(const glm::vec4& color) {
+  for (const auto& [c, m] : materials_) {
+    if (c == color) return m;
+  }
+  auto m = MakeMaterial(color, "debug shape");
+  m->unlit = true;
+  m->transparent = color.w < 1.0f;
+  m->doubleSided = m->transparent;
+  materials_.emplace_back(color, std::move(m));
+  return materials_.back().second;
+}
+
+void DebugShapesView::HideFrom(std::vector<Mark>& pool, std::size_t first) {
+  for (std::size_t i = first; i < pool.size(); ++i) {
+    if (pool[i].object->activeSelf()) pool[i].object->SetActive(false);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/assert.h"
+#include "platform/core/log.h"
 
 namespace marksman {
 
@@ -194,8 +195,20 @@ bool ParseLevel(Checker& c, const json& l, LevelDef& level, int environmentCount
   std::string outer = c.where;
   for (std::size_t i = 0; i < l["props"].size(); ++i) {
     c.where = outer + ": prop " + std::to_string(i);
+    const json& entry = l["props"][i];
+    if (entry.is_object() && entry.contains("kind") && entry["kind"].is_string() &&
+        IsNpcGroupKind(entry["kind"].get<std::string>())) {
+      // A level plays on without a group that cannot be built from its entry.
+      std::string problem;
+      if (auto group = ParseNpcGroup(entry, problem)) {
+        level.npcGroups.push_back(std::move(*group));
+      } else {
+        platform::LogError(c.source + ": " + c.where + ": " + problem + ": the NPC group is left out");
+      }
+      continue;
+    }
     PropDef p;
-    if (!ParseProp(c, l["props"][i], p, false)) return false;
+    if (!ParseProp(c, entry, p, false)) return false;
     level.props.push_back(std::move(p));
   }
   c.where = outer;
@@ -285,6 +298,13 @@ int BestReachableScore(const LevelDef& level, int shots) {
   for (const PropDef& p : level.props) {
     if (p.IsTarget()) add(p);
     for (const PropDef& t : p.targets) add(t);
+  }
+  // An NPC books its points on each of the player's hits up to the ones it
+  // surely takes, whatever the other NPCs do to it.
+  for (const NpcGroupDef& group : level.npcGroups) {
+    for (const NpcScoreTarget& npc : NpcScoreTargets(group)) {
+      once.insert(once.end(), static_cast<std::size_t>(std::max(0, npc.sureHits)), npc.points);
+    }
   }
   std::sort(once.begin(), once.end(), std::greater<>());
   int total = 0;

@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 
 #include "level_play/level_manager.h"
+#include "scenes/npc_builders.h"
 
 namespace marksman {
 
@@ -56,6 +57,9 @@ struct LevelDef {
   float yaw = 0.0f;    ///< degrees
   float pitch = 0.0f;  ///< degrees
   std::vector<PropDef> props;
+  /// The people of the level (props entries of kinds "npc_patrol", "npc_guards",
+  /// "npc_fight"); a malformed one is logged and left out, the rest of the level kept.
+  std::vector<NpcGroupDef> npcGroups;
 };
 
 struct LevelCatalog {
@@ -74,7 +78,8 @@ struct LevelCatalog {
 };
 
 /// The most points `shots` shots can book in a level, if every shot hits one
-/// target: each breaking target once, the best non-breaking target as often as wanted.
+/// target: each breaking target once, the best non-breaking target as often as
+/// wanted, and each NPC as many times as it surely takes the player's hits.
 int BestReachableScore(const LevelDef& level, int shots);
 
 }  // namespace marksman

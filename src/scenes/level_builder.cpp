@@ -14,6 +14,7 @@
 #include "props/cart_mover.h"
 #include "props/rotatr.h"
 #include "props/rotor.h"
+#include "scenes/npc_builders.h"
 #include "scenes/target_builders.h"
 
 namespace marksman {
@@ -436,6 +437,11 @@ GameObject& BuildPropsGroup(Scene& scene, const LevelDef& level, int index, Mang
         BuildWindmill(group, p, toShooter);
         break;
     }
+  }
+  // The level's people stand under its props group, so they come and go with
+  // their level; a group that breaks the rules is logged and left out.
+  for (const NpcGroupDef& npcs : level.npcGroups) {
+    BuildNpcGroup(scene, npcs, level.shootingPosition, director, &group.transform());
   }
   return group;
 }

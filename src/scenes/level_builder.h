@@ -20,8 +20,9 @@ inline constexpr float kFlatGroundRadius = 170.0f;
 /// An environment root (inactive) with its look, light, ground and decor.
 platform::GameObject& BuildEnvironment(platform::Scene& scene, const EnvironmentDef& def, int index);
 
-/// A level's props group (inactive) with its targets, their stands and carriers.
-/// Hits on its targets are booked with `director`.
+/// A level's props group (inactive) with its targets, their stands and carriers,
+/// and its NPC groups on their yards (the scene's "NPC Manager" is made with the
+/// first of them). Hits on its targets and NPCs are booked with `director`.
 platform::GameObject& BuildPropsGroup(platform::Scene& scene, const LevelDef& level, int index, Manger* director);
 
 /// A marker whose pose is the level's shooting position and view direction.

@@ -1,5 +1,8 @@
 #include "scenes/npc_figure.h"
 
+#include <memory>
+#include <vector>
+
 #include "platform/anim/animation_clip.h"
 #include "platform/anim/animator.h"
 #include "platform/fpkit/fpkit_layers.h"
@@ -142,12 +145,49 @@ void Look(NpcFigure& figure, GameObject& part, const glm::vec3& centre, const gl
   figure.parts.push_back({&mesh, size, color, sphere, false});
 }
 
+// The figures' meshes and materials, made once per process and shared by every
+// NPC of that shape and colour: a game scene holds the people of all its levels.
+struct FigureKit {
+  struct MeshEntry {
+    glm::vec3 size;
+    bool sphere;
+    std::shared_ptr<Mesh> mesh;
+  };
+  struct MaterialEntry {
+    glm::vec4 color;
+    bool unlit;
+    std::shared_ptr<Material> material;
+  };
+  std::vector<MeshEntry> meshes;
+  std::vector<MaterialEntry> materials;
+
+  std::shared_ptr<Mesh> MeshFor(const glm::vec3& size, bool sphere) {
+    for (const MeshEntry& e : meshes) {
+      if (e.size == size && e.sphere == sphere) return e.mesh;
+    }
+    meshes.push_back({size, sphere, sphere ? MakeSphere(size.x * 0.5f, 8, 12) : MakeBox(size)});
+    return meshes.back().mesh;
+  }
+  std::shared_ptr<Material> MaterialFor(const glm::vec4& color, bool unlit) {
+    for (const MaterialEntry& e : materials) {
+      if (e.color == color && e.unlit == unlit) return e.material;
+    }
+    std::shared_ptr<Material> m = MakeMaterial(color);
+    m->unlit = unlit;
+    materials.push_back({color, unlit, m});
+    return m;
+  }
+};
+
+FigureKit& SharedFigureKit() {
+  static FigureKit kit;
+  return kit;
+}
+
 void AddMeshes(NpcFigure& figure) {
+  FigureKit& kit = SharedFigureKit();
   for (const NpcFigurePart& p : figure.parts) {
-    std::shared_ptr<Mesh> mesh = p.sphere ? MakeSphere(p.size.x * 0.5f, 8, 12) : MakeBox(p.size);
-    std::shared_ptr<Material> material = MakeMaterial(p.color);
-    material->unlit = p.unlit;
-    AddMeshRenderer(*p.object, std::move(mesh), std::move(material));
+    AddMeshRenderer(*p.object, kit.MeshFor(p.size, p.sphere), kit.MaterialFor(p.color, p.unlit));
   }
   figure.meshes = true;
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "level_play/level_catalog.h"
+#include "platform/core/log.h"
 
 namespace marksman {
 namespace {
@@ -61,6 +62,9 @@ TEST(LevelCatalogTest, DifficultyRisesAndBothWeaponsAppearThroughout) {
     const LevelDef& l = Shipped().levels[i];
     int targets = 0;
     for (const PropDef& p : l.props) targets += p.IsTarget() ? 1 : static_cast<int>(p.targets.size());
+    for (const NpcGroupDef& g : l.npcGroups) {
+      for (const NpcScoreTarget& npc : NpcScoreTargets(g)) targets += npc.sureHits;
+    }
     return l.record.L_Try_No - targets;
   };
   EXPECT_GT(spare(0), spare(99));
@@ -125,6 +129,133 @@ TEST(LevelCatalogTest, BadFilesNameTheLevelAndTheField) {
   EXPECT_EQ(error, "levels.json: not valid JSON");
   EXPECT_FALSE(LevelCatalog::Load("/nonexistent/levels.json", error));
   EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+// Distance on the ground from (x, z) of `p` to a yard's rectangle, metres.
+float GroundDistance(const NpcYardDef& yard, const glm::vec3& p) {
+  const float dx = std::max(0.0f, std::abs(p.x - yard.centre.x) - yard.size.x * 0.5f);
+  const float dz = std::max(0.0f, std::abs(p.z - yard.centre.z) - yard.size.y * 0.5f);
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+float YardGap(const NpcYardDef& a, const NpcYardDef& b) {
+  const float dx = std::max(0.0f, std::abs(a.centre.x - b.centre.x) - (a.size.x + b.size.x) * 0.5f);
+  const float dz = std::max(0.0f, std::abs(a.centre.z - b.centre.z) - (a.size.y + b.size.y) * 0.5f);
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+TEST(LevelCatalogTest, NpcGroupsComeFromPropsEntriesAndABadOneIsLoggedAndLeftOut) {
+  using nlohmann::json;
+  json doc = json::parse(ShippedText());
+  // Level 15 is the first with people: a patrol.
+  const json& entries = doc["levels"][14]["props"];
+  std::size_t patrolEntry = entries.size();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i]["kind"] == "npc_patrol") patrolEntry = i;
+  }
+  ASSERT_LT(patrolEntry, entries.size());
+  const LevelDef& shipped = Shipped().levels[14];
+  ASSERT_EQ(shipped.npcGroups.size(), 1u);
+  EXPECT_EQ(shipped.npcGroups[0].kind, NpcGroupKind::Patrol);
+  EXPECT_EQ(shipped.npcGroups[0].route.size(), 2u);
+  EXPECT_GT(shipped.npcGroups[0].points, 0);
+  ASSERT_TRUE(shipped.npcGroups[0].yard);
+  EXPECT_EQ(shipped.props.size(), entries.size() - 1) << "the group is no prop of its own";
+
+  doc["levels"][14]["props"][patrolEntry]["route"] = json::array({json::array({0, 0, 40})});
+  platform::ClearRecentLog();
+  std::string error;
+  auto damaged = LevelCatalog::Parse(doc.dump(), "levels.json", error);
+  ASSERT_TRUE(damaged) << "a bad NPC entry costs the level only that group: " << error;
+  const LevelDef& level = damaged->levels[14];
+  EXPECT_TRUE(level.npcGroups.empty());
+  EXPECT_EQ(level.props.size(), shipped.props.size());
+  EXPECT_EQ(level.record.L_Score, shipped.record.L_Score);
+  int lines = 0;
+  for (const std::string& line : platform::RecentLog(50)) lines += line.find("level 15") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  const std::string want = "levels.json: level 15: prop " + std::to_string(patrolEntry) +
+                           ": npc_patrol: \"route\" must list at least 2 points: the NPC group is left out";
+  const auto log = platform::RecentLog(50);
+  const auto found = std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(want) != std::string::npos; });
+  EXPECT_NE(found, log.end()) << "wanted: " << want;
+}
+
+TEST(LevelCatalogTest, ReachableScoreCountsEachNpcForTheHitsItSurelyTakes) {
+  LevelDef l;
+  PropDef bottle;
+  bottle.kind = PropDef::Kind::Bottle;
+  bottle.points = 10;
+  l.props = {bottle};
+  NpcGroupDef guards;
+  guards.kind = NpcGroupKind::Guards;
+  guards.posts = {{{0.0f, 0.0f, 40.0f}, 0.0f}, {{3.0f, 0.0f, 40.0f}, 0.0f}};
+  guards.points = 30;
+  guards.hits = 2;
+  NpcGroupDef fight;
+  fight.kind = NpcGroupKind::Fight;
+  fight.posts = {{{0.0f, 0.0f, 80.0f}, 0.0f}};
+  fight.hunters = {{{0.0f, 0.0f, 90.0f}, 180.0f}};
+  fight.points = 20;
+  fight.hunterPoints = 50;
+  fight.hits = 2;
+  l.npcGroups = {guards, fight};
+  struct Case {
+    int shots;
+    int best;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1, 50, "the hunter's one sure hit"},
+      {3, 110, "then the guards' hits"},
+      {6, 190, "each guard takes two hits, the fighting guard one"},
+      {9, 200, "nothing more to hit than the bottle"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BestReachableScore(l, c.shots), c.best) << c.why;
+  l.npcGroups[1].npcHitsCanDown = true;
+  EXPECT_EQ(BestReachableScore(l, 9), 130) << "fighters that NPC shots may bring down are not counted on";
+}
+
+TEST(LevelCatalogTest, NpcGroupsKeepTheirDistanceFromTheShooterEachOtherAndTheProps) {
+  int patrols = 0, guards = 0, fights = 0;
+  for (std::size_t i = 0; i < Shipped().levels.size(); ++i) {
+    const LevelDef& l = Shipped().levels[i];
+    SCOPED_TRACE("level " + std::to_string(i + 1));
+    for (std::size_t g = 0; g < l.npcGroups.size(); ++g) {
+      const NpcGroupDef& group = l.npcGroups[g];
+      const NpcYardDef yard = YardOf(group);
+      const float toShooter = GroundDistance(yard, l.shootingPosition);
+      const std::string problem = CheckShootingPosition(yard, l.shootingPosition);
+      EXPECT_TRUE(problem.empty()) << problem;
+      EXPECT_GT(toShooter, kNpcShootRange + kShootingPositionMargin);
+      switch (group.kind) {
+        case NpcGroupKind::Patrol:
+          ++patrols;
+          EXPECT_GE(i, 14u) << "patrols start at level 15";
+          break;
+        case NpcGroupKind::Guards:
+          ++guards;
+          EXPECT_GE(i, 20u);
+          break;
+        case NpcGroupKind::Fight:
+          ++fights;
+          EXPECT_GE(i, 70u) << "fights are for the late levels";
+          EXPECT_GT(toShooter, 30.0f);
+          EXPECT_FALSE(group.npcHitsCanDown) << "every fighter waits for the player's shot";
+          break;
+      }
+      for (std::size_t h = g + 1; h < l.npcGroups.size(); ++h) EXPECT_GT(YardGap(yard, YardOf(l.npcGroups[h])), 30.0f);
+      for (const PropDef& p : l.props) {
+        EXPECT_GT(GroundDistance(yard, p.position), 1.0f) << "a prop on the yard";
+        if (p.kind == PropDef::Kind::Cart) {
+          EXPECT_GT(GroundDistance(yard, p.endPosition), 1.0f) << "a cart's track on the yard";
+        }
+      }
+    }
+  }
+  EXPECT_GT(patrols, 20);
+  EXPECT_GT(guards, 10);
+  EXPECT_GE(fights, 3);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The level viewer and the capture, headless: the command line, the cameras
-// the viewer sets up over a level with a cart, Tab and the hidden HUD.
+// the viewer sets up over a level with a cart, Tab and the hidden HUD, and the
+// NPCs' debug shapes that G shows.
 #include <gtest/gtest.h>
 
 #include "app/options.h"
 #include "app/viewer.h"
+#include "first_person/ai.h"
 #include "game_scene_world.h"
 #include "platform/render/camera.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
 #include "props/cam_move.h"
 #include "props/camera_behaviour.h"
 #include "props/cart_mover.h"
@@ -102,6 +106,56 @@ TEST(LevelViewerTest, CaptureAddsAScreenAtTheChosenInterval) {
   EXPECT_FLOAT_EQ(s->tic, 0.5f);
   EXPECT_EQ(s->supersize, 3);
   EXPECT_EQ(s->outputFolder, ::testing::TempDir() + "marksman-capture");
+}
+
+TEST(LevelViewerTest, GShowsTheNpcsDebugShapesAndHidesThemAgain) {
+  // Level 15 has a patrol.
+  testing::GameWorld w({.level = 14});
+  LevelViewer& viewer = AddLevelViewer(w.engine());
+  w.Frames(3);
+  EXPECT_FALSE(viewer.debugShapes());
+  std::vector<AI*> npcs = w.director().L_Props[14]->GetComponentsInChildren<AI>();
+  ASSERT_FALSE(npcs.empty());
+  auto press = [&] {
+    Input().PressKey("G");
+    w.Frames(1);
+    Input().ReleaseKey("G");
+    w.Frames(2);
+  };
+  press();
+  ASSERT_TRUE(viewer.debugShapes());
+  DebugShapesView* view = FindObjectOfType<DebugShapesView>();
+  ASSERT_NE(view, nullptr);
+  // Six spheres and a sight line for each NPC, besides its route's marks.
+  EXPECT_GE(view->spheresShown(), 6 * npcs.size());
+  EXPECT_GE(view->linesShown(), npcs.size());
+  auto marks = [&](const char* name) {
+    std::vector<GameObject*> shown;
+    for (MeshRenderer* r : view->gameObject().GetComponentsInChildren<MeshRenderer>()) {
+      if (r->gameObject().name() == name) shown.push_back(&r->gameObject());
+    }
+    return shown;
+  };
+  // A yellow ball at the feet of the NPC, where it stood a frame before.
+  const glm::vec3 feet = npcs[0]->transform().Position();
+  bool atFeet = false;
+  for (GameObject* ball : marks("DebugSphere")) {
+    const Material* m = ball->GetComponent<MeshRenderer>()->MaterialFor(0);
+    if (glm::distance(ball->transform().Position(), feet) < 0.1f && m && m->color.x > 0.9f && m->color.y > 0.9f &&
+        m->color.z < 0.1f) {
+      atFeet = true;
+    }
+  }
+  EXPECT_TRUE(atFeet);
+  const int made = view->transform().ChildCount();
+  w.Frames(30);
+  EXPECT_EQ(view->transform().ChildCount(), made) << "the marks are reused from frame to frame";
+
+  press();
+  EXPECT_FALSE(viewer.debugShapes());
+  EXPECT_FALSE(w.engine().debugDrawEnabled());
+  EXPECT_TRUE(marks("DebugSphere").empty()) << "no mark shows with the shapes off";
+  EXPECT_TRUE(marks("DebugLine").empty());
 }
 
 }  // namespace

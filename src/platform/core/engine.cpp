@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/core/log.h"
 
@@ -395,27 +398,40 @@ void Engine::DestroyObjects(const std::vector<GameObject*>& doomed) {
       DropLive(*c);
       componentsDirty_ = true;
     }
-    for (auto& p : pendingStart_) {
-      if (p && &p->gameObject() == o) p = nullptr;
-    }
-    for (auto& p : builtQueue_) {
-      if (p && &p->gameObject() == o) p = nullptr;
-    }
+  }
+  // One pass over the queues and each scene's list, whatever the number doomed
+  // (a scene unload dooms thousands of objects, many never started).
+  const std::unordered_set<const GameObject*> gone(doomed.begin(), doomed.end());
+  for (auto& p : pendingStart_) {
+    if (p && gone.count(&p->gameObject())) p = nullptr;
+  }
+  for (auto& p : builtQueue_) {
+    if (p && gone.count(&p->gameObject())) p = nullptr;
   }
   // Unlink from parents that survive, then free.
   for (GameObject* o : doomed) {
     Transform* parent = o->transform().Parent();
     if (parent && !parent->gameObject().destroyRequested_) o->transform().DetachFromParent();
   }
+  std::vector<Scene*> scenes;
   for (GameObject* o : doomed) {
-    Scene* scene = o->scene();
+    if (std::find(scenes.begin(), scenes.end(), o->scene()) == scenes.end()) scenes.push_back(o->scene());
+  }
+  for (Scene* scene : scenes) {
     auto& list = scene->objects_;
-    auto it = std::find_if(list.begin(), list.end(), [o](const auto& p) { return p.get() == o; });
-    if (it != list.end()) {
-      std::unique_ptr<GameObject> holder = std::move(*it);
-      list.erase(it);
-      holder->transform().children_.clear();
-      holder->transform().parent_ = nullptr;
+    auto keep = std::stable_partition(list.begin(), list.end(), [&](const auto& p) { return !gone.count(p.get()); });
+    for (auto it = keep; it != list.end(); ++it) {
+      (*it)->transform().children_.clear();
+      (*it)->transform().parent_ = nullptr;
+    }
+    // Freed in the order they were doomed, as before.
+    std::vector<std::unique_ptr<GameObject>> holders(std::make_move_iterator(keep), std::make_move_iterator(list.end()));
+    list.erase(keep, list.end());
+    std::unordered_map<const GameObject*, std::size_t> at;
+    for (std::size_t i = 0; i < holders.size(); ++i) at[holders[i].get()] = i;
+    for (GameObject* o : doomed) {
+      auto found = at.find(o);
+      if (found != at.end()) holders[found->second].reset();
     }
   }
 }
