@@ -3,8 +3,10 @@
 #include "level_play/game_manager.h"
 #include "level_play/gui_manager.h"
 #include "level_play/level_catalog.h"
+#include "scenes/gun_panel.h"
 #include "scenes/player_rig.h"
 #include "level_play/manger.h"
+#include "menus/set_reward_type.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/widgets.h"
@@ -29,6 +31,14 @@ Button& Action(GameObject& parent, const char* name, const Place& place, const c
   return b;
 }
 
+// A button that starts a rewarded advertisement granting `type`.
+void BindRewarded(Button& b, RewardAdType type, GameManager& shots) {
+  SetRewardType& reward = b.gameObject().AddComponent<SetRewardType>();
+  reward.currentRewardAdType = type;
+  b.onClick.AddListener("SetCurrentRewardAdType", reward, [&reward] { reward.SetCurrentRewardAdType(); });
+  b.onClick.AddListener("ShowRewarded", shots, [&shots] { shots.ShowRewarded(); });
+}
+
 Image& ResultScreen(GameObject& canvas, const char* name, const char* title, glm::vec4 titleColor) {
   Image& screen = CreateImage(canvas, name, {Anchor::Center, {0, 0}, {1920, 1080}}, nullptr, {0.02f, 0.03f, 0.07f, 0.72f});
   screen.GetComponent<RectTransform>()->Stretch();
@@ -40,7 +50,8 @@ Image& ResultScreen(GameObject& canvas, const char* name, const char* title, glm
 
 }  // namespace
 
-GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, GameManager& shots) {
+GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, GameManager& shots,
+                             const PlayerRigDef& guns) {
   (void)scene;
   const UiTheme& theme = Theme();
   GameScreens out;
@@ -132,7 +143,8 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   CreateLabel(failPanel, "FailText", {Anchor::Center, {0, 110}, {860, 80}}, "OUT OF SHOTS", 48, theme.textMuted,
               TextAlign::MiddleCenter, true);
   Button& skip = CreateButton(failPanel, "SkipButton", {Anchor::Center, {0, -40}, {600, 130}}, "SKIP LEVEL", theme.positive);
-  CreateImage(skip.gameObject(), "AdIcon", {Anchor::Left, {30, 0}, {70, 70}}, Icons::Play());
+  CreateImage(skip.gameObject(), "AdIcon", {Anchor::Left, {30, 0}, {70, 70}}, Icons::Play()).raycastTarget = false;
+  BindRewarded(skip, RewardAdType::SkipLevel, shots);
   Action(failPanel, "RestartButton", {Anchor::Bottom, {-150, 60}, {270, 110}}, "RESTART", theme.accent, "Restart", gui,
          &GUIManager::Restart);
   Action(failPanel, "HomeButton", {Anchor::Bottom, {150, 60}, {270, 110}}, "HOME", theme.negative, "Home", gui,
@@ -147,7 +159,13 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
               theme.textMuted, TextAlign::MiddleCenter, true);
   gui.noOfAdsLeftText = CreateRichLabel(offerPanel, "noOfAdsLeftText", {Anchor::Center, {0, -70}, {300, 70}}, "0/5", 54,
                                         theme.text, TextAlign::MiddleCenter, true);
-  CreateButton(offerPanel, "WatchButton", {Anchor::Bottom, {0, 170}, {560, 120}}, "WATCH VIDEO", theme.positive);
+  Button& watch = CreateButton(offerPanel, "WatchButton", {Anchor::Bottom, {-225, 170}, {430, 120}}, "WATCH VIDEO",
+                               theme.positive, 40);
+  BindRewarded(watch, RewardAdType::RemoveAds, shots);
+  // Or no advertisements ever again, bought outright.
+  Button& forever = CreateButton(offerPanel, "RemoveAdsButton", {Anchor::Bottom, {225, 170}, {430, 120}},
+                                 "NO ADS FOREVER", theme.accent, 40);
+  forever.onClick.AddListener("Remove_Ads_Function", shots, [&shots] { shots.Remove_Ads_Function(); });
   Action(offerPanel, "CloseButton", {Anchor::Bottom, {0, 50}, {400, 100}}, "NO THANKS", theme.neutral, "CloseButton", gui,
          &GUIManager::CloseButton);
   gui.removeAdsPanel = offer.gameObject();
@@ -161,12 +179,18 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   adBlock.SetActive(false);
   gui.controlBlocker = adBlock;
 
-  // The gun images the screen controller swaps (the gun panel opens on them).
-  Image& gunOpen = CreateImage(canvas, "Gun_Open", {Anchor::BottomLeft, {40, 40}, {200, 120}}, Icons::SniperRifle());
-  Image& gunClose = CreateImage(canvas, "Gun_Close", {Anchor::BottomLeft, {40, 40}, {200, 120}}, Icons::Shotgun());
-  gunClose.gameObject().SetActive(false);
-  Image& gunLock = CreateImage(gunOpen.gameObject(), "Lock_Gun", {Anchor::TopRight, {0, 0}, {56, 56}}, Icons::Lock());
-  gunLock.gameObject().SetActive(false);
+  // The gun button, the gun panel, the coin shop and the information panel.
+  BuildGunPanel(canvas, shots, guns);
+  // The screen controller's open, close and lock pictures sit on the gun
+  // button, out of sight: the gun panel speaks for itself.
+  GameObject& gunButton = *canvas.Child(kGunButtonName);
+  Image& gunOpen = CreateImage(gunButton, "Gun_Open", {Anchor::TopRight, {-8, -8}, {40, 40}}, Icons::Next());
+  Image& gunClose = CreateImage(gunButton, "Gun_Close", {Anchor::TopRight, {-8, -8}, {40, 40}}, Icons::Close());
+  Image& gunLock = CreateImage(gunButton, "Lock_Gun", {Anchor::TopLeft, {8, -8}, {40, 40}}, Icons::Lock());
+  for (Image* picture : {&gunOpen, &gunClose, &gunLock}) {
+    picture->raycastTarget = false;
+    picture->gameObject().SetActive(false);
+  }
   gui.Gun_Open = gunOpen;
   gui.Gun_Close = gunClose;
   gui.Lock_Gun = gunLock;

@@ -44,7 +44,8 @@ void BuildMainScene(Scene& scene) {
   GameObject& firing = scene.CreateObject("GameManager");
   GameManager& shots = firing.AddComponent<GameManager>();
   shots.Manager = director;
-  PlayerRig rig = BuildPlayerRig(scene);
+  const PlayerRigDef guns;
+  PlayerRig rig = BuildPlayerRig(scene, guns);
   director.PlayerRoot = *rig.root;
   shots.FpsWeapon = rig.weapons;
   shots.weaponcamera = *rig.weaponCamera;
@@ -73,7 +74,7 @@ void BuildMainScene(Scene& scene) {
   if (rig.weaponRoot) gui.PlayerWeaponsAudio = rig.weaponRoot->GetComponent<AudioSource>();
   if (rig.body) gui.PlayerAudio = rig.body->GetComponent<AudioSource>();
 
-  GameScreens screens = BuildGameScreens(scene, gui, director, shots);
+  GameScreens screens = BuildGameScreens(scene, gui, director, shots, guns);
   director.crossHair = *screens.crossHair;
 
   // The loading panel loads this scene again (a skipped level).
