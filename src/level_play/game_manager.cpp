@@ -99,6 +99,7 @@ void GameManager::OnStart() {
   // of the ad-free period shows the purchase icon, every other message the coins.
   RewardDispatch::gameInfoPanel = {Ref<Component>(this), [this](const std::string& title, const std::string& des) {
                                      ShowInfoPanel(title, des, title == kAdsRemovedTitle ? purchaseSprite : coinsSprite);
+                                     RefreshCoins();
                                    }};
 }
 
