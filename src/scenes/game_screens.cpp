@@ -154,16 +154,16 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   // The offer: five rewarded advertisements remove advertisements for a day.
   Image& offer = ResultScreen(canvas, "removeAdsPanel", "NO ADS FOR 24 HOURS", theme.gold);
   GameObject& offerPanel = *offer.gameObject().Child("Panel");
-  CreateImage(offerPanel, "NoAdsIcon", {Anchor::Center, {0, 120}, {150, 150}}, Icons::NoAds());
-  CreateLabel(offerPanel, "OfferText", {Anchor::Center, {0, 0}, {880, 80}}, "WATCH 5 VIDEOS TO PLAY WITHOUT ADS", 38,
+  CreateImage(offerPanel, "NoAdsIcon", {Anchor::Center, {0, 110}, {130, 130}}, Icons::NoAds());
+  CreateLabel(offerPanel, "OfferText", {Anchor::Center, {0, 10}, {880, 60}}, "WATCH 5 VIDEOS TO PLAY WITHOUT ADS", 38,
               theme.textMuted, TextAlign::MiddleCenter, true);
-  gui.noOfAdsLeftText = CreateRichLabel(offerPanel, "noOfAdsLeftText", {Anchor::Center, {0, -70}, {300, 70}}, "0/5", 54,
+  gui.noOfAdsLeftText = CreateRichLabel(offerPanel, "noOfAdsLeftText", {Anchor::Center, {0, -45}, {300, 50}}, "0/5", 46,
                                         theme.text, TextAlign::MiddleCenter, true);
-  Button& watch = CreateButton(offerPanel, "WatchButton", {Anchor::Bottom, {-225, 170}, {430, 120}}, "WATCH VIDEO",
+  Button& watch = CreateButton(offerPanel, "WatchButton", {Anchor::Bottom, {-225, 165}, {430, 110}}, "WATCH VIDEO",
                                theme.positive, 40);
   BindRewarded(watch, RewardAdType::RemoveAds, shots);
   // Or no advertisements ever again, bought outright.
-  Button& forever = CreateButton(offerPanel, "RemoveAdsButton", {Anchor::Bottom, {225, 170}, {430, 120}},
+  Button& forever = CreateButton(offerPanel, "RemoveAdsButton", {Anchor::Bottom, {225, 165}, {430, 110}},
                                  "NO ADS FOREVER", theme.accent, 40);
   forever.onClick.AddListener("Remove_Ads_Function", shots, [&shots] { shots.Remove_Ads_Function(); });
   Action(offerPanel, "CloseButton", {Anchor::Bottom, {0, 50}, {400, 100}}, "NO THANKS", theme.neutral, "CloseButton", gui,

@@ -122,8 +122,11 @@ Image& Shade(GameObject& canvas, const char* name, float alpha) {
 
 std::string Figures(const GunDef& gun) {
   // What sets the guns apart, in the player's terms.
-  const int zoom = static_cast<int>(std::lround(60.0f / std::max(gun.zoomFov, 1.0f)));
-  std::string line = "ZOOM x" + std::to_string(std::max(zoom, 1));
+  // Magnification against the unzoomed view of 60 degrees, a tenth at a time below 10.
+  const float zoom = 60.0f / std::max(gun.zoomFov, 1.0f);
+  const int tenths = static_cast<int>(std::lround(zoom * 10.0f));
+  std::string line = "ZOOM x" + (zoom < 10.0f && tenths % 10 != 0 ? std::to_string(tenths / 10) + "." + std::to_string(tenths % 10)
+                                                                   : std::to_string(static_cast<int>(std::lround(zoom))));
   if (gun.category != 0) line += "  " + std::to_string(gun.pellets) + " PELLETS";
   line += "\nPOWER " + std::to_string(static_cast<int>(std::lround(gun.hitForce)));
   return line;
@@ -183,12 +186,13 @@ void BuildSide(GameObject& panel, GameManager& shots, Side& side) {
     // The lock covers the whole card, so a locked gun can only be bought.
     const int position = i - 1;
     Button& lock = CreateButton(card.gameObject(), side.lockPrefix + std::to_string(position),
-                                {Anchor::Center, {0, 0}, {cardWidth, 360}}, "", glm::vec4(0.03f, 0.04f, 0.08f, 0.78f));
+                                {Anchor::Center, {0, 0}, {cardWidth, 360}}, "", glm::vec4(0.03f, 0.04f, 0.08f, 0.62f));
     lock.onClick.AddListener("UnlockGun", shots, [&shots, position] { shots.UnlockGun(position); });
-    CreateImage(lock.gameObject(), "LockIcon", {Anchor::Center, {0, 50}, {110, 110}}, Icons::Lock()).raycastTarget = false;
-    GameObject& price = CreatePanel(lock.gameObject(), "LockPrice", {Anchor::Bottom, {0, 40}, {220, 80}}, T().accent, false);
-    CreateImage(price, "PriceCoin", {Anchor::Left, {20, 0}, {56, 56}}, Icons::Coin()).raycastTarget = false;
-    CreateLabel(price, "PriceText", {Anchor::Right, {-24, 0}, {120, 70}}, std::to_string(GameManager::kGunPrice), 46,
+    // The name and figures show through the shade: the player sees what the coins buy.
+    CreateImage(lock.gameObject(), "LockIcon", {Anchor::TopLeft, {12, -12}, {56, 56}}, Icons::Lock()).raycastTarget = false;
+    GameObject& price = CreatePanel(lock.gameObject(), "LockPrice", {Anchor::Top, {0, -48}, {190, 80}}, T().accent, false);
+    CreateImage(price, "PriceCoin", {Anchor::Left, {14, 0}, {56, 56}}, Icons::Coin()).raycastTarget = false;
+    CreateLabel(price, "PriceText", {Anchor::Right, {-16, 0}, {100, 70}}, std::to_string(GameManager::kGunPrice), 46,
                 T().text, TextAlign::MiddleCenter, true)
         .raycastTarget = false;
     side.locks->push_back(lock.gameObject());
@@ -264,7 +268,7 @@ void BuildGunPanel(GameObject& canvas, GameManager& shots, const PlayerRigDef& g
 
   // The shop: opened with time stopped when a gun costs more than the balance.
   Image& shop = Shade(canvas, kShopPanelName, 0.7f);
-  GameObject& card = CreatePanel(shop.gameObject(), "ShopCard", {Anchor::Center, {0, 0}, {1000, 640}});
+  GameObject& card = CreatePanel(shop.gameObject(), "ShopCard", {Anchor::Center, {0, 0}, {1000, 700}});
   CreateLabel(card, "ShopTitle", {Anchor::Top, {0, -40}, {900, 90}}, "NOT ENOUGH COINS", 64, T().gold,
               TextAlign::MiddleCenter, true);
   CreateLabel(card, "ShopText", {Anchor::Top, {0, -140}, {900, 60}},
@@ -273,7 +277,7 @@ void BuildGunPanel(GameObject& canvas, GameManager& shots, const PlayerRigDef& g
   for (int i = 0; i < 2; ++i) {
     const bool watch = i == 0;
     GameObject& tile = CreatePanel(card, watch ? "ShopWatchTile" : "ShopPackTile",
-                                   {Anchor::Center, {watch ? -220.0f : 220.0f, -40}, {380, 280}}, T().panelInner, false);
+                                   {Anchor::Center, {watch ? -220.0f : 220.0f, -20}, {380, 320}}, T().panelInner, false);
     CreateImage(tile, watch ? "ShopWatchIcon" : "ShopPackIcon", {Anchor::Top, {0, -24}, {100, 100}}, Icons::Coin());
     CreateLabel(tile, watch ? "ShopWatchCaption" : "ShopPackCaption", {Anchor::Top, {0, -130}, {340, 50}},
                 watch ? "+50 COINS" : "+" + std::to_string(kShopCoinPack) + " COINS", 40, T().text,
