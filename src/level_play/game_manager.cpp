@@ -80,6 +80,13 @@ void GameManager::OnStart() {
   if (PlayerWeapons* weapons = FpsWeapon.get()) {
     weapons->firstWeapon = first;
     CurrentWeapon = weapons->UnitOfSlot(weapons->firstWeapon);
+    // With a gun panel, the weapon keys reach only the guns this level has
+    // given the player: its first gun, and later the ones bought there.
+    if (!ShotgunLock.empty() || !SniperLock.empty()) {
+      for (int slot = 1; slot < weapons->slotCount(); ++slot) {
+        if (WeaponUnit* unit = weapons->UnitOfSlot(slot)) unit->inCycle = slot == first;
+      }
+    }
   } else {
     LogWarning("firing control: no weapon inventory set, nothing can fire");
   }
@@ -169,6 +176,9 @@ void GameManager::UnlockGun(int index) {
 }
 
 void GameManager::UnlockGun(int index, int Gunindex) {
+  if (PlayerWeapons* weapons = FpsWeapon.get()) {
+    if (WeaponUnit* unit = weapons->UnitOfSlot(Gunindex)) unit->inCycle = true;
+  }
   SelectCustomWeapon(Gunindex);
   if (GameObject* lock = Entry(LevelLocks(), index)) {
     lock->SetActive(false);

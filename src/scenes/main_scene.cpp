@@ -73,6 +73,13 @@ void BuildMainScene(Scene& scene) {
   gui.CompleteAudio = clips.success;
   if (rig.weaponRoot) gui.PlayerWeaponsAudio = rig.weaponRoot->GetComponent<AudioSource>();
   if (rig.body) gui.PlayerAudio = rig.body->GetComponent<AudioSource>();
+  if (rig.weaponRoot) {
+    auto sources = rig.weaponRoot->GetComponents<AudioSource>();
+    if (sources.size() > 1) {
+      shots.playerWeaponAudioSource = sources[0];
+      shots.playerScopeAudioSource = sources[1];
+    }
+  }
 
   GameScreens screens = BuildGameScreens(scene, gui, director, shots, guns);
   director.crossHair = *screens.crossHair;

@@ -135,7 +135,11 @@ TEST(GunPanel, UnlockingTheFirstSniperLockSelectsSlotFourAndTicksEntryFour) {
   GameWorld w({.level = kSniperLevel, .intKeys = {{keys::kTotalScore, 40}}});
   w.Frames(2);
   GameManager& g = Shots();
+  // Locked guns, and the other family's, are out of the weapon keys' reach.
+  for (int slot = 1; slot <= 5; ++slot) EXPECT_EQ(g.FpsWeapon->UnitOfSlot(slot)->inCycle, slot == 3) << slot;
   g.UnlockGun(0);
+  EXPECT_TRUE(g.FpsWeapon->UnitOfSlot(4)->inCycle) << "a bought gun joins them";
+  EXPECT_FALSE(g.FpsWeapon->UnitOfSlot(5)->inCycle);
   EXPECT_EQ(g.CurrentWeapon.get(), g.FpsWeapon->UnitOfSlot(4));
   EXPECT_FALSE(On(g.SniperLock[0]));
   EXPECT_TRUE(On(g.SniperLock[1])) << "the other lock stays";
