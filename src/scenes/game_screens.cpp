@@ -94,6 +94,22 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   Button& pause = CreateIconButton(canvas, "PauseButton", {Anchor::TopRight, {-30, -30}, {120, 120}}, Icons::Pause());
   pause.onClick.AddListener("Pause_Function", gui, [&gui] { gui.Pause_Function(); });
 
+  // The gun button, the gun panel and the coin shop, under the result screens.
+  BuildGunPanel(canvas, shots, guns);
+  // The screen controller's open, close and lock pictures sit on the gun
+  // button, out of sight: the gun panel speaks for itself.
+  GameObject& gunButton = *canvas.Child(kGunButtonName);
+  Image& gunOpen = CreateImage(gunButton, "Gun_Open", {Anchor::TopRight, {-8, -8}, {40, 40}}, Icons::Next());
+  Image& gunClose = CreateImage(gunButton, "Gun_Close", {Anchor::TopRight, {-8, -8}, {40, 40}}, Icons::Close());
+  Image& gunLock = CreateImage(gunButton, "Lock_Gun", {Anchor::TopLeft, {8, -8}, {40, 40}}, Icons::Lock());
+  for (Image* picture : {&gunOpen, &gunClose, &gunLock}) {
+    picture->raycastTarget = false;
+    picture->gameObject().SetActive(false);
+  }
+  gui.Gun_Open = gunOpen;
+  gui.Gun_Close = gunClose;
+  gui.Lock_Gun = gunLock;
+
   // The hit-score popup: its first child is the label.
   GameObject& popup = CreatePanel(canvas, "Hit_Score", {Anchor::Center, {0, 210}, {300, 120}}, {0.1f, 0.45f, 0.2f, 0.9f});
   CreateLabel(popup, "HitScoreText", {Anchor::Center, {0, 0}, {280, 110}}, "", 72, theme.gold,
@@ -179,21 +195,8 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   adBlock.SetActive(false);
   gui.controlBlocker = adBlock;
 
-  // The gun button, the gun panel, the coin shop and the information panel.
-  BuildGunPanel(canvas, shots, guns);
-  // The screen controller's open, close and lock pictures sit on the gun
-  // button, out of sight: the gun panel speaks for itself.
-  GameObject& gunButton = *canvas.Child(kGunButtonName);
-  Image& gunOpen = CreateImage(gunButton, "Gun_Open", {Anchor::TopRight, {-8, -8}, {40, 40}}, Icons::Next());
-  Image& gunClose = CreateImage(gunButton, "Gun_Close", {Anchor::TopRight, {-8, -8}, {40, 40}}, Icons::Close());
-  Image& gunLock = CreateImage(gunButton, "Lock_Gun", {Anchor::TopLeft, {8, -8}, {40, 40}}, Icons::Lock());
-  for (Image* picture : {&gunOpen, &gunClose, &gunLock}) {
-    picture->raycastTarget = false;
-    picture->gameObject().SetActive(false);
-  }
-  gui.Gun_Open = gunOpen;
-  gui.Gun_Close = gunClose;
-  gui.Lock_Gun = gunLock;
+  // The information panel, over the result screens whose buttons report on it.
+  BuildInfoPanel(canvas, shots);
 
   // The level intro: what it takes to win, and the button that starts play
   // (the scene may load with time stopped after a result screen).

@@ -297,8 +297,9 @@ void BuildGunPanel(GameObject& canvas, GameManager& shots, const PlayerRigDef& g
   });
   shop.gameObject().SetActive(false);
   shots.ShopPanel = shop.gameObject();
+}
 
-  // The information panel, over everything above.
+void BuildInfoPanel(GameObject& canvas, GameManager& shots) {
   Image& info = Shade(canvas, kInfoPanelName, 0.6f);
   GameObject& infoCard = CreatePanel(info.gameObject(), "InfoCard", {Anchor::Center, {0, 0}, {900, 600}});
   Image& icon = CreateImage(infoCard, "InfoIcon", {Anchor::Top, {0, -40}, {150, 150}}, Icons::Coin());

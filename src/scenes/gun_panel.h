@@ -34,8 +34,13 @@ inline constexpr const char* kInfoPanelName = "infoPanel";
 /// The picture of a gun as the panel shows it, by family and build (GunDef::look).
 const platform::Sprite* GunPicture(const GunDef& gun);
 
-/// Builds the gun button, the gun panel for the guns of `guns`, the shop and
-/// the information panel on `canvas`, and fills `shots`' scene values.
+/// Builds the gun button, the gun panel for the guns of `guns` and the shop on
+/// `canvas`, and fills `shots`' scene values. Build it under the result
+/// screens, which cover it.
 void BuildGunPanel(platform::GameObject& canvas, GameManager& shots, const PlayerRigDef& guns);
+
+/// Builds the information panel and its icons; build it over the result
+/// screens, since the messages of their buttons show on it.
+void BuildInfoPanel(platform::GameObject& canvas, GameManager& shots);
 
 }  // namespace marksman

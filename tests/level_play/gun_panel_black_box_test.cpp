@@ -61,5 +61,29 @@ quit
   EXPECT_EQ(back["timeScale"], 1);
 }
 
+TEST(GunPanelBlackBox, TheFailureScreenCoversTheGunButtonAndItsSkipReportsOnTheInformationPanel) {
+  TempDir save;
+  std::string script = "wait-scene MainScene timeout=10\nclick PlayButton\nwait 1\ndrag SwipeHandle 0 900 0.5\n";
+  // The failure screen stops game time: the shots are spaced in real time.
+  for (int i = 0; i < 6; ++i) script += "fire 0.3\nwait-real 1\n";
+  script += "wait-active Fail_UI timeout=20\nclick GunButton\nwait-real 0.2\ndump\nclick SkipButton\nwait-real 0.2\ndump\n"
+            "click InfoCloseButton\nwait-real 0.2\ndump\nquit\n";
+  ProcessResult r = RunMarksman(
+      {"--headless", "--offline", "--level", "0", "--save-dir", save.path().string(), "--script", "-"}, script);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto dumps = Dumps(r);
+  ASSERT_EQ(dumps.size(), 3u) << r.out;
+  EXPECT_TRUE(Has(dumps[0]["active"], "Fail_UI"));
+  EXPECT_EQ(dumps[0]["guns"]["panelOpen"], false) << "the press lands on the failure screen's blocker";
+
+  const auto& skipped = dumps[1];
+  EXPECT_EQ(skipped["guns"]["infoOpen"], true);
+  EXPECT_EQ(skipped["texts"]["InfoTitle"], "NETWORK ERROR");
+  EXPECT_TRUE(Has(skipped["active"], "Fail_UI")) << "offline, the level is not skipped";
+
+  EXPECT_EQ(dumps[2]["guns"]["infoOpen"], false);
+  EXPECT_TRUE(Has(dumps[2]["active"], "Fail_UI"));
+}
+
 }  // namespace
 }  // namespace marksman::testing
