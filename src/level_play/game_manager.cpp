@@ -160,7 +160,7 @@ void GameManager::UnlockGun(int index) {
   }
   if (!lock->activeSelf()) {
     // Bought already on this load: the coins are not taken twice.
-    UnlockGun(index, slot);
+    Unlock(index, slot);
     return;
   }
   KeyValueStore& store = Store();
@@ -170,22 +170,28 @@ void GameManager::UnlockGun(int index) {
     Time::SetScale(0.0f);
     return;
   }
-  UnlockGun(index, slot);
+  // Charged only for a gun that was handed over.
+  if (!Unlock(index, slot)) return;
   store.SetInt(keys::kTotalScore, coins - kGunPrice);
   RefreshCoins();
 }
 
-void GameManager::UnlockGun(int index, int Gunindex) {
-  if (PlayerWeapons* weapons = FpsWeapon.get()) {
-    if (WeaponUnit* unit = weapons->UnitOfSlot(Gunindex)) unit->inCycle = true;
+void GameManager::UnlockGun(int index, int Gunindex) { Unlock(index, Gunindex); }
+
+bool GameManager::Unlock(int index, int slot) {
+  GameObject* lock = Entry(LevelLocks(), index);
+  PlayerWeapons* weapons = FpsWeapon.get();
+  WeaponUnit* unit = weapons ? weapons->UnitOfSlot(slot) : nullptr;
+  if (!lock || !unit || !Entry(LevelTicks(), slot)) {
+    LogWarning("gun panel: cannot unlock position " + std::to_string(index) + " as slot " + std::to_string(slot) +
+               " on the " + (shotgunLevel ? "shotgun" : "sniper") + " side");
+    return false;
   }
-  SelectCustomWeapon(Gunindex);
-  if (GameObject* lock = Entry(LevelLocks(), index)) {
-    lock->SetActive(false);
-  } else {
-    LogWarning("gun panel: no lock at position " + std::to_string(index));
-  }
-  UpdateWeapon(Gunindex);
+  unit->inCycle = true;
+  SelectCustomWeapon(slot);
+  lock->SetActive(false);
+  UpdateWeapon(slot);
+  return true;
 }
 
 void GameManager::RefreshCoins() {

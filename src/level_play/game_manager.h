@@ -131,7 +131,8 @@ class GameManager : public platform::Component {
   /// logged; a gun already unlocked is selected without charging again.
   void UnlockGun(int index);
   /// Unlocks without charging: selects slot `Gunindex`, removes the lock at
-  /// `index` of the level's side and ticks only the entry `Gunindex`.
+  /// `index` of the level's side and ticks only the entry `Gunindex`. A lock
+  /// or slot the side does not have is logged and changes nothing.
   void UnlockGun(int index, int Gunindex);
   /// True while the level's lock at `index` still stands.
   bool IsGunLocked(int index) const;
@@ -162,6 +163,9 @@ class GameManager : public platform::Component {
  private:
   /// Grants a completed rewarded advertisement (taken from the advertising manager's flag).
   void GiveReward();
+  /// The unlock of both UnlockGun: false (logged, nothing changed) when the
+  /// level's side has no lock at `index` or no gun and tick for `slot`.
+  bool Unlock(int index, int slot);
   void RefreshCoins();
   std::vector<platform::Ref<platform::GameObject>>& LevelTicks() { return shotgunLevel ? ShotgunTick : SniperTick; }
   std::vector<platform::Ref<platform::GameObject>>& LevelLocks() { return shotgunLevel ? ShotgunLock : SniperLock; }

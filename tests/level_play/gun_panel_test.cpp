@@ -173,15 +173,25 @@ TEST(GunPanel, IndicesOutsideTheRowsAreLoggedAndChangeNothing) {
   g.UpdateWeapon(-3);
   g.SelectCustomWeapon(42);
   g.UnlockGun(0, 42);  // a lock that exists, a slot that does not
+  g.UnlockGun(1, 1);   // a shotgun slot on the sniper side
   EXPECT_EQ(Coins(w), 100);
   EXPECT_EQ(g.CurrentWeapon.get(), first);
+  EXPECT_TRUE(On(g.SniperLock[0]));
+  EXPECT_TRUE(On(g.SniperLock[1]));
   EXPECT_EQ(Ticked(g.SniperTick), std::vector<int>{3});
   EXPECT_FALSE(On(g.ShopPanel));
   int lines = 0;
   for (const std::string& line : platform::RecentLog(64)) {
     if (line.find("gun panel:") != std::string::npos) ++lines;
   }
-  EXPECT_GE(lines, 7) << "each bad index says so";
+  EXPECT_GE(lines, 8) << "each bad index says so";
+
+  // A lock whose gun the inventory lacks takes no coins for it.
+  g.FpsWeapon->weaponOrder.resize(4);
+  g.UnlockGun(0);
+  EXPECT_EQ(Coins(w), 100);
+  EXPECT_TRUE(On(g.SniperLock[0]));
+  w.Frames(3);
 }
 
 TEST(GunPanel, TheGunsOfAFamilyDifferAndTheBoughtOnesAreBetter) {
