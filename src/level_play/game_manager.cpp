@@ -243,6 +243,11 @@ void GameManager::Remove_Ads_Function() {
 }
 
 void GameManager::GiveReward(int reward) {
+  if (reward <= 0) {
+    // Nothing the player has may be taken by a grant.
+    LogWarning("shop: a grant of " + std::to_string(reward) + " coins is ignored");
+    return;
+  }
   KeyValueStore& store = Store();
   store.SetInt(keys::kTotalScore, store.GetInt(keys::kTotalScore) + reward);
   RefreshCoins();

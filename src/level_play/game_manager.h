@@ -149,7 +149,7 @@ class GameManager : public platform::Component {
   void WatchAD();
   /// The shop action that removes advertisements for good and opens the success screen.
   void Remove_Ads_Function();
-  /// The shop action that grants `reward` coins.
+  /// The shop action that grants `reward` coins (> 0; anything else is logged and ignored).
   void GiveReward(int reward);
 
   bool fireReadyNow() const { return fireReady; }

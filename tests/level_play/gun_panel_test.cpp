@@ -261,6 +261,9 @@ TEST(GameRewards, TheShopsCoinPackAddsItsCoinsUnderCongrats) {
   ButtonNamed(w, "ShopCloseButton").Click();
   g.UnlockGun(0);
   EXPECT_EQ(Coins(w), 5 + kShopCoinPack - GameManager::kGunPrice) << "now the gun can be bought";
+  g.GiveReward(-50);
+  g.GiveReward(0);
+  EXPECT_EQ(Coins(w), 5 + kShopCoinPack - GameManager::kGunPrice) << "a grant never takes coins";
 }
 
 // Rewarded buttons on the sandbox networks: `ready` says which rewarded videos fill.
