@@ -84,9 +84,9 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   // One icon per shot, top left: the slot, with the full bullet as its first child.
   GameObject& row = CreatePanel(canvas, "BulletRow", {Anchor::TopLeft, {24, -24}, {548, 96}}, theme.panel);
   for (int i = 0; i < kBulletIcons; ++i) {
-    Image& slot = CreateImage(row, "Bullet_Icon", {Anchor::Left, {22.0f + 33.0f * static_cast<float>(i), 0}, {30, 72}},
+    Image& slot = CreateImage(row, "Bullet_Icon", {Anchor::Left, {22.0f + 25.0f * static_cast<float>(i), 0}, {23, 60}},
                               Icons::BulletSlot());
-    CreateImage(slot.gameObject(), "Full", {Anchor::Center, {0, 0}, {30, 72}}, Icons::Bullet());
+    CreateImage(slot.gameObject(), "Full", {Anchor::Center, {0, 0}, {23, 60}}, Icons::Bullet());
     gui.Bullet_Icon.push_back(slot);
   }
 

@@ -13,8 +13,8 @@ class GameManager;
 class GUIManager;
 class Manger;
 
-/// Most shots any level allows, plus the one past the last that set-up empties.
-inline constexpr int kBulletIcons = 16;
+/// Most shots any level allows (20), plus the one past the last that set-up empties.
+inline constexpr int kBulletIcons = 21;
 
 struct GameScreens {
   platform::GameObject* canvas = nullptr;

@@ -48,8 +48,8 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
   pump.category = 1;
   pump.pellets = 9;
   pump.spreadAngle = 2.0f;  // a 35 cm circle at 5 m: a bottle in the middle is all but sure to be hit
-  // Every magazine holds a whole level's tries (at most 11), so no try waits on a reload.
-  pump.bulletsPerClip = 12;
+  // Every magazine holds a whole level's tries (at most 20), so no try waits on a reload.
+  pump.bulletsPerClip = 20;
   pump.bulletsToReload = 1;
   pump.ammo = 60;
   pump.reloadTime = 0.45f;
@@ -62,7 +62,7 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
   automatic.name = "Auto Shotgun";
   automatic.pellets = 16;
   automatic.spreadAngle = 2.6f;
-  automatic.bulletsPerClip = 14;
+  automatic.bulletsPerClip = 24;
   automatic.fireInterval = 0.45f;
   automatic.zoomFov = 38.0f;
   automatic.range = 180.0f;
@@ -75,7 +75,7 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
 std::vector<GunDef> PlayerRigDef::DefaultSnipers() {
   GunDef bolt;
   bolt.name = "Bolt Rifle";
-  bolt.bulletsPerClip = bolt.bulletsToReload = 12;
+  bolt.bulletsPerClip = bolt.bulletsToReload = 20;
   bolt.ammo = 60;
   bolt.reloadTime = 1.8f;
   bolt.fireInterval = 1.1f;
@@ -84,7 +84,7 @@ std::vector<GunDef> PlayerRigDef::DefaultSnipers() {
   // and hit harder.
   GunDef marksman = bolt;
   marksman.name = "Marksman Rifle";
-  marksman.bulletsPerClip = marksman.bulletsToReload = 15;
+  marksman.bulletsPerClip = marksman.bulletsToReload = 25;
   marksman.fireInterval = 0.7f;
   marksman.zoomFov = 8.0f;
   marksman.hitForce = 5.0f;
@@ -92,6 +92,7 @@ std::vector<GunDef> PlayerRigDef::DefaultSnipers() {
   marksman.look = 1;
   GunDef heavy = bolt;
   heavy.name = "Heavy Rifle";
+  heavy.bulletsPerClip = heavy.bulletsToReload = 21;
   heavy.fireInterval = 1.4f;
   heavy.zoomFov = 5.0f;
   heavy.range = 1500.0f;

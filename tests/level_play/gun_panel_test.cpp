@@ -15,6 +15,8 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
+#include "level_play/level_catalog.h"
+#include "scenes/game_screens.h"
 #include "scenes/gun_panel.h"
 
 namespace marksman {
@@ -222,6 +224,19 @@ TEST(GunPanel, TheGunsOfAFamilyDifferAndTheBoughtOnesAreBetter) {
   EXPECT_EQ(sounds.size(), 5u) << "every gun sounds its own";
   EXPECT_EQ(pictures.size(), 5u) << "every gun has its own picture";
   EXPECT_EQ(sounds.count(nullptr), 0u);
+}
+
+TEST(GunPanel, EveryGunFiresAWholeLevelWithoutReloadingAndEveryTryHasItsIcon) {
+  GameWorld w({.level = kSniperLevel});  // loads the shipped levels
+  const PlayerRigDef guns;
+  for (const LevelDef& level : LevelCatalog::Current().levels) {
+    const LevelManager& r = level.record;
+    const auto& family = r.Weapon_Type == LevelManager::WeaponType::Shotgun ? guns.shotguns : guns.snipers;
+    for (const GunDef& gun : family) {
+      EXPECT_GE(gun.bulletsPerClip, r.L_Try_No) << gun.name << " on a level of " << r.L_Try_No << " tries";
+    }
+    EXPECT_LT(r.L_Try_No, kBulletIcons) << "the bullet row holds every try and the one past the last";
+  }
 }
 
 // ---------------------------------------------------------------- rewards and the information panel
