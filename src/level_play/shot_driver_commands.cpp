@@ -166,6 +166,33 @@ void RegisterShotDriverCommands(ScriptDriver& driver) {
     }
     dump["shot"] = std::move(shot);
   });
+
+  driver.AddDumpSection("guns", [](nlohmann::json& dump) {
+    GameManager* control = GameManager::instance.get();
+    if (!control) return;
+    const bool shotgun = control->ShotgunLevel();
+    const auto& locks = shotgun ? control->ShotgunLock : control->SniperLock;
+    const auto& ticks = shotgun ? control->ShotgunTick : control->SniperTick;
+    auto shown = [](const Ref<GameObject>& o) { return o.alive() && o->activeInHierarchy(); };
+    auto on = [](const Ref<GameObject>& o) { return o.alive() && o->activeSelf(); };
+    nlohmann::json guns;
+    guns["side"] = shotgun ? "shotgun" : "sniper";
+    guns["panelOpen"] = shown(control->GunsPanel);
+    guns["shopOpen"] = shown(control->ShopPanel);
+    guns["infoOpen"] = shown(control->infoPanel);
+    nlohmann::json locked = nlohmann::json::array();
+    for (std::size_t i = 0; i < locks.size(); ++i) {
+      if (on(locks[i])) locked.push_back(i);
+    }
+    guns["locked"] = std::move(locked);
+    int tick = -1;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+      if (on(ticks[i])) tick = static_cast<int>(i);
+    }
+    guns["tick"] = tick;
+    if (WeaponUnit* unit = control->CurrentWeapon.get()) guns["slot"] = unit->weaponNumber;
+    dump["guns"] = std::move(guns);
+  });
 }
 
 }  // namespace marksman

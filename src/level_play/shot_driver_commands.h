@@ -10,7 +10,10 @@
 //
 // The dump's "shot" key holds the firing control's and the weapon's state:
 // BULLETSLeft, fireReady, fireCanceled, slot, magazine, zoomed, fieldOfView,
-// yaw, pitch and targetsLeft.
+// yaw, pitch and targetsLeft. The "guns" key holds the gun panel's: side
+// ("shotgun" or "sniper"), panelOpen, shopOpen, infoOpen, locked (positions
+// of the level's row still locked), tick (the slot whose tick shows, -1 for
+// none) and slot (the current weapon's).
 #pragma once
 
 #include <vector>
@@ -25,7 +28,7 @@ namespace marksman {
 /// Object name of the fire control on the game scene's canvas.
 inline constexpr const char* kFireControlName = "FireButton";
 
-/// Registers aim, aim-next and fire, and the "shot" dump section.
+/// Registers aim, aim-next and fire, and the "shot" and "guns" dump sections.
 void RegisterShotDriverCommands(platform::ScriptDriver& driver);
 
 /// The targets of the level that can still score: active, with a collider in the world.

@@ -3,8 +3,10 @@
 #include "level_play/game_manager.h"
 #include "level_play/gui_manager.h"
 #include "level_play/level_catalog.h"
+#include "scenes/gun_panel.h"
 #include "scenes/player_rig.h"
 #include "level_play/manger.h"
+#include "menus/set_reward_type.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/widgets.h"
@@ -29,6 +31,14 @@ Button& Action(GameObject& parent, const char* name, const Place& place, const c
   return b;
 }
 
+// A button that starts a rewarded advertisement granting `type`.
+void BindRewarded(Button& b, RewardAdType type, GameManager& shots) {
+  SetRewardType& reward = b.gameObject().AddComponent<SetRewardType>();
+  reward.currentRewardAdType = type;
+  b.onClick.AddListener("SetCurrentRewardAdType", reward, [&reward] { reward.SetCurrentRewardAdType(); });
+  b.onClick.AddListener("ShowRewarded", shots, [&shots] { shots.ShowRewarded(); });
+}
+
 Image& ResultScreen(GameObject& canvas, const char* name, const char* title, glm::vec4 titleColor) {
   Image& screen = CreateImage(canvas, name, {Anchor::Center, {0, 0}, {1920, 1080}}, nullptr, {0.02f, 0.03f, 0.07f, 0.72f});
   screen.GetComponent<RectTransform>()->Stretch();
@@ -40,7 +50,8 @@ Image& ResultScreen(GameObject& canvas, const char* name, const char* title, glm
 
 }  // namespace
 
-GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, GameManager& shots) {
+GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, GameManager& shots,
+                             const PlayerRigDef& guns) {
   (void)scene;
   const UiTheme& theme = Theme();
   GameScreens out;
@@ -73,15 +84,31 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   // One icon per shot, top left: the slot, with the full bullet as its first child.
   GameObject& row = CreatePanel(canvas, "BulletRow", {Anchor::TopLeft, {24, -24}, {548, 96}}, theme.panel);
   for (int i = 0; i < kBulletIcons; ++i) {
-    Image& slot = CreateImage(row, "Bullet_Icon", {Anchor::Left, {22.0f + 33.0f * static_cast<float>(i), 0}, {30, 72}},
+    Image& slot = CreateImage(row, "Bullet_Icon", {Anchor::Left, {22.0f + 25.0f * static_cast<float>(i), 0}, {23, 60}},
                               Icons::BulletSlot());
-    CreateImage(slot.gameObject(), "Full", {Anchor::Center, {0, 0}, {30, 72}}, Icons::Bullet());
+    CreateImage(slot.gameObject(), "Full", {Anchor::Center, {0, 0}, {23, 60}}, Icons::Bullet());
     gui.Bullet_Icon.push_back(slot);
   }
 
   // Pause, top right.
   Button& pause = CreateIconButton(canvas, "PauseButton", {Anchor::TopRight, {-30, -30}, {120, 120}}, Icons::Pause());
   pause.onClick.AddListener("Pause_Function", gui, [&gui] { gui.Pause_Function(); });
+
+  // The gun button, the gun panel and the coin shop, under the result screens.
+  BuildGunPanel(canvas, shots, guns);
+  // The screen controller's open, close and lock pictures sit on the gun
+  // button, out of sight: the gun panel speaks for itself.
+  GameObject& gunButton = *canvas.Child(kGunButtonName);
+  Image& gunOpen = CreateImage(gunButton, "Gun_Open", {Anchor::TopRight, {-8, -8}, {40, 40}}, Icons::Next());
+  Image& gunClose = CreateImage(gunButton, "Gun_Close", {Anchor::TopRight, {-8, -8}, {40, 40}}, Icons::Close());
+  Image& gunLock = CreateImage(gunButton, "Lock_Gun", {Anchor::TopLeft, {8, -8}, {40, 40}}, Icons::Lock());
+  for (Image* picture : {&gunOpen, &gunClose, &gunLock}) {
+    picture->raycastTarget = false;
+    picture->gameObject().SetActive(false);
+  }
+  gui.Gun_Open = gunOpen;
+  gui.Gun_Close = gunClose;
+  gui.Lock_Gun = gunLock;
 
   // The hit-score popup: its first child is the label.
   GameObject& popup = CreatePanel(canvas, "Hit_Score", {Anchor::Center, {0, 210}, {300, 120}}, {0.1f, 0.45f, 0.2f, 0.9f});
@@ -132,7 +159,8 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   CreateLabel(failPanel, "FailText", {Anchor::Center, {0, 110}, {860, 80}}, "OUT OF SHOTS", 48, theme.textMuted,
               TextAlign::MiddleCenter, true);
   Button& skip = CreateButton(failPanel, "SkipButton", {Anchor::Center, {0, -40}, {600, 130}}, "SKIP LEVEL", theme.positive);
-  CreateImage(skip.gameObject(), "AdIcon", {Anchor::Left, {30, 0}, {70, 70}}, Icons::Play());
+  CreateImage(skip.gameObject(), "AdIcon", {Anchor::Left, {30, 0}, {70, 70}}, Icons::Play()).raycastTarget = false;
+  BindRewarded(skip, RewardAdType::SkipLevel, shots);
   Action(failPanel, "RestartButton", {Anchor::Bottom, {-150, 60}, {270, 110}}, "RESTART", theme.accent, "Restart", gui,
          &GUIManager::Restart);
   Action(failPanel, "HomeButton", {Anchor::Bottom, {150, 60}, {270, 110}}, "HOME", theme.negative, "Home", gui,
@@ -142,12 +170,18 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   // The offer: five rewarded advertisements remove advertisements for a day.
   Image& offer = ResultScreen(canvas, "removeAdsPanel", "NO ADS FOR 24 HOURS", theme.gold);
   GameObject& offerPanel = *offer.gameObject().Child("Panel");
-  CreateImage(offerPanel, "NoAdsIcon", {Anchor::Center, {0, 120}, {150, 150}}, Icons::NoAds());
-  CreateLabel(offerPanel, "OfferText", {Anchor::Center, {0, 0}, {880, 80}}, "WATCH 5 VIDEOS TO PLAY WITHOUT ADS", 38,
+  CreateImage(offerPanel, "NoAdsIcon", {Anchor::Center, {0, 110}, {130, 130}}, Icons::NoAds());
+  CreateLabel(offerPanel, "OfferText", {Anchor::Center, {0, 10}, {880, 60}}, "WATCH 5 VIDEOS TO PLAY WITHOUT ADS", 38,
               theme.textMuted, TextAlign::MiddleCenter, true);
-  gui.noOfAdsLeftText = CreateRichLabel(offerPanel, "noOfAdsLeftText", {Anchor::Center, {0, -70}, {300, 70}}, "0/5", 54,
+  gui.noOfAdsLeftText = CreateRichLabel(offerPanel, "noOfAdsLeftText", {Anchor::Center, {0, -45}, {300, 50}}, "0/5", 46,
                                         theme.text, TextAlign::MiddleCenter, true);
-  CreateButton(offerPanel, "WatchButton", {Anchor::Bottom, {0, 170}, {560, 120}}, "WATCH VIDEO", theme.positive);
+  Button& watch = CreateButton(offerPanel, "WatchButton", {Anchor::Bottom, {-225, 165}, {430, 110}}, "WATCH VIDEO",
+                               theme.positive, 40);
+  BindRewarded(watch, RewardAdType::RemoveAds, shots);
+  // Or no advertisements ever again, bought outright.
+  Button& forever = CreateButton(offerPanel, "RemoveAdsButton", {Anchor::Bottom, {225, 165}, {430, 110}},
+                                 "NO ADS FOREVER", theme.accent, 40);
+  forever.onClick.AddListener("Remove_Ads_Function", shots, [&shots] { shots.Remove_Ads_Function(); });
   Action(offerPanel, "CloseButton", {Anchor::Bottom, {0, 50}, {400, 100}}, "NO THANKS", theme.neutral, "CloseButton", gui,
          &GUIManager::CloseButton);
   gui.removeAdsPanel = offer.gameObject();
@@ -161,15 +195,8 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   adBlock.SetActive(false);
   gui.controlBlocker = adBlock;
 
-  // The gun images the screen controller swaps (the gun panel opens on them).
-  Image& gunOpen = CreateImage(canvas, "Gun_Open", {Anchor::BottomLeft, {40, 40}, {200, 120}}, Icons::SniperRifle());
-  Image& gunClose = CreateImage(canvas, "Gun_Close", {Anchor::BottomLeft, {40, 40}, {200, 120}}, Icons::Shotgun());
-  gunClose.gameObject().SetActive(false);
-  Image& gunLock = CreateImage(gunOpen.gameObject(), "Lock_Gun", {Anchor::TopRight, {0, 0}, {56, 56}}, Icons::Lock());
-  gunLock.gameObject().SetActive(false);
-  gui.Gun_Open = gunOpen;
-  gui.Gun_Close = gunClose;
-  gui.Lock_Gun = gunLock;
+  // The information panel, over the result screens whose buttons report on it.
+  BuildInfoPanel(canvas, shots);
 
   // The level intro: what it takes to win, and the button that starts play
   // (the scene may load with time stopped after a result screen).

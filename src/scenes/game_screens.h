@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/engine.h"
+#include "scenes/player_rig.h"
 
 namespace marksman {
 
@@ -12,8 +13,8 @@ class GameManager;
 class GUIManager;
 class Manger;
 
-/// Most shots any level allows, plus the one past the last that set-up empties.
-inline constexpr int kBulletIcons = 16;
+/// Most shots any level allows (20), plus the one past the last that set-up empties.
+inline constexpr int kBulletIcons = 21;
 
 struct GameScreens {
   platform::GameObject* canvas = nullptr;
@@ -22,9 +23,10 @@ struct GameScreens {
   platform::GameObject* loadingPanel = nullptr;
 };
 
-/// Builds the canvas and fills the screen controller's scene values.
 /// Builds the canvas and fills the scene values of the screen controller and
-/// the firing control's overlays.
-GameScreens BuildGameScreens(platform::Scene& scene, GUIManager& gui, Manger& director, GameManager& shots);
+/// of the firing control (its overlays, the gun panel for the guns of `guns`,
+/// the information panel).
+GameScreens BuildGameScreens(platform::Scene& scene, GUIManager& gui, Manger& director, GameManager& shots,
+                             const PlayerRigDef& guns = {});
 
 }  // namespace marksman

@@ -44,7 +44,8 @@ void BuildMainScene(Scene& scene) {
   GameObject& firing = scene.CreateObject("GameManager");
   GameManager& shots = firing.AddComponent<GameManager>();
   shots.Manager = director;
-  PlayerRig rig = BuildPlayerRig(scene);
+  const PlayerRigDef guns;
+  PlayerRig rig = BuildPlayerRig(scene, guns);
   director.PlayerRoot = *rig.root;
   shots.FpsWeapon = rig.weapons;
   shots.weaponcamera = *rig.weaponCamera;
@@ -72,8 +73,15 @@ void BuildMainScene(Scene& scene) {
   gui.CompleteAudio = clips.success;
   if (rig.weaponRoot) gui.PlayerWeaponsAudio = rig.weaponRoot->GetComponent<AudioSource>();
   if (rig.body) gui.PlayerAudio = rig.body->GetComponent<AudioSource>();
+  if (rig.weaponRoot) {
+    auto sources = rig.weaponRoot->GetComponents<AudioSource>();
+    if (sources.size() > 1) {
+      shots.playerWeaponAudioSource = sources[0];
+      shots.playerScopeAudioSource = sources[1];
+    }
+  }
 
-  GameScreens screens = BuildGameScreens(scene, gui, director, shots);
+  GameScreens screens = BuildGameScreens(scene, gui, director, shots, guns);
   director.crossHair = *screens.crossHair;
 
   // The loading panel loads this scene again (a skipped level).

@@ -1,6 +1,10 @@
 #include "scenes/player_rig.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "first_person/camera_control.h"
 #include "first_person/player_weapons.h"
@@ -44,41 +48,57 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
   pump.category = 1;
   pump.pellets = 9;
   pump.spreadAngle = 2.0f;  // a 35 cm circle at 5 m: a bottle in the middle is all but sure to be hit
-  // Every magazine holds a whole level's tries (at most 11), so no try waits on a reload.
-  pump.bulletsPerClip = 12;
+  // Every magazine holds a whole level's tries (at most 20), so no try waits on a reload.
+  pump.bulletsPerClip = 20;
   pump.bulletsToReload = 1;
   pump.ammo = 60;
   pump.reloadTime = 0.45f;
   pump.fireInterval = 0.9f;
   pump.zoomFov = 48.0f;
   pump.range = 150.0f;
+  // Bought in the gun panel: a denser, wider pattern that forgives a rough
+  // aim, a closer view and a harder push.
   GunDef automatic = pump;
   automatic.name = "Auto Shotgun";
-  automatic.pellets = 10;
-  automatic.spreadAngle = 1.8f;
-  automatic.bulletsPerClip = 14;
+  automatic.pellets = 16;
+  automatic.spreadAngle = 2.6f;
+  automatic.bulletsPerClip = 24;
   automatic.fireInterval = 0.45f;
-  automatic.zoomFov = 45.0f;
+  automatic.zoomFov = 38.0f;
+  automatic.range = 180.0f;
+  automatic.hitForce = 7.0f;
+  automatic.soundPitch = 1.18f;
+  automatic.look = 1;
   return {pump, automatic};
 }
 
 std::vector<GunDef> PlayerRigDef::DefaultSnipers() {
   GunDef bolt;
   bolt.name = "Bolt Rifle";
-  bolt.bulletsPerClip = bolt.bulletsToReload = 12;
+  bolt.bulletsPerClip = bolt.bulletsToReload = 20;
   bolt.ammo = 60;
   bolt.reloadTime = 1.8f;
   bolt.fireInterval = 1.1f;
   bolt.zoomFov = 12.0f;
+  // The bought rifles zoom further in, so far and small targets look bigger,
+  // and hit harder.
   GunDef marksman = bolt;
   marksman.name = "Marksman Rifle";
-  marksman.bulletsPerClip = marksman.bulletsToReload = 15;
+  marksman.bulletsPerClip = marksman.bulletsToReload = 25;
   marksman.fireInterval = 0.7f;
-  marksman.zoomFov = 10.0f;
+  marksman.zoomFov = 8.0f;
+  marksman.hitForce = 5.0f;
+  marksman.soundPitch = 1.12f;
+  marksman.look = 1;
   GunDef heavy = bolt;
   heavy.name = "Heavy Rifle";
+  heavy.bulletsPerClip = heavy.bulletsToReload = 21;
   heavy.fireInterval = 1.4f;
-  heavy.zoomFov = 7.0f;
+  heavy.zoomFov = 5.0f;
+  heavy.range = 1500.0f;
+  heavy.hitForce = 10.0f;
+  heavy.soundPitch = 0.8f;
+  heavy.look = 2;
   return {bolt, marksman, heavy};
 }
 
@@ -156,6 +176,8 @@ struct GunLook {
   std::shared_ptr<Material> wood;
   std::shared_ptr<Material> lens;
   std::shared_ptr<Material> flash;
+  std::shared_ptr<Material> polymer;
+  std::shared_ptr<Material> tan;
 };
 
 const GunLook& Look() {
@@ -168,6 +190,9 @@ const GunLook& Look() {
     l.lens->highlight = 0.8f;
     l.flash = MakeMaterial({1.0f, 0.8f, 0.35f, 1.0f}, "Muzzle flash");
     l.flash->unlit = true;
+    l.polymer = MakeMaterial({0.07f, 0.075f, 0.08f, 1.0f}, "Gun polymer");
+    l.polymer->highlight = 0.15f;
+    l.tan = MakeMaterial({0.62f, 0.53f, 0.38f, 1.0f}, "Gun tan");
     return l;
   }();
   return look;
@@ -188,18 +213,45 @@ GameObject& Part(Scene& scene, GameObject& gun, const char* name, std::shared_pt
 constexpr glm::vec3 kGunOffset{0.2f, -0.21f, 0.55f};
 
 // The gun held low on the right of the view; returns the muzzle's place in it.
+// Each build of a family has its own outline, so a bought gun looks bought.
 glm::vec3 BuildGunModel(Scene& scene, GameObject& model, const GunDef& gun) {
   GameObject& mesh = Child(scene, "Mesh", model);
   mesh.SetLayer(kWeaponLayer);
   mesh.transform().SetLocalPosition(kGunOffset);
   const GunLook& look = Look();
   if (gun.category == 0) {
-    Part(scene, mesh, "Barrel", MakeCylinder(0.012f, 0.62f, 12), look.metal, {0.0f, 0.0f, 0.42f}, true);
+    if (gun.look == 2) {
+      // Heavy rifle: a thick fluted barrel with a muzzle brake, a big scope, a bipod.
+      Part(scene, mesh, "Barrel", MakeCylinder(0.017f, 0.7f, 12), look.metal, {0.0f, 0.0f, 0.46f}, true);
+      Part(scene, mesh, "Brake", MakeBox({0.05f, 0.04f, 0.07f}), look.metal, {0.0f, 0.0f, 0.83f});
+      Part(scene, mesh, "Body", MakeBox({0.055f, 0.075f, 0.34f}), look.polymer, {0.0f, -0.01f, 0.0f});
+      Part(scene, mesh, "Stock", MakeBox({0.05f, 0.1f, 0.3f}), look.polymer, {0.0f, -0.035f, -0.3f});
+      Part(scene, mesh, "Scope", MakeCylinder(0.03f, 0.32f, 16), look.metal, {0.0f, 0.065f, 0.02f}, true);
+      Part(scene, mesh, "Lens", MakeCylinder(0.027f, 0.004f, 16), look.lens, {0.0f, 0.065f, 0.182f}, true);
+      Part(scene, mesh, "BipodLeft", MakeBox({0.008f, 0.12f, 0.008f}), look.metal, {-0.02f, -0.07f, 0.36f});
+      Part(scene, mesh, "BipodRight", MakeBox({0.008f, 0.12f, 0.008f}), look.metal, {0.02f, -0.07f, 0.36f});
+      return kGunOffset + glm::vec3(0.0f, 0.0f, 0.87f);
+    }
+    const bool marksman = gun.look == 1;
+    // The marksman rifle: a tan polymer stock, a box magazine and a longer scope.
+    Part(scene, mesh, "Barrel", MakeCylinder(0.012f, marksman ? 0.66f : 0.62f, 12), look.metal,
+         {0.0f, 0.0f, marksman ? 0.44f : 0.42f}, true);
     Part(scene, mesh, "Body", MakeBox({0.045f, 0.06f, 0.3f}), look.metal, {0.0f, -0.01f, 0.0f});
-    Part(scene, mesh, "Stock", MakeBox({0.04f, 0.09f, 0.28f}), look.wood, {0.0f, -0.03f, -0.28f});
-    Part(scene, mesh, "Scope", MakeCylinder(0.022f, 0.26f, 16), look.metal, {0.0f, 0.055f, 0.02f}, true);
-    Part(scene, mesh, "Lens", MakeCylinder(0.019f, 0.004f, 16), look.lens, {0.0f, 0.055f, 0.152f}, true);
-    return kGunOffset + glm::vec3(0.0f, 0.0f, 0.73f);
+    Part(scene, mesh, "Stock", MakeBox({0.04f, 0.09f, 0.28f}), marksman ? look.tan : look.wood, {0.0f, -0.03f, -0.28f});
+    Part(scene, mesh, "Scope", MakeCylinder(0.022f, marksman ? 0.3f : 0.26f, 16), look.metal, {0.0f, 0.055f, 0.02f}, true);
+    Part(scene, mesh, "Lens", MakeCylinder(0.019f, 0.004f, 16), look.lens,
+         {0.0f, 0.055f, marksman ? 0.172f : 0.152f}, true);
+    if (marksman) Part(scene, mesh, "Magazine", MakeBox({0.03f, 0.08f, 0.06f}), look.polymer, {0.0f, -0.07f, 0.04f});
+    return kGunOffset + glm::vec3(0.0f, 0.0f, marksman ? 0.77f : 0.73f);
+  }
+  if (gun.look == 1) {
+    // Auto shotgun: black polymer, a drum magazine, a short vented barrel.
+    Part(scene, mesh, "Barrel", MakeCylinder(0.02f, 0.42f, 12), look.metal, {0.0f, 0.01f, 0.32f}, true);
+    Part(scene, mesh, "Shroud", MakeBox({0.05f, 0.03f, 0.3f}), look.polymer, {0.0f, 0.04f, 0.28f});
+    Part(scene, mesh, "Body", MakeBox({0.055f, 0.08f, 0.26f}), look.polymer, {0.0f, -0.005f, 0.0f});
+    Part(scene, mesh, "Drum", MakeCylinder(0.06f, 0.05f, 16), look.metal, {0.0f, -0.08f, 0.05f});
+    Part(scene, mesh, "Stock", MakeBox({0.045f, 0.09f, 0.24f}), look.polymer, {0.0f, -0.03f, -0.24f});
+    return kGunOffset + glm::vec3(0.0f, 0.01f, 0.53f);
   }
   Part(scene, mesh, "Barrel", MakeCylinder(0.018f, 0.5f, 12), look.metal, {0.0f, 0.01f, 0.36f}, true);
   Part(scene, mesh, "Pump", MakeCylinder(0.026f, 0.16f, 12), look.wood, {0.0f, -0.02f, 0.3f}, true);
@@ -230,12 +282,30 @@ void SetUpUnit(WeaponUnit& unit, const GunDef& gun, const PlayerRig& rig, Animat
   unit.PlayerStatusComponent = rig.status;
   unit.sights = rig.body->GetComponent<SightsControl>();
   unit.audio = fireChannel;
-  unit.fireSound = gun.category == 0 ? clips.rifleShot : clips.shotgunBlast;
+  unit.hitForce = gun.hitForce;
+  unit.fireSound = GunShotSound(gun);
   unit.emptySound = clips.buttonClick;
   unit.hitExtension = ReportWeaponHit;
 }
 
 }  // namespace
+
+AudioClipPtr GunShotSound(const GunDef& gun) {
+  const GameClips& clips = GameClips::Shared();
+  const AudioClipPtr& base = gun.category == 0 ? clips.rifleShot : clips.shotgunBlast;
+  if (!base || std::abs(gun.soundPitch - 1.0f) < 1e-3f || gun.soundPitch <= 0.0f) return base;
+  // The same samples played at another rate: deeper and longer below 1, sharper above.
+  // Made once per gun and pitch for the run.
+  static std::map<std::pair<std::string, int>, AudioClipPtr> made;
+  const int rate = static_cast<int>(static_cast<float>(base->sampleRate()) * gun.soundPitch);
+  auto& clip = made[{gun.name, rate}];
+  if (!clip) {
+    const int clamped = std::clamp(rate, AudioClip::kMinSampleRate, AudioClip::kMaxSampleRate);
+    clip = AudioClip::FromPcm16(gun.name + " shot", base->samples(), base->channels(), clamped);
+    if (!clip) clip = base;
+  }
+  return clip;
+}
 
 PlayerRig BuildPlayerRig(Scene& scene, const PlayerRigDef& def) {
   MK_ASSERT(def.shotguns.size() == 2, "the shotgun family fills slots 1 and 2: give two shotguns");

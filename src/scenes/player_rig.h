@@ -11,7 +11,10 @@
 //     WeaponRoot                    PlayerWeapons, WeaponSway, three AudioSources
 //       slot objects                WeaponUnit, Animator; child Model (the gun), Model/Muzzle
 //
-// Slots: 0 empty hands; the shotgun family at 1 and 2; the sniper family from 3.
+// Slots: 0 empty hands; the shotgun family at 1 and 2; the sniper family from 3
+// (3, 4, 5 by default). The first gun of each family is the one a level starts
+// with and must win every level of its family; the later ones are bought in
+// the gun panel and make hard levels easier.
 // Every unit reports its hits to the targets (ReportWeaponHit).
 //
 // Build the firing control (GameManager) before the rig: it must start
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "level_play/shot_driver_commands.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/core/engine.h"
 
 namespace marksman::platform {
@@ -54,6 +58,11 @@ struct GunDef {
   float fireInterval = 0.8f; ///< seconds
   float zoomFov = 12.0f;     ///< degrees while the scope is up
   float range = 1000.0f;     ///< metres
+  float hitForce = 3.0f;     ///< newton-seconds pushed into what the shot hits
+  /// Playback speed of the family's shot sound: below 1 deeper and longer, above 1 sharper.
+  float soundPitch = 1.0f;
+  /// Which build of the family the model and the panel's picture show, 0..2.
+  int look = 0;
 };
 
 struct PlayerRigDef {
@@ -87,6 +96,9 @@ struct PlayerRig {
 inline constexpr int kEmptyHandsSlot = 0;
 inline constexpr int kShotgunSlot = 1;
 inline constexpr int kSniperSlot = 3;
+
+/// The shot sound of `gun`: the family's clip, played at the gun's pitch.
+platform::AudioClipPtr GunShotSound(const GunDef& gun);
 
 /// Builds the rig at the origin of `scene` (the level director moves "PlayerRoot").
 PlayerRig BuildPlayerRig(platform::Scene& scene, const PlayerRigDef& def = {});

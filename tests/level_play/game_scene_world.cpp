@@ -33,7 +33,8 @@ GameWorld::GameWorld(GameWorldDef def) {
   InstallServices(e);
   std::string error;
   SandboxSettings settings = LoadSandboxSettings(std::string(MARKSMAN_SOURCE_DIR) + "/data/sandbox.json");
-  InstallSandboxServices(e, settings);
+  if (def.sandbox) def.sandbox(settings);
+  services_ = InstallSandboxServices(e, settings);
   e.device().SetOfflineOverride(!def.online);
   e.device().SetClock({2026, 12, 22, 10, 0, 0});
   if (def.adsRemoved) e.store().SetInt("RemoveAds", 1);

@@ -2,6 +2,7 @@
 // sandbox services, the shipped levels, and a level chosen by the test.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "level_play/game_manager.h"
 #include "level_play/gui_manager.h"
 #include "level_play/manger.h"
+#include "platform/ads/sandbox_services.h"
 #include "platform/core/engine.h"
 
 namespace marksman::testing {
@@ -21,6 +23,8 @@ struct GameWorldDef {
   bool online = true;
   std::vector<std::pair<std::string, float>> floatKeys;
   std::vector<std::pair<std::string, int>> intKeys;
+  /// Changes to the sandbox settings of data/sandbox.json before the networks start.
+  std::function<void(platform::SandboxSettings&)> sandbox;
 };
 
 class GameWorld {
@@ -29,6 +33,8 @@ class GameWorld {
   ~GameWorld();
 
   platform::Engine& engine() { return *engine_; }
+  /// The sandbox ad networks (what creative is on screen).
+  platform::SandboxAdNetworks& ads() { return *services_.ads; }
   Manger& director();
   GUIManager& screens();
   LevelManager& record() { return director().Record(); }
@@ -44,6 +50,7 @@ class GameWorld {
 
  private:
   std::unique_ptr<platform::Engine> engine_;
+  platform::SandboxServices services_;
 };
 
 }  // namespace marksman::testing

@@ -1,0 +1,323 @@
+#include "scenes/gun_panel.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "level_play/game_manager.h"
+#include "level_play/player_weapon_type.h"
+#include "menus/set_reward_type.h"
+#include "platform/render/sprite_atlas.h"
+#include "platform/render/sprite_painter.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/widgets.h"
+
+namespace marksman {
+
+using namespace platform;
+
+namespace {
+
+using glm::vec2;
+using glm::vec4;
+
+// ---------------------------------------------------------------- gun pictures
+// Side views in design units 0..320 x 0..100 (y down), muzzle to the right.
+
+const vec4 kMetal(0.2f, 0.22f, 0.25f, 1.0f);
+const vec4 kMetalLight(0.4f, 0.43f, 0.48f, 1.0f);
+const vec4 kWood(0.5f, 0.3f, 0.14f, 1.0f);
+const vec4 kWoodLight(0.66f, 0.42f, 0.2f, 1.0f);
+const vec4 kPolymer(0.1f, 0.11f, 0.12f, 1.0f);
+const vec4 kPolymerLight(0.24f, 0.26f, 0.28f, 1.0f);
+const vec4 kTan(0.55f, 0.46f, 0.32f, 1.0f);
+const vec4 kTanLight(0.72f, 0.62f, 0.45f, 1.0f);
+
+void Stock(SpritePainter& p, float front, vec4 light, vec4 dark) {
+  p.Polygon({{6, 50}, {20, 44}, {front, 46}, {front + 16, 52}, {front + 16, 66}, {front - 8, 66}, {70, 84}, {40, 90}, {8, 86}},
+            Paint(light, dark, {0, 44}, {0, 90}));
+}
+
+void Trigger(SpritePainter& p, float x) {
+  p.Arc({x, 66}, 10, 3, 0, 180, kMetal);
+  p.Line({x, 62}, {x - 2, 72}, 3, kMetal);
+}
+
+void PaintSniper(SpritePainter& p, int look) {
+  if (look == 2) {
+    // Heavy rifle: black, a thick barrel with a muzzle brake, a big scope and a bipod.
+    Stock(p, 96, kPolymerLight, kPolymer);
+    p.RoundedRect({100, 42}, {196, 62}, 3, kPolymer);
+    p.RoundedRect({192, 46}, {296, 57}, 2, kMetal);
+    p.RoundedRect({292, 42}, {316, 61}, 2, kMetalLight);
+    for (float x : {298.0f, 304.0f, 310.0f}) p.Line({x, 44}, {x, 59}, 1.5f, kMetal);
+    p.RoundedRect({110, 18}, {206, 34}, 8, kMetal);
+    p.RoundedRect({94, 14}, {118, 38}, 6, kMetalLight);
+    p.RoundedRect({198, 12}, {228, 40}, 6, kMetalLight);
+    p.RoundedRect({138, 34}, {148, 44}, 2, kMetal);
+    p.RoundedRect({168, 34}, {178, 44}, 2, kMetal);
+    p.Line({120, 24}, {196, 24}, 2, vec4(1, 1, 1, 0.3f));
+    p.Line({232, 58}, {218, 94}, 4, kMetal);
+    p.Line({236, 58}, {252, 94}, 4, kMetal);
+    p.RoundedRect({140, 62}, {160, 84}, 3, kPolymerLight);
+    Trigger(p, 124);
+    return;
+  }
+  const bool marksman = look == 1;
+  Stock(p, 96, marksman ? kTanLight : kWoodLight, marksman ? kTan : kWood);
+  p.RoundedRect({100, 44}, {190, 60}, 3, kMetal);
+  p.RoundedRect({186, 48}, {marksman ? 318.0f : 314.0f, 55}, 2, kMetal);
+  p.RoundedRect({marksman ? 300.0f : 296.0f, 45}, {marksman ? 318.0f : 316.0f, 58}, 2, kMetalLight);
+  const float scopeEnd = marksman ? 214.0f : 196.0f;
+  p.RoundedRect({112, 24}, {scopeEnd, 36}, 6, kMetal);
+  p.RoundedRect({98, 20}, {120, 40}, 5, kMetalLight);
+  p.RoundedRect({scopeEnd - 8, 18}, {scopeEnd + 18, 42}, 5, kMetalLight);
+  p.RoundedRect({136, 36}, {146, 46}, 2, kMetal);
+  p.RoundedRect({164, 36}, {174, 46}, 2, kMetal);
+  p.Line({122, 28}, {scopeEnd - 10, 28}, 2, vec4(1, 1, 1, 0.3f));
+  if (marksman) p.RoundedRect({136, 58}, {156, 82}, 3, kPolymer);  // box magazine
+  p.Line({150, 52}, {160, 68}, 5, kMetalLight);
+  p.Circle({161, 70}, 4, kMetalLight);
+  Trigger(p, 124);
+}
+
+void PaintShotgun(SpritePainter& p, int look) {
+  if (look == 1) {
+    // Auto shotgun: black, a vented shroud over a short barrel and a drum.
+    p.Polygon({{8, 52}, {24, 44}, {88, 46}, {104, 52}, {104, 64}, {84, 64}, {66, 82}, {38, 88}, {10, 84}},
+              Paint(kPolymerLight, kPolymer, {0, 44}, {0, 88}));
+    p.RoundedRect({96, 40}, {176, 64}, 4, kPolymer);
+    p.RoundedRect({172, 44}, {272, 58}, 3, kMetal);
+    p.RoundedRect({176, 34}, {262, 46}, 3, kPolymerLight);
+    for (float x = 186.0f; x < 256.0f; x += 14.0f) p.RoundedRect({x, 37}, {x + 7, 43}, 1, kPolymer);
+    p.RoundedRect({268, 42}, {282, 60}, 2, kMetalLight);
+    p.Circle({140, 76}, 18, kMetal);
+    p.Circle({140, 76}, 8, kMetalLight);
+    p.Circle({120, 39}, 3, kMetalLight);
+    Trigger(p, 112);
+    return;
+  }
+  p.Polygon({{8, 52}, {24, 44}, {88, 46}, {104, 52}, {104, 64}, {84, 64}, {66, 82}, {38, 88}, {10, 84}},
+            Paint(kWoodLight, kWood, {0, 44}, {0, 88}));
+  p.RoundedRect({96, 42}, {168, 62}, 4, kMetal);
+  p.RoundedRect({164, 42}, {300, 52}, 3, kMetal);
+  p.RoundedRect({168, 53}, {280, 60}, 3, kMetalLight);
+  p.RoundedRect({196, 51}, {256, 64}, 5, Paint(kWoodLight, kWood, {0, 51}, {0, 64}));
+  p.RoundedRect({292, 40}, {304, 54}, 2, kMetalLight);
+  p.Circle({120, 41}, 3, kMetalLight);
+  Trigger(p, 118);
+}
+
+// ---------------------------------------------------------------- layout
+
+const UiTheme& T() { return Theme(); }
+
+// A screen-wide shade that eats the touches under a modal card.
+Image& Shade(GameObject& canvas, const char* name, float alpha) {
+  Image& shade = CreateImage(canvas, name, {Anchor::Center, {0, 0}, {1920, 1080}}, nullptr, {0.02f, 0.03f, 0.07f, alpha});
+  shade.GetComponent<RectTransform>()->Stretch();
+  return shade;
+}
+
+std::string Figures(const GunDef& gun) {
+  // What sets the guns apart, in the player's terms.
+  // Magnification against the unzoomed view of 60 degrees, a tenth at a time below 10.
+  const float zoom = 60.0f / std::max(gun.zoomFov, 1.0f);
+  const int tenths = static_cast<int>(std::lround(zoom * 10.0f));
+  std::string line = "ZOOM x" + (zoom < 10.0f && tenths % 10 != 0 ? std::to_string(tenths / 10) + "." + std::to_string(tenths % 10)
+                                                                   : std::to_string(static_cast<int>(std::lround(zoom))));
+  if (gun.category != 0) line += "  " + std::to_string(gun.pellets) + " PELLETS";
+  line += "\nPOWER " + std::to_string(static_cast<int>(std::lround(gun.hitForce)));
+  return line;
+}
+
+struct Side {
+  const char* boxName;
+  const char* lockPrefix;
+  PlayerWeaponType::WeaponType type;
+  int firstSlot;
+  int lockOffset;
+  const std::vector<GunDef>* guns;
+  GameObject* box = nullptr;
+  std::vector<Ref<GameObject>>* ticks;
+  std::vector<Ref<GameObject>>* locks;
+};
+
+void BuildSide(GameObject& panel, GameManager& shots, Side& side) {
+  GameObject& box = CreatePanel(panel, side.boxName, {Anchor::Center, {0, 20}, {1180, 380}}, glm::vec4(0.0f), false);
+  side.box = &box;
+  const int count = static_cast<int>(side.guns->size());
+  const float cardWidth = 340.0f;
+  const float gap = 40.0f;
+  const float start = -0.5f * (static_cast<float>(count) * cardWidth + static_cast<float>(count - 1) * gap) + 0.5f * cardWidth;
+  // Tick rows are indexed by slot: every slot of this side has an entry.
+  side.ticks->assign(static_cast<std::size_t>(side.firstSlot + count), Ref<GameObject>());
+  side.locks->clear();
+  for (int i = 0; i < count; ++i) {
+    const GunDef& gun = (*side.guns)[static_cast<std::size_t>(i)];
+    const int slot = side.firstSlot + i;
+    const float x = start + static_cast<float>(i) * (cardWidth + gap);
+    const std::string n = std::to_string(slot);
+    Button& card = CreateButton(box, "GunCard" + n, {Anchor::Center, {x, 0}, {cardWidth, 360}}, "", T().panelInner);
+    PlayerWeaponType& entry = card.gameObject().AddComponent<PlayerWeaponType>();
+    entry.weaponName = gun.name;
+    entry.weaponType = side.type;
+    entry.weaponIndex = slot;
+    entry.isLocked = i > 0;
+    card.onClick.AddListener("SelectCustomWeapon", shots, [&shots, slot] { shots.SelectCustomWeapon(slot); });
+    card.onClick.AddListener("UpdateWeapon", shots, [&shots, slot] { shots.UpdateWeapon(slot); });
+    Image& picture = CreateImage(card.gameObject(), "GunPicture" + n, {Anchor::Top, {0, -40}, {300, 94}}, GunPicture(gun));
+    picture.preserveAspect = true;
+    picture.raycastTarget = false;
+    CreateLabel(card.gameObject(), "GunName" + n, {Anchor::Center, {0, -10}, {320, 50}}, gun.name, 34, T().text,
+                TextAlign::MiddleCenter, true)
+        .raycastTarget = false;
+    CreateLabel(card.gameObject(), "GunFigures" + n, {Anchor::Bottom, {0, 30}, {320, 90}}, Figures(gun), 28,
+                T().textMuted, TextAlign::MiddleCenter, true)
+        .raycastTarget = false;
+    Image& tick = CreateImage(card.gameObject(), "GunTick" + n, {Anchor::TopRight, {-12, -12}, {64, 64}},
+                              Icons::PurchaseTick());
+    tick.raycastTarget = false;
+    tick.gameObject().SetActive(false);
+    (*side.ticks)[static_cast<std::size_t>(slot)] = tick.gameObject();
+    if (i == 0) continue;  // the level's first gun is free
+
+    // The lock covers the whole card, so a locked gun can only be bought.
+    const int position = i - 1;
+    Button& lock = CreateButton(card.gameObject(), side.lockPrefix + std::to_string(position),
+                                {Anchor::Center, {0, 0}, {cardWidth, 360}}, "", glm::vec4(0.03f, 0.04f, 0.08f, 0.62f));
+    lock.onClick.AddListener("UnlockGun", shots, [&shots, position] { shots.UnlockGun(position); });
+    // The name and figures show through the shade: the player sees what the coins buy.
+    CreateImage(lock.gameObject(), "LockIcon", {Anchor::TopLeft, {12, -12}, {56, 56}}, Icons::Lock()).raycastTarget = false;
+    GameObject& price = CreatePanel(lock.gameObject(), "LockPrice", {Anchor::Top, {0, -48}, {190, 80}}, T().accent, false);
+    CreateImage(price, "PriceCoin", {Anchor::Left, {14, 0}, {56, 56}}, Icons::Coin()).raycastTarget = false;
+    CreateLabel(price, "PriceText", {Anchor::Right, {-16, 0}, {100, 70}}, std::to_string(GameManager::kGunPrice), 46,
+                T().text, TextAlign::MiddleCenter, true)
+        .raycastTarget = false;
+    side.locks->push_back(lock.gameObject());
+  }
+}
+
+// A rewarded-advertisement button for coins.
+Button& CoinsAdButton(GameObject& parent, const char* name, const Place& place, const char* label, GameManager& shots) {
+  Button& b = CreateButton(parent, name, place, label, T().positive, 36);
+  CreateImage(b.gameObject(), "AdIcon", {Anchor::Left, {24, 0}, {56, 56}}, Icons::Play()).raycastTarget = false;
+  SetRewardType& reward = b.gameObject().AddComponent<SetRewardType>();
+  reward.currentRewardAdType = RewardAdType::FixedCoins;
+  b.onClick.AddListener("SetCurrentRewardAdType", reward, [&reward] { reward.SetCurrentRewardAdType(); });
+  b.onClick.AddListener("WatchAD", shots, [&shots] { shots.WatchAD(); });
+  return b;
+}
+
+}  // namespace
+
+const Sprite* GunPicture(const GunDef& gun) {
+  const bool sniper = gun.category == 0;
+  const int look = std::clamp(gun.look, 0, sniper ? 2 : 1);
+  const std::string name = std::string(sniper ? "GunSniper" : "GunShotgun") + std::to_string(look);
+  return SpriteAtlas::Shared().GetOrAdd(
+      name, 512, 160,
+      [sniper, look](SpritePainter& p) {
+        if (sniper) {
+          PaintSniper(p, look);
+        } else {
+          PaintShotgun(p, look);
+        }
+      },
+      glm::vec4(0.0f), 320.0f);
+}
+
+void BuildGunPanel(GameObject& canvas, GameManager& shots, const PlayerRigDef& guns) {
+  // The gun button in the bottom left corner, with the level's family on it.
+  Button& frame = CreateButton(canvas, kGunButtonName, {Anchor::BottomLeft, {40, 40}, {250, 150}}, "", T().panel);
+  frame.onClick.AddListener("ShowGUnPanel", shots, [&shots] { shots.ShowGUnPanel(); });
+  Image& picture = CreateImage(frame.gameObject(), "GunButtonPicture", {Anchor::Center, {0, 12}, {220, 70}},
+                               Icons::Shotgun());
+  picture.preserveAspect = true;
+  picture.raycastTarget = false;
+  CreateLabel(frame.gameObject(), "GunButtonText", {Anchor::Bottom, {0, 10}, {220, 40}}, "GUNS", 30, T().gold,
+              TextAlign::MiddleCenter, true)
+      .raycastTarget = false;
+  shots.GunButton = picture;
+  shots.Gunssprite = {guns.shotguns.empty() ? Icons::Shotgun() : GunPicture(guns.shotguns.front()),
+                      guns.snipers.empty() ? Icons::SniperRifle() : GunPicture(guns.snipers.front())};
+
+  // The panel: the coin balance, a side per family, a rewarded button for coins.
+  GameObject& panel = CreatePanel(canvas, kGunsPanelName, {Anchor::Center, {0, 30}, {1280, 640}});
+  CreateLabel(panel, "GunsPanelTitle", {Anchor::TopLeft, {50, -30}, {500, 80}}, "CHOOSE YOUR GUN", 52, T().gold,
+              TextAlign::MiddleLeft, true);
+  GameObject& balance = CreatePanel(panel, "GunsPanelCoins", {Anchor::Top, {250, -34}, {240, 72}}, T().panelInner, false);
+  CreateImage(balance, "GunsPanelCoinIcon", {Anchor::Left, {16, 0}, {52, 52}}, Icons::Coin());
+  shots.coinsText = CreateLabel(balance, "GunsPanelCoinsText", {Anchor::Right, {-20, 0}, {150, 64}}, "0", 42, T().text,
+                                TextAlign::MiddleRight, true);
+  Button& close = CreateIconButton(panel, "GunsPanelCloseButton", {Anchor::TopRight, {-24, -24}, {96, 96}}, Icons::Close(),
+                                   T().negative);
+  close.onClick.AddListener("ShowGUnPanel", shots, [&shots] { shots.ShowGUnPanel(); });
+  Side shotgunSide{"ShotgunBox",     "ShotgunLock", PlayerWeaponType::WeaponType::Shotgun, kShotgunSlot,
+                   GameManager::kShotgunLockSlotOffset, &guns.shotguns, nullptr, &shots.ShotgunTick, &shots.ShotgunLock};
+  Side sniperSide{"SniperBox",      "SniperLock", PlayerWeaponType::WeaponType::sniper, kSniperSlot,
+                  GameManager::kSniperLockSlotOffset, &guns.snipers, nullptr, &shots.SniperTick, &shots.SniperLock};
+  BuildSide(panel, shots, shotgunSide);
+  BuildSide(panel, shots, sniperSide);
+  shots.ShotgunBox = *shotgunSide.box;
+  shots.SniperBox = *sniperSide.box;
+  CoinsAdButton(panel, "GunsPanelCoinsButton", {Anchor::Bottom, {0, 28}, {520, 96}}, "FREE 50 COINS", shots);
+  panel.SetActive(false);
+  shots.GunsPanel = panel;
+
+  // The shop: opened with time stopped when a gun costs more than the balance.
+  Image& shop = Shade(canvas, kShopPanelName, 0.7f);
+  GameObject& card = CreatePanel(shop.gameObject(), "ShopCard", {Anchor::Center, {0, 0}, {1000, 700}});
+  CreateLabel(card, "ShopTitle", {Anchor::Top, {0, -40}, {900, 90}}, "NOT ENOUGH COINS", 64, T().gold,
+              TextAlign::MiddleCenter, true);
+  CreateLabel(card, "ShopText", {Anchor::Top, {0, -140}, {900, 60}},
+              "A NEW GUN COSTS " + std::to_string(GameManager::kGunPrice) + " COINS", 38, T().textMuted,
+              TextAlign::MiddleCenter, true);
+  for (int i = 0; i < 2; ++i) {
+    const bool watch = i == 0;
+    GameObject& tile = CreatePanel(card, watch ? "ShopWatchTile" : "ShopPackTile",
+                                   {Anchor::Center, {watch ? -220.0f : 220.0f, -20}, {380, 320}}, T().panelInner, false);
+    CreateImage(tile, watch ? "ShopWatchIcon" : "ShopPackIcon", {Anchor::Top, {0, -24}, {100, 100}}, Icons::Coin());
+    CreateLabel(tile, watch ? "ShopWatchCaption" : "ShopPackCaption", {Anchor::Top, {0, -130}, {340, 50}},
+                watch ? "+50 COINS" : "+" + std::to_string(kShopCoinPack) + " COINS", 40, T().text,
+                TextAlign::MiddleCenter, true);
+    if (watch) {
+      CoinsAdButton(tile, "ShopCoinsButton", {Anchor::Bottom, {0, 20}, {320, 90}}, "   WATCH", shots);
+    } else {
+      Button& buy = CreateButton(tile, "ShopBuyCoinsButton", {Anchor::Bottom, {0, 20}, {320, 90}}, "BUY", T().accent, 36);
+      buy.onClick.AddListener("GiveReward", shots, [&shots] { shots.GiveReward(kShopCoinPack); });
+    }
+  }
+  GameObject* shopObject = &shop.gameObject();
+  Button& back = CreateButton(card, "ShopCloseButton", {Anchor::Bottom, {0, 36}, {420, 100}}, "BACK TO GAME", T().neutral, 36);
+  back.onClick.AddListener("SetTimeScale", shots, [&shots, shopObject] {
+    shopObject->SetActive(false);
+    shots.SetTimeScale(1);
+  });
+  shop.gameObject().SetActive(false);
+  shots.ShopPanel = shop.gameObject();
+}
+
+void BuildInfoPanel(GameObject& canvas, GameManager& shots) {
+  Image& info = Shade(canvas, kInfoPanelName, 0.6f);
+  GameObject& infoCard = CreatePanel(info.gameObject(), "InfoCard", {Anchor::Center, {0, 0}, {900, 600}});
+  Image& icon = CreateImage(infoCard, "InfoIcon", {Anchor::Top, {0, -40}, {150, 150}}, Icons::Coin());
+  icon.preserveAspect = true;
+  shots.iconImage = icon;
+  shots.titleText = CreateRichLabel(infoCard, "InfoTitle", {Anchor::Top, {0, -200}, {820, 80}}, "", 58, T().gold,
+                                    TextAlign::MiddleCenter, true);
+  shots.descriptionText = CreateRichLabel(infoCard, "InfoText", {Anchor::Center, {0, -60}, {820, 130}}, "", 38, T().text,
+                                          TextAlign::MiddleCenter, true);
+  GameObject* infoObject = &info.gameObject();
+  Button& ok = CreateButton(infoCard, "InfoCloseButton", {Anchor::Bottom, {0, 36}, {360, 100}}, "OK", T().accent, 40);
+  ok.onClick.AddListener("CloseInfoPanel", shots, [infoObject] { infoObject->SetActive(false); });
+  info.gameObject().SetActive(false);
+  shots.infoPanel = info.gameObject();
+  shots.noInternetSprite = Icons::NoInternet();
+  shots.noAdAvailableSprite = Icons::NoAds();
+  shots.coinsSprite = Icons::Coin();
+  shots.purchaseSprite = Icons::PurchaseTick();
+}
+
+}  // namespace marksman
