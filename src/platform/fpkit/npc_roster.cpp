@@ -128,7 +128,14 @@ void NpcRoster::CheckPlayerOutOfReach() {
   PlayerMover* mover = playerMover.get();
   NavigationService* nav = Engine::Current().GetService<NavigationService>();
   if (!nav) return;
-  if (rebuildNavMesh && nav->Build() == NavBuildStatus::Failed) LogError("NPC Manager: the navigation mesh did not build");
+  if (rebuildNavMesh) {
+    // The scene's own build ran before the level's yards were active; this one is the mesh NPCs walk on.
+    const NavBuildStatus status = nav->Build();
+    if (status == NavBuildStatus::Failed) LogError("NPC Manager: the navigation mesh did not build");
+    if (status == NavBuildStatus::Built) {
+      Log("NPC Manager: navigation mesh of " + std::to_string(nav->polygonCount()) + " polygons");
+    }
+  }
   if (!mover || !nav->hasMesh()) return;
   const glm::vec3 at = mover->transform().Position();
   const auto nearest = nav->SamplePosition(at, shootRangeCheck);
