@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "level_play/game_manager.h"
@@ -125,10 +126,19 @@ std::string Figures(const GunDef& gun) {
   // Magnification against the unzoomed view of 60 degrees, a tenth at a time below 10.
   const float zoom = 60.0f / std::max(gun.zoomFov, 1.0f);
   const int tenths = static_cast<int>(std::lround(zoom * 10.0f));
-  std::string line = "ZOOM x" + (zoom < 10.0f && tenths % 10 != 0 ? std::to_string(tenths / 10) + "." + std::to_string(tenths % 10)
-                                                                   : std::to_string(static_cast<int>(std::lround(zoom))));
-  if (gun.category != 0) line += "  " + std::to_string(gun.pellets) + " PELLETS";
-  line += "\nPOWER " + std::to_string(static_cast<int>(std::lround(gun.hitForce)));
+  char text[96];
+  if (zoom < 10.0f && tenths % 10 != 0) {
+    std::snprintf(text, sizeof text, "ZOOM x%d.%d", tenths / 10, tenths % 10);
+  } else {
+    std::snprintf(text, sizeof text, "ZOOM x%ld", std::lround(zoom));
+  }
+  std::string line = text;
+  if (gun.category != 0) {
+    std::snprintf(text, sizeof text, "\n%d PELLETS", gun.pellets);
+    line += text;
+  }
+  std::snprintf(text, sizeof text, "\nPOWER %ld", std::lround(gun.hitForce));
+  line += text;
   return line;
 }
 
@@ -173,7 +183,7 @@ void BuildSide(GameObject& panel, GameManager& shots, Side& side) {
     CreateLabel(card.gameObject(), "GunName" + n, {Anchor::Center, {0, -10}, {320, 50}}, gun.name, 34, T().text,
                 TextAlign::MiddleCenter, true)
         .raycastTarget = false;
-    CreateLabel(card.gameObject(), "GunFigures" + n, {Anchor::Bottom, {0, 30}, {320, 90}}, Figures(gun), 28,
+    CreateLabel(card.gameObject(), "GunFigures" + n, {Anchor::Bottom, {0, 20}, {320, 104}}, Figures(gun), 28,
                 T().textMuted, TextAlign::MiddleCenter, true)
         .raycastTarget = false;
     Image& tick = CreateImage(card.gameObject(), "GunTick" + n, {Anchor::TopRight, {-12, -12}, {64, 64}},
@@ -274,13 +284,15 @@ void BuildGunPanel(GameObject& canvas, GameManager& shots, const PlayerRigDef& g
   CreateLabel(card, "ShopText", {Anchor::Top, {0, -140}, {900, 60}},
               "A NEW GUN COSTS " + std::to_string(GameManager::kGunPrice) + " COINS", 38, T().textMuted,
               TextAlign::MiddleCenter, true);
+  char packCaption[32];
+  std::snprintf(packCaption, sizeof packCaption, "+%d COINS", kShopCoinPack);
   for (int i = 0; i < 2; ++i) {
     const bool watch = i == 0;
     GameObject& tile = CreatePanel(card, watch ? "ShopWatchTile" : "ShopPackTile",
                                    {Anchor::Center, {watch ? -220.0f : 220.0f, -20}, {380, 320}}, T().panelInner, false);
     CreateImage(tile, watch ? "ShopWatchIcon" : "ShopPackIcon", {Anchor::Top, {0, -24}, {100, 100}}, Icons::Coin());
     CreateLabel(tile, watch ? "ShopWatchCaption" : "ShopPackCaption", {Anchor::Top, {0, -130}, {340, 50}},
-                watch ? "+50 COINS" : "+" + std::to_string(kShopCoinPack) + " COINS", 40, T().text,
+                watch ? "+50 COINS" : packCaption, 40, T().text,
                 TextAlign::MiddleCenter, true);
     if (watch) {
       CoinsAdButton(tile, "ShopCoinsButton", {Anchor::Bottom, {0, 20}, {320, 90}}, "   WATCH", shots);
