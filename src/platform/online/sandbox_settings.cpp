@@ -37,7 +37,14 @@ std::optional<bool> OnOff(std::string_view text) {
   return std::nullopt;
 }
 
-std::string Quoted(std::string_view v) { return "\"" + std::string(v) + "\""; }
+std::string Quoted(std::string_view v) {
+  std::string text;
+  text.reserve(v.size() + 2);
+  text += '"';
+  text += v;
+  text += '"';
+  return text;
+}
 
 std::string Seconds(std::string_view what, std::string_view value, double& out) {
   auto v = Number(value);
