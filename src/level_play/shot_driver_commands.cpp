@@ -12,6 +12,7 @@
 #include "platform/core/engine.h"
 #include "platform/driver/script_driver.h"
 #include "platform/fpkit/fpkit_layers.h"
+#include "platform/fpkit/health_component.h"
 #include "platform/fpkit/look_control.h"
 #include "platform/fpkit/player_status.h"
 #include "platform/fpkit/sights_control.h"
@@ -73,8 +74,17 @@ std::vector<GameObject*> TargetsThatCanScore() {
   std::vector<GameObject*> out;
   for (BulletDetecte* t : Engine::Current().FindObjectsOfType<BulletDetecte>()) {
     GameObject& o = t->gameObject();
-    if (o.destroyRequested() || !LiveCollider(o)) continue;
-    out.push_back(&o);
+    if (o.destroyRequested()) continue;
+    if (LiveCollider(o)) {
+      out.push_back(&o);
+      continue;
+    }
+    // A person's points sit on a child without a collider: the target is the
+    // person, who scores on every hit until brought down.
+    GameObject* person = o.Parent();
+    HealthComponent* health = person ? person->GetComponent<HealthComponent>() : nullptr;
+    if (!health || health->dead() || person->destroyRequested() || !LiveCollider(*person)) continue;
+    out.push_back(person);
   }
   return out;
 }

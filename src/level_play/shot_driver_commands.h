@@ -3,7 +3,8 @@
 //
 //   aim NAME     turns the player's view so that its centre is on the named object
 //   aim-next     turns the view onto the nearest target that can still score and
-//                that the player can see; with none left it does nothing
+//                that the player can see (people included, at the middle of
+//                their body); with none left it does nothing
 //   fire S       presses the fire control (the canvas object kFireControlName) at
 //                its middle, holds it S seconds of real time, then lifts; where the
 //                control is inactive or covered the press reaches nothing (logged)
@@ -31,7 +32,8 @@ inline constexpr const char* kFireControlName = "FireButton";
 /// Registers aim, aim-next and fire, and the "shot" and "guns" dump sections.
 void RegisterShotDriverCommands(platform::ScriptDriver& driver);
 
-/// The targets of the level that can still score: active, with a collider in the world.
+/// The targets of the level that can still score: active, with a collider in the
+/// world; and the people (NPCs) not yet brought down, whose points sit on a child.
 std::vector<platform::GameObject*> TargetsThatCanScore();
 
 }  // namespace marksman

@@ -1,5 +1,7 @@
 // Level 1 through the real program, as a player plays it: aim and fire until
 // the success screen, or shoot at the sky until the failure screen.
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "support/engine_fixture.h"
@@ -59,6 +61,30 @@ TEST(LevelOneBlackBox, ShootingAtTheSkyUntilNoTriesAreLeftLosesIt) {
   EXPECT_EQ(lost["shot"]["targetsLeft"], 3) << "every bottle still stands";
   EXPECT_GT(lost["shot"]["pitch"].get<double>(), 30.0);
   EXPECT_EQ(lost["texts"]["scoreText"], "0/25");
+}
+
+// Level 61 asks for the points of its patrol and its guards as well as its
+// props: a script that only ever aims at the nearest target it sees, people
+// included, and fires wins it.
+TEST(PeopleLevelBlackBox, AimNextAndFireWinALevelWithPatrolAndGuards) {
+  TempDir save;
+  std::string script = "wait-scene MainScene timeout=10\nclick PlayButton\nwait 1\ndump\n";
+  for (int i = 0; i < 17; ++i) script += "aim-next\nfire 0.3\nwait 1.2\n";
+  // An even level from 4 on shows the remove-ads offer before the success screen.
+  script += "wait-active removeAdsPanel timeout=20\nclick CloseButton\nwait-active Success_UI timeout=10\ndump\nquit\n";
+  ProcessResult r = RunMarksman(
+      {"--headless", "--offline", "--level", "60", "--save-dir", save.path().string(), "--script", "-"}, script);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto dumps = Dumps(r);
+  ASSERT_EQ(dumps.size(), 2u) << r.out;
+  EXPECT_EQ(dumps[0]["texts"]["LevlNO"], "61");
+  const auto& won = dumps[1];
+  EXPECT_TRUE(Has(won["active"], "Success_UI"));
+  EXPECT_FALSE(Has(won["active"], "Fail_UI"));
+  const std::string score = won["texts"]["scoreText"];
+  const auto slash = score.find('/');
+  ASSERT_NE(slash, std::string::npos) << score;
+  EXPECT_GE(std::stoi(score.substr(0, slash)), std::stoi(score.substr(slash + 1))) << score;
 }
 
 }  // namespace

@@ -1,17 +1,24 @@
 // A level with people, as it plays in the game scene: its NPCs come with its
 // props group and walk, the player's shots on them book their points, and no
 // NPC ever gets to fire at the player, so the level ends only by score or tries.
+#include <algorithm>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "first_person/ai.h"
 #include "game_scene_world.h"
+#include "level_play/bullet_detecte.h"
 #include "level_play/level_catalog.h"
+#include "level_play/shot_driver_commands.h"
+#include "platform/driver/script_driver.h"
 #include "platform/fpkit/fpkit_layers.h"
 #include "platform/fpkit/health_component.h"
 #include "platform/fpkit/npc_roster.h"
 #include "platform/fpkit/npc_weapon.h"
 #include "platform/fpkit/player_status.h"
 #include "platform/fpkit/weapon_unit.h"
+#include "platform/render/camera.h"
 #include "platform/physics/physics_world.h"
 
 namespace marksman {
@@ -120,6 +127,46 @@ TEST_F(NpcLevelTest, NpcsWalkWithTheirLevelBookTheirPointsAndNeverShootThePlayer
   EXPECT_FLOAT_EQ(player->hitPoints, player->maxHitPoints);
   EXPECT_FALSE(w.record().levelFail) << "tries are left: the level goes on";
   EXPECT_FALSE(w.record().levelsuccess) << "the target score asks for more than the people";
+}
+
+TEST_F(NpcLevelTest, TheDriverCountsThePeopleAndAimsAtThemUntilTheyAreDown) {
+  w.Frames(2);
+  GameObject& props = *w.director().L_Props[kLevelIndex];
+  std::vector<AI*> npcs = props.GetComponentsInChildren<AI>();
+  ASSERT_FALSE(npcs.empty());
+  auto counted = [](const GameObject& o) {
+    const std::vector<GameObject*> targets = TargetsThatCanScore();
+    return std::count(targets.begin(), targets.end(), &o);
+  };
+  for (AI* ai : npcs) EXPECT_EQ(counted(ai->gameObject()), 1) << ai->gameObject().name();
+
+  AI* patrol = nullptr;
+  for (AI* ai : npcs) {
+    if (IsPatrol(*ai)) patrol = ai;
+  }
+  ASSERT_NE(patrol, nullptr);
+  ASSERT_TRUE(Shoot(*patrol));
+  ASSERT_TRUE(patrol->GetComponent<HealthComponent>()->dead());
+  EXPECT_EQ(counted(patrol->gameObject()), 0) << "a person brought down scores no more";
+
+  // With the props out of the way, aim-next finds a person and the view's centre
+  // rests on them.
+  for (BulletDetecte* t : props.GetComponentsInChildren<BulletDetecte>()) {
+    if (t->gameObject().GetComponent<Collider>()) t->gameObject().SetActive(false);
+  }
+  std::ostringstream out, err;
+  ScriptDriver driver(w.engine(), out, err);
+  RegisterShotDriverCommands(driver);
+  ASSERT_TRUE(driver.Load("aim-next\nwait-frames 1\n", "test"));
+  for (int guard = 0; guard < 100 && driver.Advance() == ScriptDriver::Status::Running; ++guard) w.Frames(1);
+  ASSERT_EQ(driver.exitCode(), 0) << err.str();
+  ASSERT_NE(Camera::Main(), nullptr);
+  const Transform& camera = Camera::Main()->transform();
+  auto hit = Physics::Raycast(camera.Position(), camera.Forward(), 2000.0f, kShotMask);
+  ASSERT_TRUE(hit.has_value());
+  AI* aimed = hit->gameObject().GetComponent<AI>();
+  ASSERT_NE(aimed, nullptr) << "the view rests on " << hit->gameObject().name();
+  EXPECT_NE(aimed, patrol);
 }
 
 }  // namespace
