@@ -2,7 +2,6 @@
 // background loading on the three networks, and the Unity Ads load and show
 // callbacks, which serve the interstitial and the rewarded ad unit alike.
 #include "ads_services/ads_manager.h"
-#include "ads_services/firebase_manager.h"
 #include "ads_services/network_priority.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -18,9 +17,8 @@ bool Removed() { return AdsManager::isAdsRemoved || AdsManager::isAdsRemovedByRe
 // ---------------------------------------------------------------- showing
 
 void AdsManager::ShowInterstitial() {
-  if (!FirebaseManager::Instance.alive()) return;
-  // A priority outside 1 to 3 gives no order: no advertisement.
-  for (AdNetwork network : NetworkPriority(FirebaseManager::Instance->adsPriority.load())) {
+  // A priority outside 1 to 3 (or none fetched) gives no order: no advertisement.
+  for (AdNetwork network : NetworkPriority(CurrentAdsPriority())) {
     switch (network) {
       case AdNetwork::Admob:
         if (IsAdmobInterstitialLoaded()) return ShowInterstitialAd(InterstitialAdnetwork::AdmobInterstitial);

@@ -22,10 +22,12 @@ std::span<const AdNetwork> NetworkPriority(int adsPriority) {
   }
 }
 
+int CurrentAdsPriority() { return FirebaseManager::Instance.alive() ? FirebaseManager::Instance->adsPriority.load() : 0; }
+
 std::optional<RewardedAdnetwork> FirstReadyRewardedNetwork() {
-  if (!AdsManager::Instance.alive() || !FirebaseManager::Instance.alive()) return std::nullopt;
+  if (!AdsManager::Instance.alive()) return std::nullopt;
   AdsManager& ads = *AdsManager::Instance;
-  for (AdNetwork network : NetworkPriority(FirebaseManager::Instance->adsPriority.load())) {
+  for (AdNetwork network : NetworkPriority(CurrentAdsPriority())) {
     switch (network) {
       case AdNetwork::Admob:
         if (ads.IsAdmobRewardedVideoLoaded()) return RewardedAdnetwork::AdmobRewardedVideo;

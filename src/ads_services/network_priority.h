@@ -22,6 +22,9 @@ enum class AdNetwork { Admob, Unity, Facebook };
 /// The networks in the order `adsPriority` gives; empty outside 1 to 3.
 std::span<const AdNetwork> NetworkPriority(int adsPriority);
 
+/// The remote `adsPriority`; 0 (no order) while the remote holder does not exist.
+int CurrentAdsPriority();
+
 /// The first network whose rewarded video is ready (`IsAdmobRewardedVideoLoaded`,
 /// `IsUnityRewardedVideoLoaded`, `IsFacebookRewardedVideoLoaded`) in the remote
 /// priority order; nothing when none is, the priority is outside 1 to 3, or the

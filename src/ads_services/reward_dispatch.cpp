@@ -1,5 +1,6 @@
 #include "ads_services/reward_dispatch.h"
 
+#include "ads_services/info_panel_texts.h"
 #include "platform/store/key_value_store.h"
 
 namespace marksman {
@@ -31,19 +32,15 @@ std::string_view ToString(RewardAdType type) {
   return "FixedCoins";
 }
 
-std::string RewardDispatch::CoinsDescription() {
-  return "YOU HAVE GOT " + std::to_string(kRewardCoins) + " COINS. \nENJOY.";
-}
-
 void RewardDispatch::Grant(RewardAdType type) {
   switch (type) {
     case RewardAdType::FixedCoins: {
       auto& store = platform::Store();
       store.SetInt("Total_Score", store.GetInt("Total_Score") + kRewardCoins);
       if (scoreShow.alive()) scoreShow.call();
-      const std::string description = CoinsDescription();
-      if (menuInfoPanel.alive()) menuInfoPanel.call(kCoinsTitle, description);
-      if (gameInfoPanel.alive()) gameInfoPanel.call(kCoinsTitle, description);
+      const std::string description = info_texts::CoinsMessage(kRewardCoins);
+      if (menuInfoPanel.alive()) menuInfoPanel.call(info_texts::kCoinsTitle, description);
+      if (gameInfoPanel.alive()) gameInfoPanel.call(info_texts::kCoinsTitle, description);
       return;
     }
     case RewardAdType::SkipLevel:

@@ -27,7 +27,6 @@ class RewardDispatch {
  public:
   /// Coins a `FixedCoins` reward adds to "Total_Score".
   static constexpr int kRewardCoins = 50;
-  static constexpr const char* kCoinsTitle = "CONGRATS";
 
   struct Target {
     platform::Ref<platform::Component> owner;
@@ -52,8 +51,6 @@ class RewardDispatch {
   /// `RemoveAdsOnWatchAds` of the screen controller `GUIManager`.
   static Target removeAdsOnWatchAds;
 
-  /// "YOU HAVE GOT 50 COINS. \nENJOY."
-  static std::string CoinsDescription();
   /// Grants one reward of `type` (main thread).
   static void Grant(RewardAdType type);
   /// Forgets every registered screen (tests).

@@ -1,7 +1,7 @@
 #include "level_play/game_manager.h"
 
 #include "ads_services/ads_manager.h"
-#include "ads_services/firebase_manager.h"
+#include "ads_services/info_panel_texts.h"
 #include "ads_services/network_priority.h"
 #include "ads_services/reward_dispatch.h"
 #include "first_person/player_weapons.h"
@@ -19,6 +19,7 @@
 namespace marksman {
 
 using namespace platform;
+using namespace info_texts;
 
 Ref<GameManager> GameManager::instance;
 bool GameManager::fireCanceled = false;
@@ -32,13 +33,6 @@ void SetActive(const Ref<GameObject>& object, bool active) {
 void SetActive(const Ref<Image>& image, bool active) {
   if (Image* i = image.get()) i->gameObject().SetActive(active);
 }
-
-constexpr const char* kNoInternetTitle = "NETWORK ERROR";
-constexpr const char* kNoInternetMessage = "NO INTERNET CONNECTION AVAILABLE. \nPLEASE TRY LATER.";
-constexpr const char* kNoAdTitle = "INFO";
-constexpr const char* kNoAdMessage = "NO AD AVAILABLE RIGHT NOW. \nPLEASE TRY LATER.";
-constexpr const char* kAdsRemovedTitle = "ADS REMOVED";
-constexpr const char* kAdsRemovedMessage = "ADS REMOVED. \nENJOY.";
 
 // The entry `index` of a row, or nullptr when the row has none there.
 GameObject* Entry(const std::vector<Ref<GameObject>>& row, int index) {
@@ -217,7 +211,7 @@ void GameManager::ShowRewarded() {
     return;
   }
   // A priority the game does not know (or none fetched) tries no network at all.
-  const int priority = FirebaseManager::Instance.alive() ? FirebaseManager::Instance->adsPriority.load() : 0;
+  const int priority = CurrentAdsPriority();
   if (NetworkPriority(priority).empty()) {
     Log("rewarded: no network priority " + std::to_string(priority) + ", no advertisement is tried");
     return;
@@ -251,7 +245,7 @@ void GameManager::GiveReward(int reward) {
   KeyValueStore& store = Store();
   store.SetInt(keys::kTotalScore, store.GetInt(keys::kTotalScore) + reward);
   RefreshCoins();
-  ShowInfoPanel(RewardDispatch::kCoinsTitle, "YOU HAVE GOT " + std::to_string(reward) + " COINS. \nENJOY.", coinsSprite);
+  ShowInfoPanel(kCoinsTitle, CoinsMessage(reward), coinsSprite);
 }
 
 void GameManager::GiveReward() {

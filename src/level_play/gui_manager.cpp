@@ -2,6 +2,7 @@
 
 #include "ads_services/ads_manager.h"
 #include "ads_services/firebase_manager.h"
+#include "ads_services/info_panel_texts.h"
 #include "ads_services/reward_dispatch.h"
 #include "level_play/game_manager.h"
 #include "level_play/manger.h"
@@ -224,7 +225,7 @@ void GUIManager::RemoveAdsOnWatchAds() {
     Log("Ads Are Removed For 24 Hours");
     CloseButton();
     if (RewardDispatch::gameInfoPanel.alive()) {
-      RewardDispatch::gameInfoPanel.call("ADS REMOVED", "ADS REMOVED For 24 Hours. \nENJOY.");
+      RewardDispatch::gameInfoPanel.call(info_texts::kAdsRemovedTitle, info_texts::kAdsRemovedForADayMessage);
     }
     if (FirebaseManager::Instance.alive()) FirebaseManager::Instance->LogCustomEvent("Removed_Ads_24_Hours_FreeMode");
   }

@@ -1,9 +1,9 @@
 #include "menus/menu_manger.h"
 
-#include <array>
-
 #include "ads_services/ads_manager.h"
 #include "ads_services/firebase_manager.h"
+#include "ads_services/info_panel_texts.h"
+#include "ads_services/network_priority.h"
 #include "ads_services/reward_dispatch.h"
 #include "level_play/saved_keys.h"
 #include "menus/audio_manger.h"
@@ -19,12 +19,9 @@
 namespace marksman {
 
 using namespace platform;
+using namespace info_texts;
 
 Ref<MenuManger> MenuManger::instance;
-
-std::string MenuManger::CoinsMessage(int coins) {
-  return "YOU HAVE GOT " + std::to_string(coins) + " COINS. \nENJOY.";
-}
 
 void MenuManger::OnCreate() {
   instance = this;
@@ -181,30 +178,11 @@ void MenuManger::ShowRewarded() {
     ShowInfoPanel(kNoAdTitle, kNoAdMessage, noAdAvailableSprite);
     return;
   }
-  AdsManager& ads = *AdsManager::Instance;
-  const int priority = FirebaseManager::Instance.alive() ? FirebaseManager::Instance->adsPriority.load() : 0;
-
-  struct Network {
-    bool (AdsManager::*ready)();
-    RewardedAdnetwork network;
-  };
-  const Network admob{&AdsManager::IsAdmobRewardedVideoLoaded, RewardedAdnetwork::AdmobRewardedVideo};
-  const Network unity{&AdsManager::IsUnityRewardedVideoLoaded, RewardedAdnetwork::UnityRewardedVideo};
-  const Network facebook{&AdsManager::IsFacebookRewardedVideoLoaded, RewardedAdnetwork::FacebookRewardedVideo};
-  std::array<Network, 3> order{};
-  switch (priority) {
-    case 1: order[0] = admob, order[1] = unity, order[2] = facebook; break;
-    case 2: order[0] = facebook, order[1] = admob, order[2] = unity; break;
-    case 3: order[0] = unity, order[1] = admob, order[2] = facebook; break;
-    default:
-      // No priority fetched (or a value the game does not know): no network is tried.
-      return;
-  }
-  for (const Network& n : order) {
-    if ((ads.*n.ready)()) {
-      ads.ShowRewardedVideoAd(n.network);
-      return;
-    }
+  // No priority fetched (or a value the game does not know): no network is tried.
+  if (NetworkPriority(CurrentAdsPriority()).empty()) return;
+  if (auto network = FirstReadyRewardedNetwork()) {
+    AdsManager::Instance->ShowRewardedVideoAd(*network);
+    return;
   }
   ShowInfoPanel(kNoAdTitle, kNoAdMessage, noAdAvailableSprite);
 }

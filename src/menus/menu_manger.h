@@ -103,19 +103,6 @@ class MenuManger : public platform::Component {
   /// Grants `reward` coins and says so on the info panel.
   void GiveReward(int reward);
 
-  // The info panel's texts.
-  static constexpr const char* kNoInternetTitle = "NETWORK ERROR";
-  static constexpr const char* kNoInternetMessage = "NO INTERNET CONNECTION AVAILABLE. \nPLEASE TRY LATER.";
-  static constexpr const char* kNoAdTitle = "INFO";
-  static constexpr const char* kNoAdMessage = "NO AD AVAILABLE RIGHT NOW. \nPLEASE TRY LATER.";
-  static constexpr const char* kAdsRemovedTitle = "ADS REMOVED";
-  static constexpr const char* kAdsRemovedMessage = "ADS REMOVED. \nENJOY.";
-  static constexpr const char* kUnlockedTitle = "ALL LEVELS UNLOCKED";
-  static constexpr const char* kUnlockedMessage = "ALL LEVELS UNLOCKED. \nENJOY.";
-  static constexpr const char* kCoinsTitle = "CONGRATS";
-  /// "YOU HAVE GOT " + n + " COINS. \nENJOY."
-  static std::string CoinsMessage(int coins);
-
  private:
   /// Grants a reward reported by the advertising layer (its kind is the manager's current one).
   void GiveReward();
