@@ -132,15 +132,14 @@ void GameManager::SelectCustomWeapon(int index) {
 void GameManager::UpdateWeapon(int index) {
   std::vector<Ref<GameObject>>& ticks = LevelTicks();
   if (!Entry(ticks, index)) {
-    LogWarning("gun panel: no tick for slot " + std::to_string(index) + " on the " +
-               (shotgunLevel ? "shotgun" : "sniper") + " side");
+    LogWarning("gun panel: no tick for slot " + std::to_string(index) + " on the " + SideName() + " side");
     return;
   }
   for (std::size_t i = 0; i < ticks.size(); ++i) SetActive(ticks[i], static_cast<int>(i) == index);
 }
 
 bool GameManager::IsGunLocked(int index) const {
-  const GameObject* lock = Entry(shotgunLevel ? ShotgunLock : SniperLock, index);
+  const GameObject* lock = Entry(LevelLocks(), index);
   return lock && lock->activeSelf();
 }
 
@@ -148,8 +147,7 @@ void GameManager::UnlockGun(int index) {
   GameObject* lock = Entry(LevelLocks(), index);
   const int slot = index + (shotgunLevel ? kShotgunLockSlotOffset : kSniperLockSlotOffset);
   if (!lock) {
-    LogWarning("gun panel: no gun at position " + std::to_string(index) + " of the " +
-               (shotgunLevel ? "shotgun" : "sniper") + " row");
+    LogWarning("gun panel: no gun at position " + std::to_string(index) + " of the " + SideName() + " row");
     return;
   }
   if (!lock->activeSelf()) {
@@ -178,7 +176,7 @@ bool GameManager::Unlock(int index, int slot) {
   WeaponUnit* unit = weapons ? weapons->UnitOfSlot(slot) : nullptr;
   if (!lock || !unit || !Entry(LevelTicks(), slot)) {
     LogWarning("gun panel: cannot unlock position " + std::to_string(index) + " as slot " + std::to_string(slot) +
-               " on the " + (shotgunLevel ? "shotgun" : "sniper") + " side");
+               " on the " + SideName() + " side");
     return false;
   }
   unit->inCycle = true;

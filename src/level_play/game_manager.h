@@ -138,6 +138,15 @@ class GameManager : public platform::Component {
   bool IsGunLocked(int index) const;
   /// True on shotgun levels (the shotgun side of the panel is shown).
   bool ShotgunLevel() const { return shotgunLevel; }
+  /// "shotgun" or "sniper": the side of the panel the level shows.
+  const char* SideName() const { return shotgunLevel ? "shotgun" : "sniper"; }
+  /// The level's side: its tick row (by slot) and its lock row (by position).
+  const std::vector<platform::Ref<platform::GameObject>>& LevelTicks() const {
+    return shotgunLevel ? ShotgunTick : SniperTick;
+  }
+  const std::vector<platform::Ref<platform::GameObject>>& LevelLocks() const {
+    return shotgunLevel ? ShotgunLock : SniperLock;
+  }
 
   // The information panel and rewarded advertisements.
   void ShowInfoPanel(const std::string& title, const std::string& des, const platform::Sprite* icon);

@@ -178,15 +178,14 @@ void RegisterShotDriverCommands(ScriptDriver& driver) {
   });
 
   driver.AddDumpSection("guns", [](nlohmann::json& dump) {
-    GameManager* control = GameManager::instance.get();
+    const GameManager* control = GameManager::instance.get();
     if (!control) return;
-    const bool shotgun = control->ShotgunLevel();
-    const auto& locks = shotgun ? control->ShotgunLock : control->SniperLock;
-    const auto& ticks = shotgun ? control->ShotgunTick : control->SniperTick;
+    const auto& locks = control->LevelLocks();
+    const auto& ticks = control->LevelTicks();
     auto shown = [](const Ref<GameObject>& o) { return o.alive() && o->activeInHierarchy(); };
     auto on = [](const Ref<GameObject>& o) { return o.alive() && o->activeSelf(); };
     nlohmann::json guns;
-    guns["side"] = shotgun ? "shotgun" : "sniper";
+    guns["side"] = control->SideName();
     guns["panelOpen"] = shown(control->GunsPanel);
     guns["shopOpen"] = shown(control->ShopPanel);
     guns["infoOpen"] = shown(control->infoPanel);
