@@ -5,6 +5,7 @@
 
 #include "platform/core/game_object.h"
 #include "platform/core/transform.h"
+#include "platform/ui/track_geometry.h"
 
 namespace marksman::platform {
 
@@ -63,29 +64,15 @@ RectTransform* Slider::Track() const {
 void Slider::SetFromPointer(glm::vec2 canvasPoint) {
   RectTransform* track = Track();
   if (!track) return;
-  const UiRect& r = track->rect();
-  glm::vec2 local = track->CanvasToLocal(canvasPoint);
-  float t = horizontal() ? (local.x - r.min.x) / std::max(r.width(), 1e-3f)
-                         : (local.y - r.min.y) / std::max(r.height(), 1e-3f);
-  if (reversed()) t = 1.0f - t;
-  SetNormalizedValue(t - grabOffset_);
+  SetNormalizedValue(TrackFraction(*track, canvasPoint, horizontal(), reversed()) - grabOffset_);
 }
 
 void Slider::OnPointerDown(const PointerEventData& e) {
   Selectable::OnPointerDown(e);
   if (!IsInteractable()) return;
-  grabOffset_ = 0.0f;
   // Pressed on the handle: it keeps its place under the finger instead of jumping.
-  if (RectTransform* handle = handleRect.get(); handle && handle->ContainsCanvasPoint(e.position)) {
-    if (RectTransform* track = Track()) {
-      const UiRect& r = track->rect();
-      glm::vec2 finger = track->CanvasToLocal(e.position);
-      glm::vec2 centre = track->CanvasToLocal(handle->CanvasPoint({0.5f, 0.5f}));
-      float len = horizontal() ? std::max(r.width(), 1e-3f) : std::max(r.height(), 1e-3f);
-      float d = horizontal() ? finger.x - centre.x : finger.y - centre.y;
-      grabOffset_ = (reversed() ? -d : d) / len;
-    }
-  }
+  RectTransform* track = Track();
+  grabOffset_ = track ? HandleGrabOffset(*track, handleRect.get(), e.position, horizontal(), reversed()) : 0.0f;
   SetFromPointer(e.position);
 }
 
