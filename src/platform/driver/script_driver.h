@@ -17,6 +17,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/core/parse.h"
+
 namespace marksman::platform {
 
 class Engine;
@@ -102,8 +104,5 @@ class ScriptDriver {
   double waitTimeout_ = kDefaultTimeout;
   Status status_ = Status::Running;
 };
-
-/// Parses a number argument; nothing if it is not a finite number.
-std::optional<double> ParseNumber(std::string_view text);
 
 }  // namespace marksman::platform

@@ -1,14 +1,13 @@
 #include "platform/online/sandbox_settings.h"
 
 #include <cctype>
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/core/parse.h"
 
 namespace marksman::platform {
 
@@ -21,15 +20,6 @@ constexpr std::array<std::string_view, 4> kUnityInitErrors{"UNKNOWN", "INTERNAL_
                                                            "AD_BLOCKER_DETECTED"};
 // Seconds: a latency longer than this is a typo, not a test.
 constexpr double kMaxLatency = 3600.0;
-
-std::optional<double> Number(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::string s(text);
-  char* end = nullptr;
-  double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
 
 std::optional<bool> OnOff(std::string_view text) {
   if (text == "on" || text == "true" || text == "1" || text == "yes") return true;
@@ -47,7 +37,7 @@ std::string Quoted(std::string_view v) {
 }
 
 std::string Seconds(std::string_view what, std::string_view value, double& out) {
-  auto v = Number(value);
+  auto v = ParseNumber(value);
   if (!v || *v < 0.0 || *v > kMaxLatency) {
     return std::string(what) + " must be seconds from 0 to 3600, not " + Quoted(value);
   }
@@ -65,7 +55,7 @@ std::optional<FetchOutcome> ParseFetchOutcome(std::string_view text) {
 
 std::string ApplyKind(AdKindSettings& k, std::string_view where, std::string_view field, std::string_view value) {
   if (field == "fill") {
-    auto v = Number(value);
+    auto v = ParseNumber(value);
     if (!v || *v < 0.0 || *v > 1.0) return std::string(where) + " fill must be a number from 0 to 1, not " + Quoted(value);
     k.fill = *v;
     return {};
