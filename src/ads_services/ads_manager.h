@@ -225,6 +225,10 @@ class AdsManager final : public platform::Component,
   void HandleRewardedInterstitialLoaded(std::shared_ptr<platform::RewardedInterstitialAd> ad, const std::string& error);
   void HandleRewardedInterstitialEarned();
 
+  /// A Unity Ads load of `adUnitId` has ended (loaded, failed, or spent by a
+  /// failed show): no longer loading, and ready or not.
+  void UnityLoadEnded(const std::string& adUnitId, bool ready);
+
   bool TryShowUnityRewarded();
   bool TryShowAdmobRewarded();
   bool TryShowRewardedInterstitial();

@@ -173,38 +173,30 @@ void AdsManager::LoadUnityInterstitialAd() {
   IsUnityInterstitialClose = false;
 }
 
-void AdsManager::OnUnityAdsAdLoaded(const std::string& adUnitId) {
+void AdsManager::UnityLoadEnded(const std::string& adUnitId, bool ready) {
   if (adUnitId == unityInterstitialId) {
     isUnityInterstitialLoading = false;
-    isUnityInterstitialReady = true;
+    isUnityInterstitialReady = ready;
   } else if (adUnitId == unityRewardedId) {
     isUnityRewardedLoading = false;
-    isUnityRewardedReady = true;
+    isUnityRewardedReady = ready;
   }
+}
+
+void AdsManager::OnUnityAdsAdLoaded(const std::string& adUnitId) {
+  UnityLoadEnded(adUnitId, true);
   Log("Unity Ad: " + adUnitId + " Loaded");
 }
 
 void AdsManager::OnUnityAdsFailedToLoad(const std::string& adUnitId, UnityAdsLoadError error,
                                         const std::string& message) {
-  if (adUnitId == unityInterstitialId) {
-    isUnityInterstitialLoading = false;
-    isUnityInterstitialReady = false;
-  } else if (adUnitId == unityRewardedId) {
-    isUnityRewardedLoading = false;
-    isUnityRewardedReady = false;
-  }
+  UnityLoadEnded(adUnitId, false);
   Log("Error loading Ad Unit: " + adUnitId + " Error: " + std::string(ToString(error)) + " Message: " + message);
 }
 
 void AdsManager::OnUnityAdsShowFailure(const std::string& adUnitId, UnityAdsShowError error,
                                        const std::string& message) {
-  if (adUnitId == unityInterstitialId) {
-    isUnityInterstitialLoading = false;
-    isUnityInterstitialReady = false;
-  } else if (adUnitId == unityRewardedId) {
-    isUnityRewardedLoading = false;
-    isUnityRewardedReady = false;
-  }
+  UnityLoadEnded(adUnitId, false);
   Log("Error showing Ad Unit: " + adUnitId + "Error: " + std::string(ToString(error)) + " Message: " + message);
 }
 
