@@ -28,8 +28,6 @@ using glm::vec4;
 
 const vec4 kMetal(0.2f, 0.22f, 0.25f, 1.0f);
 const vec4 kMetalLight(0.4f, 0.43f, 0.48f, 1.0f);
-const vec4 kWood(0.5f, 0.3f, 0.14f, 1.0f);
-const vec4 kWoodLight(0.66f, 0.42f, 0.2f, 1.0f);
 const vec4 kPolymer(0.1f, 0.11f, 0.12f, 1.0f);
 const vec4 kPolymerLight(0.24f, 0.26f, 0.28f, 1.0f);
 const vec4 kTan(0.55f, 0.46f, 0.32f, 1.0f);
@@ -45,6 +43,7 @@ void Trigger(SpritePainter& p, float x) {
   p.Line({x, 62}, {x - 2, 72}, 3, kMetal);
 }
 
+// The bought rifles (look 1 and 2); the first one is the kit's rifle picture.
 void PaintSniper(SpritePainter& p, int look) {
   if (look == 2) {
     // Heavy rifle: black, a thick barrel with a muzzle brake, a big scope and a bipod.
@@ -65,49 +64,38 @@ void PaintSniper(SpritePainter& p, int look) {
     Trigger(p, 124);
     return;
   }
-  const bool marksman = look == 1;
-  Stock(p, 96, marksman ? kTanLight : kWoodLight, marksman ? kTan : kWood);
+  // Marksman rifle: a tan stock, a longer barrel and scope, a box magazine.
+  Stock(p, 96, kTanLight, kTan);
   p.RoundedRect({100, 44}, {190, 60}, 3, kMetal);
-  p.RoundedRect({186, 48}, {marksman ? 318.0f : 314.0f, 55}, 2, kMetal);
-  p.RoundedRect({marksman ? 300.0f : 296.0f, 45}, {marksman ? 318.0f : 316.0f, 58}, 2, kMetalLight);
-  const float scopeEnd = marksman ? 214.0f : 196.0f;
+  p.RoundedRect({186, 48}, {318, 55}, 2, kMetal);
+  p.RoundedRect({300, 45}, {318, 58}, 2, kMetalLight);
+  const float scopeEnd = 214.0f;
   p.RoundedRect({112, 24}, {scopeEnd, 36}, 6, kMetal);
   p.RoundedRect({98, 20}, {120, 40}, 5, kMetalLight);
   p.RoundedRect({scopeEnd - 8, 18}, {scopeEnd + 18, 42}, 5, kMetalLight);
   p.RoundedRect({136, 36}, {146, 46}, 2, kMetal);
   p.RoundedRect({164, 36}, {174, 46}, 2, kMetal);
   p.Line({122, 28}, {scopeEnd - 10, 28}, 2, vec4(1, 1, 1, 0.3f));
-  if (marksman) p.RoundedRect({136, 58}, {156, 82}, 3, kPolymer);  // box magazine
+  p.RoundedRect({136, 58}, {156, 82}, 3, kPolymer);
   p.Line({150, 52}, {160, 68}, 5, kMetalLight);
   p.Circle({161, 70}, 4, kMetalLight);
   Trigger(p, 124);
 }
 
-void PaintShotgun(SpritePainter& p, int look) {
-  if (look == 1) {
-    // Auto shotgun: black, a vented shroud over a short barrel and a drum.
-    p.Polygon({{8, 52}, {24, 44}, {88, 46}, {104, 52}, {104, 64}, {84, 64}, {66, 82}, {38, 88}, {10, 84}},
-              Paint(kPolymerLight, kPolymer, {0, 44}, {0, 88}));
-    p.RoundedRect({96, 40}, {176, 64}, 4, kPolymer);
-    p.RoundedRect({172, 44}, {272, 58}, 3, kMetal);
-    p.RoundedRect({176, 34}, {262, 46}, 3, kPolymerLight);
-    for (float x = 186.0f; x < 256.0f; x += 14.0f) p.RoundedRect({x, 37}, {x + 7, 43}, 1, kPolymer);
-    p.RoundedRect({268, 42}, {282, 60}, 2, kMetalLight);
-    p.Circle({140, 76}, 18, kMetal);
-    p.Circle({140, 76}, 8, kMetalLight);
-    p.Circle({120, 39}, 3, kMetalLight);
-    Trigger(p, 112);
-    return;
-  }
+// The bought shotgun (the first one is the kit's shotgun picture): black,
+// a vented shroud over a short barrel and a drum.
+void PaintAutoShotgun(SpritePainter& p) {
   p.Polygon({{8, 52}, {24, 44}, {88, 46}, {104, 52}, {104, 64}, {84, 64}, {66, 82}, {38, 88}, {10, 84}},
-            Paint(kWoodLight, kWood, {0, 44}, {0, 88}));
-  p.RoundedRect({96, 42}, {168, 62}, 4, kMetal);
-  p.RoundedRect({164, 42}, {300, 52}, 3, kMetal);
-  p.RoundedRect({168, 53}, {280, 60}, 3, kMetalLight);
-  p.RoundedRect({196, 51}, {256, 64}, 5, Paint(kWoodLight, kWood, {0, 51}, {0, 64}));
-  p.RoundedRect({292, 40}, {304, 54}, 2, kMetalLight);
-  p.Circle({120, 41}, 3, kMetalLight);
-  Trigger(p, 118);
+            Paint(kPolymerLight, kPolymer, {0, 44}, {0, 88}));
+  p.RoundedRect({96, 40}, {176, 64}, 4, kPolymer);
+  p.RoundedRect({172, 44}, {272, 58}, 3, kMetal);
+  p.RoundedRect({176, 34}, {262, 46}, 3, kPolymerLight);
+  for (float x = 186.0f; x < 256.0f; x += 14.0f) p.RoundedRect({x, 37}, {x + 7, 43}, 1, kPolymer);
+  p.RoundedRect({268, 42}, {282, 60}, 2, kMetalLight);
+  p.Circle({140, 76}, 18, kMetal);
+  p.Circle({140, 76}, 8, kMetalLight);
+  p.Circle({120, 39}, 3, kMetalLight);
+  Trigger(p, 112);
 }
 
 // ---------------------------------------------------------------- layout
@@ -225,6 +213,8 @@ Button& CoinsAdButton(GameObject& parent, const char* name, const Place& place, 
 const Sprite* GunPicture(const GunDef& gun) {
   const bool sniper = gun.category == 0;
   const int look = std::clamp(gun.look, 0, sniper ? 2 : 1);
+  // The first gun of each family is the picture the rest of the game shows.
+  if (look == 0) return sniper ? Icons::SniperRifle() : Icons::Shotgun();
   const std::string name = std::string(sniper ? "GunSniper" : "GunShotgun") + std::to_string(look);
   return SpriteAtlas::Shared().GetOrAdd(
       name, 512, 160,
@@ -232,7 +222,7 @@ const Sprite* GunPicture(const GunDef& gun) {
         if (sniper) {
           PaintSniper(p, look);
         } else {
-          PaintShotgun(p, look);
+          PaintAutoShotgun(p);
         }
       },
       glm::vec4(0.0f), 320.0f);
