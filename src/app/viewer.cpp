@@ -142,9 +142,7 @@ void LevelViewer::Show(int which) {
 void DebugShapesView::OnLateFrame() {
   const Engine& engine = Engine::Current();
   if (!engine.debugDrawEnabled()) {
-    HideFrom(spheres_, 0);
-    HideFrom(lines_, 0);
-    spheresShown_ = linesShown_ = 0;
+    HideAll();
     return;
   }
   if (!ball_) {
@@ -179,7 +177,9 @@ void DebugShapesView::OnLateFrame() {
   linesShown_ = n;
 }
 
-void DebugShapesView::OnDisable() {
+void DebugShapesView::OnDisable() { HideAll(); }
+
+void DebugShapesView::HideAll() {
   HideFrom(spheres_, 0);
   HideFrom(lines_, 0);
   spheresShown_ = linesShown_ = 0;

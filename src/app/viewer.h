@@ -48,6 +48,7 @@ class DebugShapesView : public platform::Component {
   /// An unlit material of `color`, see-through when its alpha is below 1; one per colour.
   const std::shared_ptr<platform::Material>& MaterialFor(const glm::vec4& color);
   void HideFrom(std::vector<Mark>& pool, std::size_t first);
+  void HideAll();
   std::vector<Mark> spheres_;
   std::vector<Mark> lines_;
   std::vector<std::pair<glm::vec4, std::shared_ptr<platform::Material>>> materials_;
