@@ -138,6 +138,17 @@ def prop_spans(shooter, props, windmill, around):
     return out
 
 
+def view_bearing(shooter, props):
+    """Degrees from +Z to the middle of the props (a cart counts at the middle of its track), as seen from the shooter."""
+    def middle(p):
+        if p["kind"] == "cart":
+            return ((p["position"][0] + p["end"][0]) / 2.0, (p["position"][2] + p["end"][2]) / 2.0)
+        return (p["position"][0], p["position"][2])
+    cx = sum(middle(p)[0] for p in props) / len(props)
+    cz = sum(middle(p)[1] for p in props) / len(props)
+    return math.degrees(math.atan2(cx - shooter[0], cz - shooter[1]))
+
+
 def npc_score_hits(group):
     """The points a level can count on from a group: each NPC's sure hits (as the game's solver counts them)."""
     hits = group.get("hits", 1)
@@ -162,13 +173,7 @@ def npc_groups(index, shotgun, near, far, shooter, props, windmill):
     src = random.Random(index * 104729 + 31)
     d = index / 99.0
 
-    def middle(p):
-        if p["kind"] == "cart":
-            return ((p["position"][0] + p["end"][0]) / 2.0, (p["position"][2] + p["end"][2]) / 2.0)
-        return (p["position"][0], p["position"][2])
-    cx = sum(middle(p)[0] for p in props) / len(props)
-    cz = sum(middle(p)[1] for p in props) / len(props)
-    view = math.degrees(math.atan2(cx - shooter[0], cz - shooter[1]))
+    view = view_bearing(shooter, props)
     hidden = prop_spans(shooter, props, windmill, view)
     yards = []  # (rect, bearing span) of the groups placed so far
     groups = []
@@ -416,15 +421,9 @@ def level(index):
     else:
         score = sum(ordered)
 
-    def middle(p):
-        if p["kind"] == "cart":
-            return [(p["position"][0] + p["end"][0]) / 2.0, (p["position"][2] + p["end"][2]) / 2.0]
-        return [p["position"][0], p["position"][2]]
-    placed = [p for p in props if not p["kind"].startswith("npc_")]
-    centre = [sum(middle(p)[0] for p in placed) / len(placed), sum(middle(p)[1] for p in placed) / len(placed)]
+    yaw = view_bearing((sx, sz), [p for p in props if not p["kind"].startswith("npc_")])
     if windmill:
         props.append(windmill)
-    yaw = math.degrees(math.atan2(centre[0] - sx, centre[1] - sz))
     return {
         "record": {"Weapon_Type": weapon, "L_Try_No": tries, "L_Score": score, "Envirment": env,
                    "Gun_No": 3 if weapon == "Sniper" else 1, "T_Score": score},
