@@ -16,13 +16,18 @@
 #include "app/viewer.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/device/app_lifecycle.h"
+#include "platform/device/frame_cap.h"
+#include "platform/device/lifecycle_driver_commands.h"
 #include "platform/driver/script_driver.h"
 #include "platform/online/analytics_log.h"
 #include "platform/ads/sandbox_services.h"
 #include "platform/render/window.h"
 #include "level_play/level_catalog.h"
 #include "level_play/manger.h"
+#include "level_play/saved_keys.h"
 #include "platform/ui/presentation.h"
+#include "platform/ui/finger_driver_commands.h"
 #include "platform/ui/ui_driver_commands.h"
 #include "scenes/game_scenes.h"
 
@@ -139,7 +144,13 @@ int RunApp(int argc, char** argv) {
     RegisterUiDriverCommands(*driver);
     RegisterAdsDriverCommands(*driver);
     RegisterShotDriverCommands(*driver);
+    RegisterFingerDriverCommands(*driver);
+    RegisterLifecycleDriverCommands(*driver);
   }
+  // A script says itself when the app goes away (`app background`); the
+  // focus of the window it plays in says nothing then.
+  AppLifecycle& lifecycle = *engine.GetService<AppLifecycle>();
+  if (window.isOpen()) window.SetLifecycle(&lifecycle, !driver);
 
   Log("marksman " MARKSMAN_VERSION " starting" + std::string(options.headless ? " headless" : ""));
   if (options.viewer && !options.showcase) {
@@ -159,6 +170,7 @@ int RunApp(int argc, char** argv) {
   // a window without a script follows the real clock.
   const bool fixedClock = options.headless || driver;
   auto last = std::chrono::steady_clock::now();
+  FramePacer pacer;
   long long frames = 0;
   while (true) {
     if (driver && driver->Advance() != ScriptDriver::Status::Running) break;
@@ -175,7 +187,19 @@ int RunApp(int argc, char** argv) {
     }
     engine.Frame(dt);
     ++frames;
-    if (window.isOpen()) window.Present();
+    if (!window.isOpen() || !lifecycle.drawingAllowed()) {
+      // Away, the loop only listens for the way back, a few times a second.
+      if (!fixedClock && !lifecycle.drawingAllowed()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      continue;
+    }
+    window.Present();
+    if (!fixedClock) {
+      const KeyValueStore& store = engine.store();
+      const int cap = FrameCapFromSetting(store.HasKey(keys::kFrameCap)
+                                              ? std::optional<std::int32_t>(store.GetInt(keys::kFrameCap))
+                                              : std::nullopt);
+      std::this_thread::sleep_until(pacer.NextFrameAt(std::chrono::steady_clock::now(), cap));
+    }
   }
   Log("marksman stopping after " + std::to_string(frames) + " frames");
   return driver ? driver->exitCode() : 0;

@@ -3,6 +3,7 @@
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
+#include "platform/device/app_lifecycle.h"
 #include "platform/nav/navigation_service.h"
 #include "platform/physics/physics_world.h"
 
@@ -14,6 +15,7 @@ void InstallServices(platform::Engine& engine) {
   platform::InstallPhysics(engine);
   platform::InstallAnimation(engine);
   platform::InstallAudio(engine);
+  platform::InstallAppLifecycle(engine);
 }
 
 }  // namespace marksman

@@ -23,5 +23,9 @@ inline constexpr const char* kDay = "Day";
 inline constexpr const char* kHour = "Hour";
 inline constexpr const char* kMin = "Min";
 inline constexpr const char* kSec = "Sec";
+/// float: the player's aim sensitivity, 0.25..4 (absent: 1); scales how far a drag turns the view.
+inline constexpr const char* kSensitivity = "Sensitivity";
+/// int: frames a second the window draws at most, 30 or 60 (absent: 60).
+inline constexpr const char* kFrameCap = "FrameCap";
 
 }  // namespace marksman::keys

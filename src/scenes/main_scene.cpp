@@ -1,6 +1,7 @@
 #include "scenes/main_scene.h"
 
 #include "first_person/player_weapons.h"
+#include "level_play/background_pause.h"
 #include "level_play/game_manager.h"
 #include "level_play/gui_manager.h"
 #include "level_play/level_catalog.h"
@@ -28,6 +29,7 @@ void BuildMainScene(Scene& scene) {
   GameObject& controller = scene.CreateObject("GameController");
   Manger& director = controller.AddComponent<Manger>();
   GUIManager& gui = controller.AddComponent<GUIManager>();
+  controller.AddComponent<BackgroundPause>();
   controller.AddComponent<AudioSource>();
 
   for (const LevelDef& level : catalog.levels) director.levelManagers.push_back(level.record);

@@ -8,6 +8,7 @@
 
 #include "first_person/camera_control.h"
 #include "first_person/player_weapons.h"
+#include "level_play/aim_sensitivity.h"
 #include "level_play/bullet_detecte.h"
 #include "level_play/game_manager.h"
 #include "level_play/swipe_camera.h"
@@ -341,7 +342,10 @@ PlayerRig BuildPlayerRig(Scene& scene, const PlayerRigDef& def) {
   // The view.
   GameObject& cameraRoot = Child(scene, "CameraRoot", root);
   rig.cameraRoot = &cameraRoot;
+  // The player's sensitivity setting is handed over before the look control turns the view.
+  AimSensitivity& aimSetting = cameraRoot.AddComponent<AimSensitivity>();
   LookControl& look = cameraRoot.AddComponent<LookControl>();
+  aimSetting.look = look;
   rig.look = &look;
   look.sights = sights;
   cameraRoot.AddComponent<ViewAnimations>().mover = mover;
@@ -464,8 +468,11 @@ FiringControls BuildFiringControls(GameObject& canvas, GameManager& control) {
   CreateImage(fire.gameObject(), "Icon", {Anchor::Center, {0.0f, 0.0f}, {150.0f, 150.0f}}, Icons::Crosshair())
       .raycastTarget = false;
   auto& fireEvents = fire.gameObject().AddComponent<PointerEvents>();
+  // With two fingers on it, lifting one still leaves the control held.
   fireEvents.onPointerDown.AddListener("Fire1", [] { Engine::Current().input().HoldAxis("Fire1", 1.0f); });
-  fireEvents.onPointerUp.AddListener("Fire1", [] { Engine::Current().input().HoldAxis("Fire1", 0.0f); });
+  fireEvents.onPointerUp.AddListener("Fire1", [&fireEvents] {
+    Engine::Current().input().HoldAxis("Fire1", fireEvents.held() ? 1.0f : 0.0f);
+  });
   out.fireButton = &fireEvents;
 
   Button& cancel = CreateIconButton(canvas, kCancelButtonName, {Anchor::BottomRight, {-230.0f, 520.0f}, {150.0f, 150.0f}},

@@ -48,7 +48,7 @@ void LookControl::OnFrame() {
   if (!sights) {
     if (Transform* parent = transform().Parent()) sights = parent->gameObject().GetComponentInChildren<SightsControl>();
   }
-  float scale = sensitivity;
+  float scale = sensitivity * playerSensitivity;
   if (zoomScalesSensitivity && sights && sights->defaultFov > 0.0f) {
     scale *= std::clamp(sights->fieldOfView / sights->defaultFov, 0.05f, 1.0f);
   }

@@ -25,6 +25,8 @@ class LookControl : public Component {
   /// Degrees of turn per unit of the look axes (ten reference pixels of drag), > 0.
   /// At 0.5 a drag across the whole screen turns the open view about 96 degrees.
   float sensitivity = 0.5f;
+  /// The player's own setting on top of `sensitivity`, 0.25..4 (1: as tuned).
+  float playerSensitivity = 1.0f;
   /// Scales the turn with the field of view while zoomed.
   bool zoomScalesSensitivity = true;
   /// Vertical limits, degrees (positive looks up).

@@ -10,6 +10,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/log.h"
+#include "platform/device/app_lifecycle.h"
 #include "platform/render/camera.h"
 #include "platform/render/driver_allocations.h"
 #include "platform/render/font.h"
@@ -542,7 +543,8 @@ bool Renderer::EnsureGl() {
 }
 
 void Renderer::Draw() {
-  if (!HasWindow() || glFailed_) return;
+  // In the background the surface may be gone: no GL call until the app is back.
+  if (!HasWindow() || glFailed_ || AppLifecycle::InBackgroundNow()) return;
   const glm::ivec2 size = ScreenSize();
   // The overlay runs the canvas's code (and listeners of scroll views): it is
   // built before the driver calls start.
@@ -1017,6 +1019,10 @@ void Renderer::DrawOverlay(glm::ivec2 size) {
 bool Renderer::CapturePixels(int superSize, std::vector<std::uint8_t>& rgba, glm::ivec2& size, std::string& error) {
   if (!HasWindow()) {
     error = "screenshots need a window (run without --headless, for example under Xvfb)";
+    return false;
+  }
+  if (AppLifecycle::InBackgroundNow()) {
+    error = "the game is in the background: nothing is drawn until it is back";
     return false;
   }
   if (!EnsureGl()) {

@@ -6,6 +6,7 @@
 #include <GLES3/gl3.h>
 
 #include "platform/core/log.h"
+#include "platform/device/app_lifecycle.h"
 #include "platform/input/input_system.h"
 #include "platform/render/driver_allocations.h"
 #include "platform/render/gpu_release.h"
@@ -143,6 +144,16 @@ bool Window::PollEvents(InputSystem& input) {
   };
   while (PollOne(e)) {
     if (e.type == SDL_QUIT) open = false;
+    if (lifecycle_) {
+      if (e.type == SDL_APP_WILLENTERBACKGROUND) lifecycle_->EnterBackground("will enter background");
+      if (e.type == SDL_APP_DIDENTERFOREGROUND) lifecycle_->EnterForeground("did enter foreground");
+      if (followFocus_ && e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        lifecycle_->EnterBackground("focus lost");
+      }
+      if (followFocus_ && e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        lifecycle_->EnterForeground("focus gained");
+      }
+    }
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) ToggleFullscreen();
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
       // Lifting every finger, so nothing stays pressed while the game is away.

@@ -15,6 +15,7 @@ union SDL_Event;
 
 namespace marksman::platform {
 
+class AppLifecycle;
 class InputSystem;
 
 struct WindowDef {
@@ -56,6 +57,12 @@ class Window {
 
   /// Where pointer events go; nullptr feeds the input layer directly.
   void SetPointerSink(PointerSink* sink) { sink_ = sink; }
+  /// Who hears that the app goes to the background and comes back (SDL's
+  /// app events; with `followFocus`, the window losing and gaining focus too).
+  void SetLifecycle(AppLifecycle* lifecycle, bool followFocus) {
+    lifecycle_ = lifecycle;
+    followFocus_ = followFocus;
+  }
 
   /// Drains the window's events into `input` (and the sink); returns false once the window was closed.
   bool PollEvents(InputSystem& input);
@@ -76,6 +83,8 @@ class Window {
   std::uint64_t contextId_ = 0;
   bool fullscreen_ = false;
   PointerSink* sink_ = nullptr;
+  AppLifecycle* lifecycle_ = nullptr;
+  bool followFocus_ = false;
   std::int64_t fingers_[kMaxFingers] = {};
   bool fingerUsed_[kMaxFingers] = {};
 };

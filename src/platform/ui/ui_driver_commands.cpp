@@ -17,15 +17,7 @@
 
 namespace marksman::platform {
 
-namespace {
-
-std::string Need(const ScriptLine& line, std::size_t count, const char* usage) {
-  if (line.args.size() < count + 1) return std::string("missing argument: usage: ") + usage;
-  return {};
-}
-
-// The middle of the part of a control that can be seen (inside its scroll view's viewport).
-glm::vec2 VisiblePoint(const UiSystem& ui, const RectTransform& rt) {
+glm::vec2 DriverVisiblePoint(const UiSystem& ui, const RectTransform& rt) {
   UiRect r = rt.CanvasRect();
   for (const auto& e : ui.elements()) {
     if (e.rect == &rt && e.clip >= 0) {
@@ -38,8 +30,7 @@ glm::vec2 VisiblePoint(const UiSystem& ui, const RectTransform& rt) {
   return r.center() * scale;
 }
 
-// A control under an active canvas by object name: first in drawing order.
-RectTransform* FindControl(const UiSystem& ui, const std::string& name) {
+RectTransform* DriverFindControl(const UiSystem& ui, const std::string& name) {
   for (const auto& e : ui.elements()) {
     if (e.rect->gameObject().name() == name) return e.rect;
   }
@@ -50,6 +41,13 @@ RectTransform* FindControl(const UiSystem& ui, const std::string& name) {
     if (rt && rt->canvas()) return rt;
   }
   return nullptr;
+}
+
+namespace {
+
+std::string Need(const ScriptLine& line, std::size_t count, const char* usage) {
+  if (line.args.size() < count + 1) return std::string("missing argument: usage: ") + usage;
+  return {};
 }
 
 std::string Describe(const UiSystem& ui, glm::vec2 at) {
@@ -121,7 +119,7 @@ void RegisterUiDriverCommands(ScriptDriver& driver) {
     auto* rt = button->GetComponent<RectTransform>();
     if (!rt) return ScriptStep::Fail("the button \"" + name + "\" has no RectTransform");
     if (!button->interactable) LogWarning("driver: click " + name + ": the button is not interactable");
-    glm::vec2 at = VisiblePoint(*ui, *rt);
+    glm::vec2 at = DriverVisiblePoint(*ui, *rt);
     NoteCover(*ui, "click", name, at, button);
     int id = ui->AcquireScriptPointer();
     if (id < 0) return ScriptStep::Fail("too many scripted pointers are held down");
@@ -144,7 +142,7 @@ void RegisterUiDriverCommands(ScriptDriver& driver) {
     if (!button) return ScriptStep::Fail("no active, interactable button is bound to \"" + op + "\"");
     auto* rt = button->GetComponent<RectTransform>();
     if (!rt) return ScriptStep::Fail("the button bound to \"" + op + "\" has no RectTransform");
-    glm::vec2 at = VisiblePoint(*ui, *rt);
+    glm::vec2 at = DriverVisiblePoint(*ui, *rt);
     NoteCover(*ui, "press", op, at, button);
     int id = ui->AcquireScriptPointer();
     if (id < 0) return ScriptStep::Fail("too many scripted pointers are held down");
@@ -158,9 +156,9 @@ void RegisterUiDriverCommands(ScriptDriver& driver) {
     const std::string& name = line.args[1];
     if (held->count(name)) return ScriptStep::Fail("a pointer is already down on \"" + name + "\"");
     ui->Layout();
-    RectTransform* rt = FindControl(*ui, name);
+    RectTransform* rt = DriverFindControl(*ui, name);
     if (!rt) return ScriptStep::Fail("no active control named \"" + name + "\" on a canvas");
-    glm::vec2 at = VisiblePoint(*ui, *rt);
+    glm::vec2 at = DriverVisiblePoint(*ui, *rt);
     const UiBehaviour* reached = ui->PressTargetAt(at);
     if (!reached || &reached->gameObject() != &rt->gameObject()) {
       if (!reached || !reached->transform().IsChildOf(rt->transform())) {
@@ -199,9 +197,9 @@ void RegisterUiDriverCommands(ScriptDriver& driver) {
     if (!seconds || *seconds < 0) return ScriptStep::Fail("not a number of seconds: \"" + line.args[4] + "\"");
     const std::string& name = line.args[1];
     ui->Layout();
-    RectTransform* rt = FindControl(*ui, name);
+    RectTransform* rt = DriverFindControl(*ui, name);
     if (!rt) return ScriptStep::Fail("no active control named \"" + name + "\" on a canvas");
-    const glm::vec2 from = VisiblePoint(*ui, *rt);
+    const glm::vec2 from = DriverVisiblePoint(*ui, *rt);
     const float scale = rt->canvas() ? rt->canvas()->ScaleFactor() : ui->ReferenceScale();
     const glm::vec2 by = glm::vec2(static_cast<float>(*dx), static_cast<float>(*dy)) * scale;
     int id = ui->AcquireScriptPointer();

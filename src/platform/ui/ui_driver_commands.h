@@ -9,10 +9,22 @@
 // reference pixels of the canvas, x to the right and y upwards.
 #pragma once
 
+#include <string>
+
+#include <glm/vec2.hpp>
+
 namespace marksman::platform {
 
+class RectTransform;
 class ScriptDriver;
+class UiSystem;
 
 void RegisterUiDriverCommands(ScriptDriver& driver);
+
+/// Where the driver presses a control: the middle of its visible part (inside
+/// its scroll view's viewport), in window pixels.
+glm::vec2 DriverVisiblePoint(const UiSystem& ui, const RectTransform& rt);
+/// A control under an active canvas by object name, first in drawing order; nullptr when none.
+RectTransform* DriverFindControl(const UiSystem& ui, const std::string& name);
 
 }  // namespace marksman::platform
