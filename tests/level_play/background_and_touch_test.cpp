@@ -146,6 +146,28 @@ quit
   EXPECT_EQ(won["timeScale"], 0);
 }
 
+TEST(Touch, WithTwoFingersOnTheFireControlLiftingOneFiresNothingAndTheLastOneFires) {
+  const std::string script = R"(wait-scene MainScene
+click PlayButton
+wait 0.5
+aim-next
+finger-down 1 FireButton
+finger-down 3 FireButton
+wait-real 0.3
+finger-up 3
+wait-frames 2
+dump
+finger-up 1
+wait-frames 2
+dump
+quit
+)";
+  auto d = Play({"--level", "0", "--offline"}, script, 2);
+  EXPECT_EQ(d[0]["shot"]["fireReady"], true) << "one finger still holds the control";
+  EXPECT_EQ(d[0]["shot"]["BULLETSLeft"], 6);
+  EXPECT_EQ(d[1]["shot"]["BULLETSLeft"], 5);
+}
+
 TEST(Touch, TheSensitivitySettingScalesTheTurnOfADragAndABadValueIsClampedAndLogged) {
   struct Case {
     std::string setting;  // store-set line, or empty for none
@@ -174,6 +196,32 @@ TEST(Touch, TheSensitivitySettingScalesTheTurnOfADragAndABadValueIsClampedAndLog
     EXPECT_NEAR(turn, base * c.factor, base * 0.02);
     const bool outOfRange = c.factor == 4.0 || c.setting.find("0.01") != std::string::npos;
     EXPECT_EQ(r.err.find("\"Sensitivity\" is") != std::string::npos, outOfRange) << r.err;
+  }
+}
+
+TEST(Touch, BadFingerAndAppLinesNameTheProblemAndEndTheRun) {
+  struct Case {
+    std::string line;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"finger-down 11 FireButton", "not a finger number (1 to 10): \"11\""},
+      {"finger-down 0 FireButton", "not a finger number"},
+      {"finger-down 1 NoSuchControl", "no active control named \"NoSuchControl\""},
+      {"finger-move 2 10 0 0.1", "finger-move 2 without a finger-down"},
+      {"finger-up 4", "finger-up 4 without a finger-down"},
+      {"finger-down 1 FireButton\nfinger-down 1 FireButton", "finger 1 is down already"},
+      {"finger-down 1 FireButton\nfinger-move 1 10 x 0.1", "not a distance in reference pixels: \"x\""},
+      {"app sideways", "app takes background or foreground, not \"sideways\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TempDir save;
+    ProcessResult r = RunMarksman(
+        {"--headless", "--level", "0", "--offline", "--save-dir", save.path().string(), "--script", "-"},
+        "wait-scene MainScene\n" + c.line + "\nquit\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
 }
 
