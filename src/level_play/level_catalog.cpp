@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -16,6 +17,37 @@ namespace marksman {
 namespace {
 
 using nlohmann::json;
+
+/// No level reaches farther from the centre than this, metres; the physics and
+/// the ground stay precise well within it.
+constexpr double kWorldLimit = 10000.0;
+
+std::string FormatNumber(double n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", n);
+  return text;
+}
+
+// "#rrggbb" as a colour with channels 0..1; false when the text is not of that form.
+bool HexColour(const std::string& s, glm::vec3& out) {
+  if (s.size() != 7 || s[0] != '#') return false;
+  glm::vec3 colour{0.0f};
+  for (int i = 0; i < 3; ++i) {
+    int value = 0;
+    for (int j = 0; j < 2; ++j) {
+      const char c = s[static_cast<std::size_t>(1 + 2 * i + j)];
+      const int digit = (c >= '0' && c <= '9')   ? c - '0'
+                        : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                        : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                 : -1;
+      if (digit < 0) return false;
+      value = value * 16 + digit;
+    }
+    colour[i] = static_cast<float>(value) / 255.0f;
+  }
+  out = colour;
+  return true;
+}
 
 // Collects the first problem found, with where it was found.
 struct Checker {
@@ -42,14 +74,39 @@ struct Checker {
     return true;
   }
 
-  bool Float(const json& obj, const char* field, float& out, bool required = true) {
-    if (!obj.contains(field)) return required ? Fail(std::string("\"") + field + "\" is missing") : true;
+  /// A setting with a default: a number outside [min, max] is logged with where
+  /// it was found and `out` keeps its default, so the level still plays.
+  bool Setting(const json& obj, const char* field, float& out, float min, float max) {
+    if (!obj.contains(field)) return true;
     const json& v = obj[field];
     if (!v.is_number() || !std::isfinite(v.get<double>())) return Fail(std::string("\"") + field + "\" must be a number");
-    out = v.get<float>();
+    const double n = v.get<double>();
+    if (n >= min && n <= max) {
+      out = static_cast<float>(n);
+      return true;
+    }
+    platform::LogWarning(source + ": " + (where.empty() ? "" : where + ": ") + "\"" + field + "\" is " +
+                         FormatNumber(n) + ", must be from " + FormatNumber(min) + " to " + FormatNumber(max) +
+                         ": using " + FormatNumber(out));
     return true;
   }
 
+  bool Setting(const json& obj, const char* field, int& out, int min, int max) {
+    if (!obj.contains(field)) return true;
+    const json& v = obj[field];
+    if (!v.is_number_integer()) return Fail(std::string("\"") + field + "\" must be a whole number");
+    const double n = v.get<double>();
+    if (n >= min && n <= max) {
+      out = static_cast<int>(v.get<long long>());
+      return true;
+    }
+    platform::LogWarning(source + ": " + (where.empty() ? "" : where + ": ") + "\"" + field + "\" is " +
+                         FormatNumber(n) + ", must be from " + std::to_string(min) + " to " + std::to_string(max) +
+                         ": using " + std::to_string(out));
+    return true;
+  }
+
+  /// Positions: three finite numbers, each within kWorldLimit of the origin.
   bool Vec3(const json& obj, const char* field, glm::vec3& out, bool required = true) {
     if (!obj.contains(field)) return required ? Fail(std::string("\"") + field + "\" is missing") : true;
     const json& v = obj[field];
@@ -58,7 +115,12 @@ struct Checker {
       if (!v[i].is_number() || !std::isfinite(v[i].get<double>())) {
         return Fail(std::string("\"") + field + "\" must be three numbers");
       }
-      out[i] = v[i].get<float>();
+      const double n = v[i].get<double>();
+      if (std::abs(n) > kWorldLimit) {
+        return Fail(std::string("\"") + field + "\" has " + FormatNumber(n) + ", must lie within " +
+                    FormatNumber(kWorldLimit) + " m of the centre");
+      }
+      out[i] = static_cast<float>(n);
     }
     return true;
   }
@@ -68,19 +130,7 @@ struct Checker {
     const json& v = obj[field];
     auto bad = [&] { return Fail(std::string("\"") + field + "\" must be a colour like \"#a0b0c0\""); };
     if (!v.is_string()) return bad();
-    std::string s = v.get<std::string>();
-    if (s.size() != 7 || s[0] != '#') return bad();
-    for (int i = 0; i < 3; ++i) {
-      int value = 0;
-      for (int j = 0; j < 2; ++j) {
-        char c = s[static_cast<std::size_t>(1 + 2 * i + j)];
-        int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-        if (digit < 0) return bad();
-        value = value * 16 + digit;
-      }
-      out[i] = static_cast<float>(value) / 255.0f;
-    }
-    return true;
+    return HexColour(v.get<std::string>(), out) ? true : bad();
   }
 };
 
@@ -94,13 +144,16 @@ bool ParseEnvironment(Checker& c, const json& e, EnvironmentDef& env) {
   }
   if (e.contains("fog")) {
     const json& f = e["fog"];
-    if (!c.Color(f, "color", env.fogColor) || !c.Float(f, "start", env.fogStart) || !c.Float(f, "end", env.fogEnd)) return false;
+    if (!c.Color(f, "color", env.fogColor) || !c.Setting(f, "start", env.fogStart, 0.0f, 5000.0f) ||
+        !c.Setting(f, "end", env.fogEnd, 0.0f, 10000.0f)) {
+      return false;
+    }
     if (env.fogEnd <= env.fogStart) return c.Fail("fog \"end\" must lie beyond \"start\"");
   }
   if (e.contains("sun")) {
     const json& s = e["sun"];
     if (!c.Vec3(s, "direction", env.sunDirection) || !c.Color(s, "color", env.sunColor) ||
-        !c.Float(s, "intensity", env.sunIntensity, false)) {
+        !c.Setting(s, "intensity", env.sunIntensity, 0.0f, 10.0f)) {
       return false;
     }
     if (glm::length(env.sunDirection) < 1e-4f) return c.Fail("sun \"direction\" must not be zero");
@@ -108,8 +161,13 @@ bool ParseEnvironment(Checker& c, const json& e, EnvironmentDef& env) {
   }
   if (e.contains("hills")) {
     const json& h = e["hills"];
-    if (!c.Float(h, "height", env.hillHeight) || !c.Float(h, "scale", env.hillScale)) return false;
-    if (h.contains("seed") && !c.Int(h, "seed", env.hillSeed, 0, 1 << 30)) return false;
+    // The ground's noise turns height and scale into whole grid cells and the
+    // decor's placement multiplies the seed: each is kept where that stays exact.
+    if (!h.contains("height") || !h.contains("scale")) return c.Fail("hills need a \"height\" and a \"scale\"");
+    if (!c.Setting(h, "height", env.hillHeight, 0.0f, 500.0f) || !c.Setting(h, "scale", env.hillScale, 0.0f, 1.0f) ||
+        !c.Setting(h, "seed", env.hillSeed, 0, 1000000)) {
+      return false;
+    }
   }
   if (e.contains("decor") && e["decor"].is_string()) env.decor = e["decor"].get<std::string>();
   return true;
@@ -146,8 +204,10 @@ bool ParseProp(Checker& c, const json& p, PropDef& prop, bool carried) {
   if (prop.kind == PropDef::Kind::Crate && prop.name.empty()) prop.name = "Destroy";
   if (!c.Color(p, "color", prop.color, false)) return false;
   if (prop.kind == PropDef::Kind::Cart && !c.Vec3(p, "end", prop.endPosition)) return false;
-  if (!c.Float(p, "speed", prop.speed, false)) return false;
-  if (prop.kind == PropDef::Kind::Cart && prop.speed <= 0.0f) return c.Fail("\"speed\" must be above 0");
+  // Carts: leg-time scale; boards and windmills: degrees per second.
+  const bool cart = prop.kind == PropDef::Kind::Cart;
+  if (!c.Setting(p, "speed", prop.speed, cart ? 0.0f : -3600.0f, cart ? 20.0f : 3600.0f)) return false;
+  if (cart && prop.speed <= 0.0f) return c.Fail("\"speed\" must be above 0");
   if (p.contains("targets")) {
     if (prop.IsTarget()) return c.Fail("a target cannot carry targets");
     const json& list = p["targets"];
@@ -166,6 +226,83 @@ bool ParseProp(Checker& c, const json& p, PropDef& prop, bool carried) {
   }
   return true;
 }
+
+// NPC groups: a props entry of kind "npc_patrol", "npc_guards" or "npc_fight".
+
+struct NpcReader {
+  std::string kind;
+  std::string error;
+
+  bool Fail(const std::string& message) {
+    if (error.empty()) error = kind + ": " + message;
+    return false;
+  }
+  bool Vec3(const json& v, const std::string& what, glm::vec3& out) {
+    if (!v.is_array() || v.size() != 3) return Fail(what + " must be three numbers");
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (!v[i].is_number() || !std::isfinite(v[i].get<double>())) return Fail(what + " must be three numbers");
+      const double n = v[i].get<double>();
+      if (std::abs(n) > kWorldLimit) return Fail(what + " must lie within " + FormatNumber(kWorldLimit) + " m of the centre");
+      out[static_cast<int>(i)] = static_cast<float>(n);
+    }
+    return true;
+  }
+  bool Int(const json& obj, const char* field, int& out, int min, int max) {
+    if (!obj.contains(field)) return true;
+    const json& v = obj[field];
+    if (!v.is_number_integer()) return Fail(std::string("\"") + field + "\" must be a whole number");
+    const long long n = v.get<long long>();
+    if (n < min || n > max) {
+      return Fail(std::string("\"") + field + "\" is " + std::to_string(n) + ", must be from " + std::to_string(min) +
+                  " to " + std::to_string(max));
+    }
+    out = static_cast<int>(n);
+    return true;
+  }
+  bool Float(const json& obj, const char* field, float& out, float min, float max) {
+    if (!obj.contains(field)) return true;
+    const json& v = obj[field];
+    if (!v.is_number() || !std::isfinite(v.get<double>())) return Fail(std::string("\"") + field + "\" must be a number");
+    const double n = v.get<double>();
+    if (n < min || n > max) {
+      return Fail(std::string("\"") + field + "\" is " + FormatNumber(n) + ", must be from " + FormatNumber(min) +
+                  " to " + FormatNumber(max));
+    }
+    out = static_cast<float>(n);
+    return true;
+  }
+  bool Bool(const json& obj, const char* field, bool& out) {
+    if (!obj.contains(field)) return true;
+    if (!obj[field].is_boolean()) return Fail(std::string("\"") + field + "\" must be true or false");
+    out = obj[field].get<bool>();
+    return true;
+  }
+  bool Posts(const json& obj, const char* field, std::vector<NpcPost>& out) {
+    if (!obj.contains(field)) return Fail(std::string("\"") + field + "\" is missing");
+    const json& list = obj[field];
+    if (!list.is_array() || list.empty()) return Fail(std::string("\"") + field + "\" must list at least one post");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string what = std::string(field) + " " + std::to_string(i + 1);
+      const json& p = list[i];
+      if (!p.is_object() || !p.contains("position")) return Fail(what + " needs a \"position\"");
+      NpcPost post;
+      if (!Vec3(p["position"], what + " \"position\"", post.position)) return false;
+      if (!Float(p, "yaw", post.yaw, -360.0f, 360.0f)) return false;
+      out.push_back(post);
+    }
+    return true;
+  }
+  bool Colour(const json& obj, const char* field, std::optional<glm::vec4>& out) {
+    if (!obj.contains(field)) return true;
+    const json& v = obj[field];
+    auto bad = [&] { return Fail(std::string("\"") + field + "\" must be a colour like \"#a0b0c0\""); };
+    if (!v.is_string()) return bad();
+    glm::vec3 rgb{1.0f};
+    if (!HexColour(v.get<std::string>(), rgb)) return bad();
+    out = glm::vec4(rgb, 1.0f);
+    return true;
+  }
+};
 
 bool ParseLevel(Checker& c, const json& l, LevelDef& level, int environmentCount) {
   if (!l.is_object()) return c.Fail("must be an object");
@@ -188,7 +325,7 @@ bool ParseLevel(Checker& c, const json& l, LevelDef& level, int environmentCount
   }
   if (!l.contains("shootingPosition") || !l["shootingPosition"].is_object()) return c.Fail("\"shootingPosition\" is missing");
   const json& s = l["shootingPosition"];
-  if (!c.Vec3(s, "position", level.shootingPosition) || !c.Float(s, "yaw", level.yaw) || !c.Float(s, "pitch", level.pitch, false)) {
+  if (!c.Vec3(s, "position", level.shootingPosition) || !(s.contains("yaw") ? c.Setting(s, "yaw", level.yaw, -360.0f, 360.0f) : c.Fail("\"yaw\" is missing")) || !c.Setting(s, "pitch", level.pitch, -89.0f, 89.0f)) {
     return false;
   }
   if (!l.contains("props") || !l["props"].is_array() || l["props"].empty()) return c.Fail("\"props\" must list the level's props");
@@ -221,6 +358,68 @@ std::unique_ptr<LevelCatalog>& Slot() {
 }
 
 }  // namespace
+
+bool IsNpcGroupKind(const std::string& kind) {
+  return kind == "npc_patrol" || kind == "npc_guards" || kind == "npc_fight";
+}
+
+std::optional<NpcGroupDef> ParseNpcGroup(const json& entry, std::string& error) {
+  NpcReader r;
+  if (!entry.is_object() || !entry.contains("kind") || !entry["kind"].is_string()) {
+    error = "an NPC group needs a \"kind\"";
+    return std::nullopt;
+  }
+  r.kind = entry["kind"].get<std::string>();
+  NpcGroupDef group;
+  bool ok = true;
+  if (r.kind == "npc_patrol") {
+    group.kind = NpcGroupKind::Patrol;
+    if (!entry.contains("route") || !entry["route"].is_array() || entry["route"].size() < 2) {
+      ok = r.Fail("\"route\" must list at least 2 points");
+    } else {
+      for (std::size_t i = 0; ok && i < entry["route"].size(); ++i) {
+        glm::vec3 p{0.0f};
+        ok = r.Vec3(entry["route"][i], "route point " + std::to_string(i + 1), p);
+        group.route.push_back(p);
+      }
+    }
+    ok = ok && r.Int(entry, "count", group.count, 1, 8) && r.Bool(entry, "once", group.patrolOnce) &&
+         r.Bool(entry, "run", group.runOnPatrol);
+  } else if (r.kind == "npc_guards") {
+    group.kind = NpcGroupKind::Guards;
+    ok = r.Posts(entry, "posts", group.posts);
+  } else if (r.kind == "npc_fight") {
+    group.kind = NpcGroupKind::Fight;
+    ok = r.Posts(entry, "guards", group.posts) && r.Posts(entry, "hunters", group.hunters) &&
+         r.Int(entry, "hunterPoints", group.hunterPoints, 0, 1000);
+  } else {
+    error = "unknown NPC group kind \"" + r.kind + "\"";
+    return std::nullopt;
+  }
+  ok = ok && r.Int(entry, "points", group.points, 0, 1000) && r.Int(entry, "hits", group.hits, 1, 10) &&
+       r.Float(entry, "walkSpeed", group.walkSpeed, 0.1f, 10.0f) && r.Float(entry, "runSpeed", group.runSpeed, 0.1f, 15.0f) &&
+       r.Colour(entry, "shirt", group.shirt) && r.Bool(entry, "npcHitsCanDown", group.npcHitsCanDown);
+  if (ok && entry.contains("yard")) {
+    const json& y = entry["yard"];
+    NpcYardDef yard;
+    glm::vec3 size{0.0f};
+    if (!y.is_object() || !y.contains("centre") || !y.contains("size")) {
+      ok = r.Fail("\"yard\" needs a \"centre\" and a \"size\"");
+    } else if (!y["size"].is_array() || y["size"].size() != 2) {
+      ok = r.Fail("yard \"size\" must be two numbers (x, z)");
+    } else {
+      const json sizeAs3 = json::array({y["size"][0], 0.0, y["size"][1]});
+      ok = r.Vec3(y["centre"], "yard \"centre\"", yard.centre) && r.Vec3(sizeAs3, "yard \"size\"", size);
+      yard.size = {size.x, size.z};
+      group.yard = yard;
+    }
+  }
+  if (!ok) {
+    error = r.error;
+    return std::nullopt;
+  }
+  return group;
+}
 
 std::optional<LevelCatalog> LevelCatalog::Parse(const std::string& text, const std::string& source, std::string& error) {
   Checker c{source, "", ""};

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "level_play/level_manager.h"
-#include "scenes/npc_builders.h"
+#include "level_play/npc_group_def.h"
 
 namespace marksman {
 
@@ -76,6 +77,12 @@ struct LevelCatalog {
   static bool HasCurrent();
   static void SetCurrent(LevelCatalog catalog);
 };
+
+/// Whether `kind` names an NPC group of the level file ("npc_patrol", "npc_guards", "npc_fight").
+bool IsNpcGroupKind(const std::string& kind);
+/// Reads one NPC group from its props entry; nothing, with `error` saying which
+/// field is wrong, when it is malformed.
+std::optional<NpcGroupDef> ParseNpcGroup(const nlohmann::json& entry, std::string& error);
 
 /// The most points `shots` shots can book in a level, if every shot hits one
 /// target: each breaking target once, the best non-breaking target as often as

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "first_person/ai_fixture.h"
+#include "level_play/level_catalog.h"
 
 namespace marksman::testing {
 namespace {
