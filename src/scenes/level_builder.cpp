@@ -5,6 +5,8 @@
 #include <memory>
 #include <random>
 
+#include "level_play/manger.h"
+#include "platform/core/assert.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
@@ -451,6 +453,24 @@ GameObject& BuildShootingMarker(Scene& scene, const LevelDef& level, int index) 
   marker.transform().SetPosition(level.shootingPosition);
   marker.transform().SetEulerAngles({level.pitch, level.yaw, 0.0f});
   return marker;
+}
+
+bool BuildLevel(Scene& scene, Manger& director, int index) {
+  const LevelCatalog& catalog = LevelCatalog::Current();
+  if (index < 0 || static_cast<std::size_t>(index) >= catalog.levels.size()) return false;
+  const auto slot = static_cast<std::size_t>(index);
+  MK_ASSERT(director.L_Props.size() == catalog.levels.size() && director.P_Position.size() == catalog.levels.size() &&
+                director.Enviroment.size() == catalog.environments.size(),
+            "the director needs one slot per level and per environment: build the scene with BuildMainScene");
+  const LevelDef& level = catalog.levels[slot];
+  if (!director.P_Position[slot]) director.P_Position[slot] = BuildShootingMarker(scene, level, index);
+  if (!director.L_Props[slot]) director.L_Props[slot] = BuildPropsGroup(scene, level, index, &director);
+  const int environment = level.record.Envirment;
+  if (environment >= 0 && static_cast<std::size_t>(environment) < catalog.environments.size()) {
+    auto& env = director.Enviroment[static_cast<std::size_t>(environment)];
+    if (!env) env = BuildEnvironment(scene, catalog.environments[static_cast<std::size_t>(environment)], environment);
+  }
+  return true;
 }
 
 }  // namespace marksman

@@ -1,6 +1,7 @@
-// Builds what the game scene shows of its levels: the environments (ground,
-// hills, sky, light and decor) and, for each level, its shooting-position
-// marker and its props group, from the level catalog.
+// Builds what the game scene shows of its levels from the level catalog: an
+// environment (ground, hills, sky, light and decor), a level's shooting-position
+// marker and its props group. A load of the game scene builds only the level
+// being played; the director's lists keep one slot per level, empty for the rest.
 #pragma once
 
 #include <functional>
@@ -27,6 +28,13 @@ platform::GameObject& BuildPropsGroup(platform::Scene& scene, const LevelDef& le
 
 /// A marker whose pose is the level's shooting position and view direction.
 platform::GameObject& BuildShootingMarker(platform::Scene& scene, const LevelDef& level, int index);
+
+/// Builds level `index` of the catalog into the game scene of `director`: its
+/// marker into `P_Position`, its props group (inactive) into `L_Props` and its
+/// environment (inactive) into `Enviroment`, each where that slot is still empty.
+/// The director's lists must have their slots (BuildMainScene makes them). Returns
+/// false, building nothing, for an index outside the catalog.
+bool BuildLevel(platform::Scene& scene, Manger& director, int index);
 
 /// The ground height of an environment at (x, z), 0 on the shooting ground.
 float GroundHeight(const EnvironmentDef& def, float x, float z);

@@ -32,14 +32,13 @@ void BuildMainScene(Scene& scene) {
   controller.AddComponent<BackgroundPause>();
   controller.AddComponent<AudioSource>();
 
+  // Every level keeps its record and its slots, so the director indexes them
+  // by level as always; only the level being played is built into them.
   for (const LevelDef& level : catalog.levels) director.levelManagers.push_back(level.record);
-  for (std::size_t i = 0; i < catalog.environments.size(); ++i) {
-    director.Enviroment.push_back(BuildEnvironment(scene, catalog.environments[i], static_cast<int>(i)));
-  }
-  for (std::size_t i = 0; i < catalog.levels.size(); ++i) {
-    director.P_Position.push_back(BuildShootingMarker(scene, catalog.levels[i], static_cast<int>(i)));
-    director.L_Props.push_back(BuildPropsGroup(scene, catalog.levels[i], static_cast<int>(i), &director));
-  }
+  director.Enviroment.resize(catalog.environments.size());
+  director.P_Position.resize(catalog.levels.size());
+  director.L_Props.resize(catalog.levels.size());
+  BuildLevel(scene, director, Manger::Level_No);
 
   // The firing control starts before the weapon inventory, which shows the
   // weapon the firing control chose: it is added first.

@@ -7,6 +7,7 @@
 
 #include "level_play/level_catalog.h"
 #include "platform/core/log.h"
+#include "scenes/level_builder.h"
 
 namespace marksman {
 namespace {
@@ -116,6 +117,10 @@ TEST(LevelCatalogTest, BadFilesNameTheLevelAndTheField) {
       {[](json& d) { d["levels"][2]["props"] = json::array(); }, "level 3: \"props\" must list"},
       {[](json& d) { d["levels"].erase(d["levels"].begin()); }, "has 99 levels, the game needs 100"},
       {[](json& d) { d["environments"][1]["ground"] = "green"; }, "environment 1: \"ground\" must be a colour"},
+      {[](json& d) { d["levels"][2]["props"][0]["position"] = json::array({1e30, 0, 40}); },
+       "level 3: prop 0: \"position\" has 1e+30, must lie within 10000 m of the centre"},
+      {[](json& d) { d["levels"][7]["shootingPosition"]["position"] = json::array({0, -2e4, 0}); },
+       "level 8: \"position\" has -20000, must lie within 10000 m"},
   };
   for (const Case& c : cases) {
     json doc = base;
@@ -129,6 +134,59 @@ TEST(LevelCatalogTest, BadFilesNameTheLevelAndTheField) {
   EXPECT_EQ(error, "levels.json: not valid JSON");
   EXPECT_FALSE(LevelCatalog::Load("/nonexistent/levels.json", error));
   EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+TEST(LevelCatalogTest, SettingsOutOfRangeAreLoggedAndTakeTheirDefault) {
+  using nlohmann::json;
+  const json base = json::parse(ShippedText());
+  struct Case {
+    std::function<void(json&)> damage;
+    std::function<float(const LevelCatalog&)> read;
+    float fallback;
+    std::string line;
+  };
+  const EnvironmentDef defaults;
+  std::vector<Case> cases = {
+      {[](json& d) { d["environments"][0]["hills"]["height"] = 1e30; },
+       [](const LevelCatalog& c) { return c.environments[0].hillHeight; }, defaults.hillHeight,
+       "levels.json: environment 0: \"height\" is 1e+30, must be from 0 to 500: using 10"},
+      {[](json& d) { d["environments"][2]["hills"]["scale"] = 1e30; },
+       [](const LevelCatalog& c) { return c.environments[2].hillScale; }, defaults.hillScale,
+       "levels.json: environment 2: \"scale\" is 1e+30, must be from 0 to 1: using 0.02"},
+      {[](json& d) { d["environments"][1]["hills"]["seed"] = 4000000000LL; },
+       [](const LevelCatalog& c) { return static_cast<float>(c.environments[1].hillSeed); }, 1.0f,
+       "levels.json: environment 1: \"seed\" is 4e+09, must be from 0 to 1000000: using 1"},
+      {[](json& d) { d["environments"][3]["sun"]["intensity"] = -5; },
+       [](const LevelCatalog& c) { return c.environments[3].sunIntensity; }, defaults.sunIntensity,
+       "levels.json: environment 3: \"intensity\" is -5, must be from 0 to 10: using 1"},
+      {[](json& d) { d["levels"][11]["shootingPosition"]["pitch"] = 400; },
+       [](const LevelCatalog& c) { return c.levels[11].pitch; }, 0.0f,
+       "levels.json: level 12: \"pitch\" is 400, must be from -89 to 89: using 0"},
+  };
+  for (const Case& c : cases) {
+    json doc = base;
+    c.damage(doc);
+    platform::ClearRecentLog();
+    std::string error;
+    auto catalog = LevelCatalog::Parse(doc.dump(), "levels.json", error);
+    ASSERT_TRUE(catalog) << "a setting out of range costs only that setting: " << error;
+    EXPECT_EQ(c.read(*catalog), c.fallback) << c.line;
+    const auto log = platform::RecentLog(20);
+    EXPECT_NE(std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(c.line) != std::string::npos; }),
+              log.end())
+        << "wanted: " << c.line;
+  }
+  // The defaulted ground is the plain one, finite far out in the hills.
+  json doc = base;
+  doc["environments"][0]["hills"] = json{{"height", 1e30}, {"scale", 1e30}};
+  std::string error;
+  auto catalog = LevelCatalog::Parse(doc.dump(), "levels.json", error);
+  ASSERT_TRUE(catalog) << error;
+  EXPECT_TRUE(std::isfinite(GroundHeight(catalog->environments[0], 420.0f, 400.0f)));
+  // The shipped file keeps every setting in range.
+  platform::ClearRecentLog();
+  ASSERT_TRUE(LevelCatalog::Parse(ShippedText(), "levels.json", error)) << error;
+  for (const std::string& line : platform::RecentLog(50)) EXPECT_EQ(line.find("must be from"), std::string::npos) << line;
 }
 
 // Distance on the ground from (x, z) of `p` to a yard's rectangle, metres.

@@ -35,7 +35,11 @@ TEST(LevelDirectorTest, SetUpBooksTheTriesAndShowsTheScore) {
   EXPECT_EQ(GameManager::BULLETSLeft, 4);
   EXPECT_EQ(w.screens().scoreText->text(), "0/30");
   EXPECT_TRUE(w.director().L_Props[2]->activeSelf());
-  EXPECT_FALSE(w.director().L_Props[3]->activeSelf());
+  // Only the level played is built; every other level keeps an empty slot.
+  ASSERT_EQ(w.director().L_Props.size(), 100u);
+  ASSERT_EQ(w.director().P_Position.size(), 100u);
+  EXPECT_FALSE(w.director().L_Props[3]);
+  EXPECT_FALSE(w.director().P_Position[3]);
   int env = w.record().Envirment;
   EXPECT_TRUE(w.director().Enviroment[static_cast<std::size_t>(env)]->activeSelf());
   glm::vec3 marker = w.director().P_Position[2]->transform().Position();

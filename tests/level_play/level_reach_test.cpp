@@ -9,6 +9,7 @@
 #include "level_play/level_catalog.h"
 #include "platform/physics/physics_world.h"
 #include "platform/fpkit/fpkit_layers.h"
+#include "scenes/level_builder.h"
 
 namespace marksman {
 namespace {
@@ -22,6 +23,7 @@ TEST(LevelReachTest, EveryTargetIsInPlainSightOfItsShootingPosition) {
   int checked = 0;
   int npcs = 0;
   for (std::size_t i = 0; i < director.L_Props.size(); ++i) {
+    ASSERT_TRUE(BuildLevel(*director.gameObject().scene(), director, static_cast<int>(i)));
     GameObject& group = *director.L_Props[i];
     group.SetActive(true);
     w.Frames(1);  // the group's colliders join the physics world

@@ -9,6 +9,7 @@
 #include "platform/fpkit/fpkit_layers.h"
 #include "platform/physics/physics_world.h"
 #include "props/cart_mover.h"
+#include "scenes/level_builder.h"
 
 namespace marksman {
 namespace {
@@ -38,6 +39,7 @@ TEST(MovingTargetsTest, CartBottlesStayInPlainSightThroughBothLegs) {
   // The first, a middle and the last cart level: near and far, both weapons.
   for (int index : {carts.front(), carts[carts.size() / 2], carts.back()}) {
     Manger& director = w.director();
+    ASSERT_TRUE(BuildLevel(*director.gameObject().scene(), director, index));
     GameObject& group = *director.L_Props[static_cast<std::size_t>(index)];
     group.SetActive(true);
     w.Frames(1);
@@ -97,6 +99,7 @@ TEST(MovingTargetsTest, TurningBoardBottlesAreInTheOpenMostOfEachTurn) {
   ASSERT_GE(index, 7);
   ASSERT_GT(speed, 0.0f);
   Manger& director = w.director();
+  ASSERT_TRUE(BuildLevel(*director.gameObject().scene(), director, index));
   GameObject& group = *director.L_Props[static_cast<std::size_t>(index)];
   group.SetActive(true);
   w.Frames(1);
