@@ -7,7 +7,6 @@
 #include "level_play/game_manager.h"
 #include "level_play/manger.h"
 #include "level_play/saved_keys.h"
-#include "menus/audio_manger.h"
 
 namespace marksman {
 
@@ -133,14 +132,14 @@ void GUIManager::controll_Off_Star() {
 }
 
 void GUIManager::Pause_Function() {
-  AudioManger::Click();
+  if (clickSound) clickSound();
   SetActive(Pause_UI, true);
   Time::SetScale(0.0f);
 }
 
 void GUIManager::Resume_Function() {
   Time::SetScale(1.0f);
-  AudioManger::Click();
+  if (clickSound) clickSound();
   SetActive(Pause_UI, false);
 }
 
@@ -257,13 +256,13 @@ void GUIManager::Next_Level() {
 void GUIManager::Restart() { Scenes().LoadScene(Scenes().ActiveBuildIndex()); }
 
 void GUIManager::Home() {
-  AudioManger::Click();
+  if (clickSound) clickSound();
   Time::SetScale(0.0f);
   Scenes().LoadScene("MainMenu");
 }
 
 void GUIManager::Home_Success() {
-  AudioManger::Click();
+  if (clickSound) clickSound();
   if (Manger::Level_No < 50) {
     if (Manger::Level_No == Store().GetInt(keys::kLevel)) Store().SetInt(keys::kLevel, Store().GetInt(keys::kLevel) + 1);
     Manger::Level_No += 1;

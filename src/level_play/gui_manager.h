@@ -4,6 +4,7 @@
 // its object with the level director (Manger).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ class GUIManager : public platform::Component {
   platform::AudioClipPtr FailAudio;
   platform::AudioClipPtr CompleteAudio;
   platform::AudioClipPtr GamePlayBG;
+  /// Plays the interface click (pause, resume, home); the scene set-up hands it the
+  /// audio settings' click, which lives with the menu's components.
+  std::function<void()> clickSound;
   platform::Ref<platform::GameObject> removeAdsPanel;
   platform::Ref<platform::Text> noOfAdsLeftText;
   platform::Ref<Manger> manger;

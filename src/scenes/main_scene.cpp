@@ -6,6 +6,7 @@
 #include "level_play/gui_manager.h"
 #include "level_play/level_catalog.h"
 #include "level_play/manger.h"
+#include "menus/audio_manger.h"
 #include "menus/loading_next_scene.h"
 #include "platform/audio/game_clips.h"
 #include "platform/core/engine.h"
@@ -29,6 +30,7 @@ void BuildMainScene(Scene& scene) {
   GameObject& controller = scene.CreateObject("GameController");
   Manger& director = controller.AddComponent<Manger>();
   GUIManager& gui = controller.AddComponent<GUIManager>();
+  gui.clickSound = [] { AudioManger::Click(); };
   controller.AddComponent<BackgroundPause>();
   controller.AddComponent<AudioSource>();
 
