@@ -15,7 +15,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/mesh_shapes.h"
 #include "platform/render/renderer.h"
-#include "platform/render/virtual_display.h"
+#include "support/virtual_display.h"
 #include "platform/render/window.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/icons.h"
@@ -131,15 +131,15 @@ double LoadAverage() {
 }
 
 struct WindowedScene {
-  std::unique_ptr<VirtualDisplay> display;
+  std::unique_ptr<testing::VirtualDisplay> display;
   Window window;
   std::unique_ptr<Engine> engine;
   Presentation presentation;
   std::string error;
 
   bool Open(int meshes) {
-    if (!std::getenv("DISPLAY") || VirtualDisplay::Available()) {
-      display = VirtualDisplay::Start(1280, 720, error);
+    if (!std::getenv("DISPLAY") || testing::VirtualDisplay::Available()) {
+      display = testing::VirtualDisplay::Start(1280, 720, error);
       if (!display) return false;
     }
     WindowDef def;

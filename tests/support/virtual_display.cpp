@@ -1,4 +1,4 @@
-#include "platform/render/virtual_display.h"
+#include "support/virtual_display.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +14,7 @@
 extern char** environ;
 #endif
 
-namespace marksman::platform {
+namespace marksman::testing {
 
 namespace {
 
@@ -125,4 +125,4 @@ VirtualDisplay::~VirtualDisplay() = default;
 
 #endif
 
-}  // namespace marksman::platform
+}  // namespace marksman::testing

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace marksman::platform {
+namespace marksman::testing {
 
 class VirtualDisplay {
  public:
@@ -31,4 +31,4 @@ class VirtualDisplay {
   bool hadDisplay_ = false;
 };
 
-}  // namespace marksman::platform
+}  // namespace marksman::testing

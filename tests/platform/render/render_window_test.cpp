@@ -26,7 +26,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/mesh_shapes.h"
 #include "platform/render/renderer.h"
-#include "platform/render/virtual_display.h"
+#include "support/virtual_display.h"
 #include "platform/render/window.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/presentation.h"
@@ -93,9 +93,9 @@ void BuildScene(Scene& scene) {
 
 TEST(RenderWindow, DrawsASceneAndACanvasIntoAScreenshot) {
   std::string error;
-  auto display = VirtualDisplay::Start(1280, 720, error);
+  auto display = testing::VirtualDisplay::Start(1280, 720, error);
   if (!display) {
-    if (!VirtualDisplay::Available()) GTEST_SKIP() << "Xvfb is not installed (apt install xvfb): no window to draw in";
+    if (!testing::VirtualDisplay::Available()) GTEST_SKIP() << "Xvfb is not installed (apt install xvfb): no window to draw in";
     FAIL() << error;
   }
   Window window;
