@@ -21,6 +21,7 @@
 #include "platform/device/lifecycle_driver_commands.h"
 #include "platform/driver/script_driver.h"
 #include "platform/online/analytics_log.h"
+#include "platform/paths.h"
 #include "platform/ads/sandbox_services.h"
 #include "platform/render/window.h"
 #include "level_play/level_catalog.h"
@@ -74,8 +75,8 @@ int RunApp(int argc, char** argv) {
   }
 
   EngineConfig config;
-  config.saveDir = options.saveDir.empty() ? DefaultSaveDir() : options.saveDir;
-  config.dataDir = options.dataDir.empty() ? DefaultDataDir(argv[0]) : options.dataDir;
+  config.saveDir = options.saveDir.empty() ? SaveDir() : options.saveDir;
+  config.dataDir = options.dataDir.empty() ? GameDataDir(argv[0]) : options.dataDir;
   config.seed = options.seed;
   config.fixedFrameTime = options.frameTime;
   config.headless = options.headless;

@@ -1,7 +1,5 @@
 #include "app/options.h"
 
-#include <cstdlib>
-
 #include <CLI/CLI.hpp>
 
 #include "platform/device/device_info.h"
@@ -48,25 +46,6 @@ ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& mes
     return ParseOutcome::ExitUsage;
   }
   return ParseOutcome::Run;
-}
-
-std::filesystem::path DefaultSaveDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "marksman";
-  if (const char* home = std::getenv("HOME"); home && *home) {
-    return std::filesystem::path(home) / ".local" / "share" / "marksman";
-  }
-  return std::filesystem::current_path() / "marksman-data";
-}
-
-std::filesystem::path DefaultDataDir(const char* argv0) {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
-  if (ec && argv0) exe = std::filesystem::absolute(argv0, ec);
-  for (std::filesystem::path dir = exe.parent_path(); !dir.empty() && dir != dir.parent_path();
-       dir = dir.parent_path()) {
-    if (std::filesystem::is_directory(dir / "data", ec)) return dir / "data";
-  }
-  return std::filesystem::path(MARKSMAN_SOURCE_DIR) / "data";
 }
 
 }  // namespace marksman

@@ -36,9 +36,4 @@ enum class ParseOutcome { Run, ExitOk, ExitUsage };
 /// ExitOk (--help) it holds the help text.
 ParseOutcome ParseOptions(int argc, char** argv, AppOptions& options, std::string& message);
 
-/// $XDG_DATA_HOME/marksman, else ~/.local/share/marksman.
-std::filesystem::path DefaultSaveDir();
-/// The data/ folder: next to the executable, or in the source tree it was built from.
-std::filesystem::path DefaultDataDir(const char* argv0);
-
 }  // namespace marksman

@@ -1,7 +1,6 @@
 #include "platform/render/font.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -19,18 +18,11 @@
 #endif
 
 #include "platform/core/log.h"
+#include "platform/paths.h"
 
 namespace marksman::platform {
 
-std::vector<std::filesystem::path> FontSearchPaths() {
-  std::vector<std::filesystem::path> paths;
-  if (const char* dir = std::getenv("MARKSMAN_FONT_DIR"); dir && *dir) paths.emplace_back(dir);
-  paths.emplace_back(std::filesystem::path(MARKSMAN_SOURCE_DIR) / "data" / "fonts");
-  paths.emplace_back("/usr/share/fonts/truetype/dejavu");
-  paths.emplace_back("/usr/share/fonts/dejavu");
-  paths.emplace_back("/usr/share/fonts/TTF");
-  return paths;
-}
+std::vector<std::filesystem::path> FontSearchPaths() { return FontDirs(); }
 
 FontAtlas& FontAtlas::Shared() {
   static FontAtlas atlas;

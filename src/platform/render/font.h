@@ -107,7 +107,7 @@ class FontAtlas {
   int dirtyBottom_ = kHeight;
 };
 
-/// Where the font files are looked for, first hit wins.
+/// Where the font files are looked for, first hit wins (the paths unit decides).
 std::vector<std::filesystem::path> FontSearchPaths();
 
 }  // namespace marksman::platform
