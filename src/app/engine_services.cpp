@@ -1,5 +1,6 @@
 #include "app/engine_services.h"
 
+#include "assets/game_clips.h"
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
@@ -16,6 +17,8 @@ void InstallServices(platform::Engine& engine) {
   platform::InstallAnimation(engine);
   platform::InstallAudio(engine);
   platform::InstallAppLifecycle(engine);
+  // The game's sounds are made now, at start, rather than at the first shot.
+  GameClips::Shared();
 }
 
 }  // namespace marksman

@@ -1,4 +1,4 @@
-#include "platform/audio/game_clips.h"
+#include "assets/game_clips.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,9 @@
 
 #include "platform/audio/synth.h"
 
-namespace marksman::platform {
+namespace marksman {
+
+using namespace platform;
 
 namespace {
 
@@ -497,4 +499,4 @@ AudioClipPtr GameClips::Find(std::string_view name) const {
   return nullptr;
 }
 
-}  // namespace marksman::platform
+}  // namespace marksman

@@ -11,7 +11,7 @@
 
 #include "platform/audio/audio_clip.h"
 
-namespace marksman::platform {
+namespace marksman {
 
 class GameClips {
  public:
@@ -21,29 +21,29 @@ class GameClips {
   /// whole run; InstallAudio makes them at start. Safe from any thread.
   static const GameClips& Shared();
 
-  AudioClipPtr rifleShot;     ///< sniper rifle: sharp crack, body, rolling echo; 1.4 s
-  AudioClipPtr shotgunBlast;  ///< shotgun: heavier, darker boom; 1.6 s
-  AudioClipPtr buttonClick;   ///< menu button; 0.06 s
-  AudioClipPtr glassBreak;    ///< a bottle shattering; 1.3 s
-  AudioClipPtr explosion;     ///< a wreckable prop going up; 3 s
-  AudioClipPtr weaponSwitch;  ///< cloth rustle and two metal clicks; 0.5 s
-  AudioClipPtr success;       ///< level won: a rising bright arpeggio; 1.7 s
-  AudioClipPtr failure;       ///< level lost: a falling, drooping line; 2 s
-  AudioClipPtr musicLoop;     ///< game music, four bars that loop without a seam; 9.6 s
-  std::vector<AudioClipPtr> footsteps;    ///< four steps on gravel, 0.3 s each
-  std::vector<AudioClipPtr> voiceStay;    ///< two answers to "stay"
-  std::vector<AudioClipPtr> voiceFollow;  ///< two answers to "follow"
-  std::vector<AudioClipPtr> voiceJoke;    ///< two longer lines of chatter
-  std::vector<AudioClipPtr> voiceTaunts;  ///< three taunts
-  std::vector<AudioClipPtr> voiceAlerts;  ///< three alert calls
+  platform::AudioClipPtr rifleShot;     ///< sniper rifle: sharp crack, body, rolling echo; 1.4 s
+  platform::AudioClipPtr shotgunBlast;  ///< shotgun: heavier, darker boom; 1.6 s
+  platform::AudioClipPtr buttonClick;   ///< menu button; 0.06 s
+  platform::AudioClipPtr glassBreak;    ///< a bottle shattering; 1.3 s
+  platform::AudioClipPtr explosion;     ///< a wreckable prop going up; 3 s
+  platform::AudioClipPtr weaponSwitch;  ///< cloth rustle and two metal clicks; 0.5 s
+  platform::AudioClipPtr success;       ///< level won: a rising bright arpeggio; 1.7 s
+  platform::AudioClipPtr failure;       ///< level lost: a falling, drooping line; 2 s
+  platform::AudioClipPtr musicLoop;     ///< game music, four bars that loop without a seam; 9.6 s
+  std::vector<platform::AudioClipPtr> footsteps;    ///< four steps on gravel, 0.3 s each
+  std::vector<platform::AudioClipPtr> voiceStay;    ///< two answers to "stay"
+  std::vector<platform::AudioClipPtr> voiceFollow;  ///< two answers to "follow"
+  std::vector<platform::AudioClipPtr> voiceJoke;    ///< two longer lines of chatter
+  std::vector<platform::AudioClipPtr> voiceTaunts;  ///< three taunts
+  std::vector<platform::AudioClipPtr> voiceAlerts;  ///< three alert calls
 
   /// A clip by its name ("rifle_shot", "footstep_2", "voice_alert_1", ...); nullptr if none.
-  AudioClipPtr Find(std::string_view name) const;
+  platform::AudioClipPtr Find(std::string_view name) const;
   /// Every clip, in the order above.
-  std::vector<AudioClipPtr> All() const;
+  std::vector<platform::AudioClipPtr> All() const;
 
  private:
   GameClips();
 };
 
-}  // namespace marksman::platform
+}  // namespace marksman

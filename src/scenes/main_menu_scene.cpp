@@ -26,7 +26,7 @@
 #include "menus/set_reward_type.h"
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
-#include "platform/audio/game_clips.h"
+#include "assets/game_clips.h"
 #include "platform/core/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"

@@ -8,7 +8,7 @@
 #include "level_play/manger.h"
 #include "menus/audio_manger.h"
 #include "menus/loading_next_scene.h"
-#include "platform/audio/game_clips.h"
+#include "assets/game_clips.h"
 #include "platform/core/engine.h"
 #include "platform/render/camera.h"
 #include "platform/ui/icons.h"

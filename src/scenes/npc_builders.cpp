@@ -7,7 +7,7 @@
 #include "first_person/ai.h"
 #include "level_play/bullet_detecte.h"
 #include "level_play/manger.h"
-#include "platform/audio/game_clips.h"
+#include "assets/game_clips.h"
 #include "platform/core/log.h"
 #include "platform/fpkit/health_component.h"
 #include "platform/fpkit/npc_roster.h"

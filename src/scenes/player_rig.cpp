@@ -17,7 +17,7 @@
 #include "platform/anim/animator_controller.h"
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
-#include "platform/audio/game_clips.h"
+#include "assets/game_clips.h"
 #include "platform/fpkit/fpkit_layers.h"
 #include "platform/fpkit/input_map.h"
 #include "platform/fpkit/look_control.h"

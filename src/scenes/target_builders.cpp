@@ -13,7 +13,7 @@
 #include "platform/anim/animator.h"
 #include "platform/anim/animator_controller.h"
 #include "platform/audio/audio_source.h"
-#include "platform/audio/game_clips.h"
+#include "assets/game_clips.h"
 #include "platform/fpkit/debris_burst.h"
 #include "platform/fpkit/wreckable_prop.h"
 #include "platform/physics/collider.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "first_person/ai_fixture.h"
-#include "platform/audio/game_clips.h"
+#include "assets/game_clips.h"
 
 namespace marksman::testing {
 namespace {
@@ -160,7 +160,7 @@ TEST_F(AiBehaviourTest, AnAttackPassInTheFirstSecondAfterTheSceneLoadsWaitsASeco
     RunUntil([&] { return Now() >= c.spawnAt; });
     AI& ai = Npc({0, 0, 20}, 180.0f, Hostile());
     ai.huntPlayer = true;
-    ai.alertSnds = platform::GameClips::Shared().voiceAlerts;
+    ai.alertSnds = GameClips::Shared().voiceAlerts;
     ASSERT_TRUE(RunUntil([&] { return ai.IsRoutineRunning("AttackTarget"); }, 120));
     const float started = Now();
     // The alert call is the pass's first act: it tells when the pass ran.
@@ -174,7 +174,7 @@ TEST_F(AiBehaviourTest, ATargetLostFromSightIsSearchedForSixSecondsThenGivenUp) 
   // The NPCs' ground lies 20 to 40 m out, a wall can come up at 15 m.
   BuildWorld({0.0f, 0.0f, 30.0f}, {20.0f, 20.0f});
   AI& ai = Npc({0, 0, 25}, 180.0f, Hostile());
-  ai.alertSnds = platform::GameClips::Shared().voiceAlerts;
+  ai.alertSnds = GameClips::Shared().voiceAlerts;
   platform::GameObject& wall = Wall({0, 0, 15}, {30.0f, 6.0f, 1.0f});
   wall.SetActive(false);
   Bake();

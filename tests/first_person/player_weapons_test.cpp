@@ -2,7 +2,7 @@
 // refusals, next and previous with wrapping, drops, and the weapon audio.
 #include "level_play/rig_fixture.h"
 #include "level_play/saved_keys.h"
-#include "platform/audio/game_clips.h"
+#include "assets/game_clips.h"
 #include "platform/fpkit/input_map.h"
 #include "platform/fpkit/weapon_unit.h"
 

@@ -1,7 +1,7 @@
 // A sound: PCM samples, mono or stereo, at one sample rate. Immutable once
 // made and shared by every source that plays it.
 //
-// Clips come from the game's own synthesiser (game_clips.h) or from WAV data.
+// Clips come from the game's own synthesiser or from WAV data.
 // Data that does not make a sound (no samples, no channels, more than two, an
 // impossible rate, a sample that is not a number, a broken WAV file) is logged
 // once, with the clip's name and what is wrong, and gives no clip (nullptr):

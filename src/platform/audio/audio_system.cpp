@@ -6,7 +6,6 @@
 
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
-#include "platform/audio/game_clips.h"
 #include "platform/audio/null_audio_backend.h"
 #include "platform/audio/openal_backend.h"
 #include "platform/core/log.h"
@@ -81,7 +80,6 @@ AudioSystem& InstallAudio(Engine& engine, const AudioDef& def) {
     Log("audio: no sound device in a headless run; sources keep time silently");
   }
   if (!backend) backend = std::make_unique<NullAudioBackend>(def.maxVoices);
-  GameClips::Shared();
   return engine.AddService(std::make_unique<AudioSystem>(std::move(backend)));
 }
 

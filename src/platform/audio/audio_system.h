@@ -73,9 +73,8 @@ class AudioSystem : public Service {
   bool toldNoListener_ = false;
 };
 
-/// Adds the audio service to `engine`, once, and returns it; also makes the
-/// game's clips (game_clips.h) now rather than at the first sound. Call right
-/// after creating the engine, before any scene is set up.
+/// Adds the audio service to `engine`, once, and returns it. Call right after
+/// creating the engine, before any scene is set up.
 AudioSystem& InstallAudio(Engine& engine, const AudioDef& def = {});
 
 }  // namespace marksman::platform

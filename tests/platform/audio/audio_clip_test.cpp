@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
-#include "platform/audio/game_clips.h"
+#include "assets/game_clips.h"
 #include "platform/core/log.h"
 
 namespace marksman::platform {

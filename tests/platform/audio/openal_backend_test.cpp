@@ -8,7 +8,7 @@
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
-#include "platform/audio/game_clips.h"
+#include "assets/game_clips.h"
 #include "platform/audio/openal_backend.h"
 #include "platform/core/engine.h"
 
