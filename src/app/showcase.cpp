@@ -7,6 +7,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
+#include "assets/prop_meshes.h"
 #include "platform/render/mesh_shapes.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/icons.h"

@@ -32,6 +32,7 @@
 #include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
+#include "assets/prop_meshes.h"
 #include "platform/render/mesh_shapes.h"
 #include "platform/render/texture.h"
 #include "platform/ui/canvas.h"

@@ -1,13 +1,6 @@
-// The meshes the game builds by code: primitives centred on their origin
-// (box, cylinder, sphere, capsule, plane), a terrain from a height function,
-// and props that stand on their origin (bottle, crate, barrel, cart, tree).
-//
-// Props have more than one sub-mesh, each meant for its own material:
-//   bottle: 0 glass body, 1 cap and label (vertex-tinted)
-//   crate:  0 boards, 1 frame
-//   barrel: 0 staves and lids, 1 iron hoops
-//   cart:   0 wooden bed and handles, 1 wheels and axle
-//   tree:   0 trunk, 1 foliage (vertex-tinted shades of the material colour)
+// Meshes built by code: primitives centred on their origin (box, cylinder,
+// sphere, capsule, plane), a terrain from a height function, and the helpers
+// a builder of further shapes uses (the game's props: assets/prop_meshes.h).
 // A terrain of resolution 32 or more comes in 16 square chunks, all drawn
 // with the renderer's one material (a sub-mesh past the last material uses
 // the last), each skipped on its own when out of view.
@@ -47,18 +40,12 @@ struct TerrainDef {
 };
 std::shared_ptr<Mesh> MakeTerrain(const TerrainDef& def);
 
-/// A glass bottle `height` metres tall (about 0.3 for a beer bottle).
-std::shared_ptr<Mesh> MakeBottle(float height = 0.3f, const glm::vec4& capColor = {0.85f, 0.15f, 0.1f, 1.0f},
-                                 const glm::vec4& labelColor = {0.95f, 0.9f, 0.75f, 1.0f});
-/// A wooden crate with edge `size` metres.
-std::shared_ptr<Mesh> MakeCrate(float size = 1.0f);
-/// A bulging barrel standing on its base.
-std::shared_ptr<Mesh> MakeBarrel(float height = 1.0f, float radius = 0.35f);
-/// A two-wheeled hand cart about 2 m long, its bed along +Z.
-std::shared_ptr<Mesh> MakeCart();
-
-enum class TreeKind { Pine, Round };
-/// A low-poly tree; `seed` varies its shape.
-std::shared_ptr<Mesh> MakeTree(float height = 5.0f, TreeKind kind = TreeKind::Pine, std::uint32_t seed = 1);
+/// Screen sizes (pixels across) below which a mesh's next simpler version is drawn.
+inline constexpr float kLowDetailBelow = 90.0f;
+inline constexpr float kLowestDetailBelow = 28.0f;
+/// An empty mesh named `name`, for a builder to fill.
+std::shared_ptr<Mesh> NewMesh(const char* name);
+/// `mesh` with `low` drawn in its place below `below` pixels across; returns `mesh`.
+std::shared_ptr<Mesh> WithLowDetail(std::shared_ptr<Mesh> mesh, std::shared_ptr<Mesh> low, float below);
 
 }  // namespace marksman::platform

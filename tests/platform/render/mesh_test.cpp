@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/prop_meshes.h"
 #include "platform/render/mesh_shapes.h"
 
 namespace marksman::platform {

@@ -24,6 +24,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
+#include "assets/prop_meshes.h"
 #include "platform/render/mesh_shapes.h"
 #include "platform/render/renderer.h"
 #include "support/virtual_display.h"
