@@ -27,6 +27,7 @@
 
 namespace {
 
+using namespace marksman;
 using namespace marksman::platform;
 
 void BuildWorld(Scene& scene, int meshCount) {
