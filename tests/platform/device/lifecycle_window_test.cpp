@@ -9,7 +9,7 @@
 #include "platform/device/app_lifecycle.h"
 #include "platform/render/overlay.h"
 #include "platform/render/renderer.h"
-#include "platform/render/virtual_display.h"
+#include "support/virtual_display.h"
 #include "platform/render/window.h"
 #include "platform/ui/presentation.h"
 
@@ -31,9 +31,9 @@ void Push(Uint32 type, Uint8 windowEvent = 0) {
 
 TEST(LifecycleWindow, AppEventsAndFocusSendTheGameAwayAndNothingIsDrawnUntilItIsBack) {
   std::string error;
-  auto display = VirtualDisplay::Start(640, 360, error);
+  auto display = testing::VirtualDisplay::Start(640, 360, error);
   if (!display) {
-    if (!VirtualDisplay::Available()) GTEST_SKIP() << "Xvfb is not installed (apt install xvfb): no window to draw in";
+    if (!testing::VirtualDisplay::Available()) GTEST_SKIP() << "Xvfb is not installed (apt install xvfb): no window to draw in";
     FAIL() << error;
   }
   Window window;
