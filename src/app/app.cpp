@@ -10,6 +10,8 @@
 
 #include "ads_services/ads_driver_commands.h"
 #include "level_play/shot_driver_commands.h"
+#include "app/autoplay_player.h"
+#include "app/autoplay_run.h"
 #include "app/engine_services.h"
 #include "app/options.h"
 #include "app/showcase.h"
@@ -92,6 +94,9 @@ int RunApp(int argc, char** argv) {
     return 0;
   }
 
+  // The report runs copies of the game; this process only gathers their figures.
+  if (options.autoplay && !options.report.empty()) return RunAutoplayReport(options, argv[0]);
+
   LogOptions logOptions;
   logOptions.folder = config.saveDir;
   ConfigureLog(logOptions);
@@ -158,13 +163,15 @@ int RunApp(int argc, char** argv) {
     Manger::Level_No = *options.viewer;
     engine.StartWithScene(1);
     AddLevelViewer(engine);
-  } else if (options.level && !options.showcase) {
+  } else if ((options.level || options.autoplay) && !options.showcase) {
     // Straight into a level, as if the menu had chosen it.
-    Manger::Level_No = *options.level;
+    Manger::Level_No = options.autoplay ? ParseLevelRange(options.levels)->first - 1 : *options.level;
     engine.StartWithScene(1);
   } else {
     engine.StartWithScene(0);
   }
+  std::unique_ptr<AutoplayPlayer> autoplay;
+  if (options.autoplay && !options.showcase) autoplay = MakeAutoplayPlayer(engine, options);
   if (!options.capture.empty()) AddCapture(engine, options.capture, options.captureInterval, options.supersize);
 
   // Scripted and headless runs step a fixed frame time, so they replay exactly;
@@ -175,6 +182,7 @@ int RunApp(int argc, char** argv) {
   long long frames = 0;
   while (true) {
     if (driver && driver->Advance() != ScriptDriver::Status::Running) break;
+    if (autoplay && !autoplay->Tick()) break;
     if (options.frames && frames >= *options.frames) break;
     if (engine.device().quitRequested()) break;
     if (window.isOpen() && !window.PollEvents(engine.input())) break;
@@ -203,6 +211,11 @@ int RunApp(int argc, char** argv) {
     }
   }
   Log("marksman stopping after " + std::to_string(frames) + " frames");
+  if (autoplay && !autoplay->error().empty()) {
+    std::cerr << "marksman: " << autoplay->error() << std::endl;
+    return 1;
+  }
+  if (autoplay && !autoplay->finished()) return 1;
   return driver ? driver->exitCode() : 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/autoplay_run.h"
 #include "platform/device/device_info.h"
 
 namespace marksman {
@@ -36,6 +37,23 @@ ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& mes
   app.add_option("--capture-interval", o.captureInterval, "Seconds of game time between screenshots (default 0.25)")
       ->check(CLI::PositiveNumber);
   app.add_option("--supersize", o.supersize, "Screenshot size multiplier (default 1)")->check(CLI::Range(1, 8));
+  app.add_flag("--autoplay", o.autoplay, "The autoplay player plays the levels of --levels (in a window: watch it)");
+  app.add_option("--levels", o.levels, "Autoplay: shown level numbers, 1-100 or 25 (default 1)")
+      ->check([](const std::string& v) {
+        return ParseLevelRange(v) ? std::string() : "not a range of levels 1..100: \"" + v + "\"";
+      });
+  app.add_option("--runs", o.runs, "Autoplay: attempts of each level (default 1)")->check(CLI::Range(1, 1000));
+  app.add_option("--skill", o.skill, "Autoplay: novice, average or expert; a report takes a list (novice,average,expert)")
+      ->check([](const std::string& v) {
+        return ParseSkillList(v) ? std::string() : "unknown skill \"" + v + "\" (novice, average, expert)";
+      });
+  app.add_option("--report", o.report, "Autoplay: write the balance report (balance.json, balance.png) into this folder");
+  app.add_option("--aim-error", o.aimError, "Autoplay: times the skill's aim spread (default 1)")
+      ->check(CLI::Range(0.01, 10000.0));
+  app.add_option("--retries", o.retries, "Autoplay: plays a lost level again this many times before skipping it")
+      ->check(CLI::Range(0, 1000));
+  app.add_option("--jobs", o.jobs, "Autoplay report: processes at once (default: one per processor)")
+      ->check(CLI::Range(0, 256));
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -43,6 +61,14 @@ ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& mes
     return ParseOutcome::ExitOk;
   } catch (const CLI::ParseError& e) {
     message = std::string("marksman: ") + e.what() + " (see --help)";
+    return ParseOutcome::ExitUsage;
+  }
+  if (!o.autoplay && (!o.report.empty() || app.count("--levels") || app.count("--runs") || app.count("--skill"))) {
+    message = "marksman: --levels, --runs, --skill and --report go with --autoplay (see --help)";
+    return ParseOutcome::ExitUsage;
+  }
+  if (o.autoplay && ParseSkillList(o.skill)->size() > 1 && o.report.empty()) {
+    message = "marksman: one --skill plays at a time; a list needs --report (see --help)";
     return ParseOutcome::ExitUsage;
   }
   return ParseOutcome::Run;

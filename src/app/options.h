@@ -28,6 +28,14 @@ struct AppOptions {
   std::filesystem::path capture;        ///< write numbered screenshots into this folder; empty: none
   float captureInterval = 0.25f;        ///< seconds of game time between screenshots, > 0
   int supersize = 1;                    ///< screenshot size multiplier, 1..8
+  bool autoplay = false;                ///< the autoplay player plays `levels`
+  std::string levels = "1";             ///< shown level numbers, "1-100" or "25"
+  int runs = 1;                         ///< autoplay attempts of each level, >= 1
+  std::string skill = "average";        ///< novice, average, expert; the report takes a comma list
+  std::filesystem::path report;         ///< write the balance report into this folder; empty: play here
+  float aimError = 1.0f;                ///< times the skill's aim spread, > 0
+  int retries = 0;                      ///< times a lost level is played again before it is skipped
+  int jobs = 0;                         ///< processes of the report; 0: one per processor
 };
 
 enum class ParseOutcome { Run, ExitOk, ExitUsage };
