@@ -241,7 +241,10 @@ void AutoplayPlayer::LearnTurnRate() {
   if (moved > 2.0f && now - lastShotTime_ > 1.0 && std::abs(fov - lastFov_) < 0.05f) {
     const float turned = glm::degrees(std::acos(std::clamp(glm::dot(forward, lastForward_), -1.0f, 1.0f)));
     const float rate = turned / moved / std::max(1.0f, fov);
-    if (rate > 1e-6f && rate < 0.01f) turnPerPixelPerFov_ += (rate - turnPerPixelPerFov_) * 0.3f;
+    // A turn the view would not take (looking as far up as it goes) teaches nothing.
+    if (rate > turnPerPixelPerFov_ * 0.25f && rate < turnPerPixelPerFov_ * 4.0f) {
+      turnPerPixelPerFov_ += (rate - turnPerPixelPerFov_) * 0.3f;
+    }
   }
   lastForward_ = forward;
   fovChange_ = fov - lastFov_;
@@ -289,6 +292,7 @@ void AutoplayPlayer::FinishAttempt(bool won) {
     if (label->second > 0) current_.target = label->second;
   }
   current_.triesLeft = FullBulletIcons();
+  current_.shots = std::max(0, current_.tries - current_.triesLeft);
   attempts_.push_back(current_);
   if (onAttempt) onAttempt(current_);
 }
@@ -316,6 +320,7 @@ void AutoplayPlayer::AfterResult(bool won) {
   ++level_;
   // Moving on from a lost level takes the rewarded skip.
   wantButton_ = won ? "NextButton" : "SkipButton";
+  skipPresses_ = 0;
 }
 
 // True while a screen other than play is up (the player is busy with it).
@@ -351,7 +356,14 @@ bool AutoplayPlayer::HandleScreens() {
     if (inAttempt_) AfterResult(success);
     // The button it chose; pressed again while the screen stays (a press that
     // reached nothing, an ad that was not ready).
-    if (!finished_ && PressButton(wantButton_)) screenWaitUntil_ = now + 0.5;
+    if (!finished_ && PressButton(wantButton_)) {
+      screenWaitUntil_ = now + 0.5;
+      // A skip needs a rewarded ad; without one the failure screen stays.
+      if (wantButton_ == "SkipButton" && ++skipPresses_ > 3) {
+        error_ = "autoplay: level " + std::to_string(level_ - 1) + " was lost and cannot be skipped (no rewarded ad)";
+        finished_ = true;
+      }
+    }
     return true;
   }
   if (Active("LevelIntro")) {
@@ -435,7 +447,7 @@ std::optional<std::uintptr_t> AutoplayPlayer::Choose() const {
   UiSystem* ui = engine_.GetService<UiSystem>();
   const float scale = ui ? ui->ReferenceScale() : 1.0f;
   std::optional<std::uintptr_t> best;
-  float bestValue = 0.0f;
+  float bestValue = -1.0f;
   for (const auto& [key, t] : tracks_) {
     if (t.seen.empty() || t.points <= 0) continue;
     const glm::vec3 at = t.seen.back().position;
@@ -451,7 +463,7 @@ std::optional<std::uintptr_t> AutoplayPlayer::Choose() const {
         sigmaDeg += glm::degrees(std::atan(speed * skill_.leadError * 0.15f / distance));
       }
     }
-    const float chance = 1.0f - std::exp(-(sizeDeg * sizeDeg) / (2.0f * sigmaDeg * sigmaDeg));
+    const float chance = -std::expm1(-(sizeDeg * sizeDeg) / (2.0f * sigmaDeg * sigmaDeg));
     const float turnDeg = glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(to), forward), -1.0f, 1.0f)));
     const float seconds = 1.0f + turnDeg / 60.0f + (t.visibleNow ? 0.0f : 0.5f);
     const float value = static_cast<float>(t.points) * chance / seconds;
@@ -491,9 +503,8 @@ void AutoplayPlayer::Play() {
     case Phase::Idle: {
       target_ = Choose();
       if (!target_) {
-        // Nothing seen that can score: look around slowly.
-        if (cam->transform().Forward().y > 0.4f) Drag({0.0f, -4.0f});
-        Drag({static_cast<float>(scanDirection_) * 6.0f, 0.0f});
+        // Nothing seen that can score: look around slowly, near the horizon.
+        Drag({static_cast<float>(scanDirection_) * 6.0f, std::clamp(-cam->transform().Forward().y * 30.0f, -6.0f, 6.0f)});
         if (random_.Value() < 0.004f) scanDirection_ = -scanDirection_;
         return;
       }
@@ -594,7 +605,6 @@ void AutoplayPlayer::Play() {
   const bool noZoom = held > 1.5 && !zoomed && std::abs(cam->fieldOfView - openFov_) < 0.5f;
   if (steady || tired || (noZoom && held > 2.5)) {
     ReleaseFire();
-    ++current_.shots;
     lastShotTime_ = real;
     phase_ = Phase::Recovering;
     phaseStarted_ = real;

@@ -74,7 +74,7 @@ struct AutoplayAttempt {
   int score = 0;             ///< the score label's points at the end
   int target = 0;            ///< the score label's target
   int tries = 0;             ///< shots the level gives (the goal on the intro)
-  int shots = 0;             ///< shots fired
+  int shots = 0;             ///< tries used (bullet icons emptied)
   int triesLeft = 0;         ///< full bullet icons left at the end
   double seconds = 0.0;      ///< game seconds from PLAY to the result screen
   bool shotgun = false;      ///< no crosshair: a shotgun level
@@ -169,6 +169,7 @@ class AutoplayPlayer {
   double stuckSince_ = -1.0;
   std::string lastScene_;
   std::string wantButton_;  ///< the result screen's button it means to press
+  int skipPresses_ = 0;
 
   // Fingers: script pointer ids of the canvas, -1 while not acquired.
   int lookFinger_ = -1;
