@@ -405,7 +405,7 @@ void AutoplayPlayer::Look() {
       if (hit && &hit->gameObject() != o && !hit->gameObject().transform().IsChildOf(o->transform())) continue;
     }
     // Where it stands, from where it shows on screen and how far it looks.
-    const glm::vec3 seen = cam->ScreenPointToRay(glm::vec2(onScreen)).At(onScreen.z > 0.0f ? distance : 0.0f);
+    const glm::vec3 seen = cam->ScreenPointToRay(glm::vec2(onScreen)).At(distance);
     if (t.kind.empty()) {
       t.kind = KindOf(*o);
       t.points = PointsOf(*o);
@@ -480,7 +480,6 @@ std::optional<std::uintptr_t> AutoplayPlayer::Choose() const {
 void AutoplayPlayer::Play() {
   Camera* cam = Camera::Main();
   if (!cam) return;
-  const double now = engine_.time().time;
   const double real = engine_.time().realTime;
   if (openFov_ <= 0.0f && !fireDown_) openFov_ = cam->fieldOfView;
 
@@ -608,7 +607,6 @@ void AutoplayPlayer::Play() {
     lastShotTime_ = real;
     phase_ = Phase::Recovering;
     phaseStarted_ = real;
-    (void)now;
   }
 }
 
