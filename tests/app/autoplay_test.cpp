@@ -47,7 +47,9 @@ TEST(AutoplayPlayer, WinsTheFirstLevelsAndMovesOnByTheirScreens) {
     EXPECT_GT(a["triesLeft"].get<int>(), 0) << "level " << levels[i] << " is won with tries to spare";
     EXPECT_EQ(a["tries"].get<int>(), a["shots"].get<int>() + a["triesLeft"].get<int>());
     // Level 1's targets are bottles; every point it scored is booked to them.
-    if (levels[i] == 1) EXPECT_EQ(a["points"].value("bottle", 0), a["score"].get<int>()) << a.dump();
+    if (levels[i] == 1) {
+      EXPECT_EQ(a["points"].value("bottle", 0), a["score"].get<int>()) << a.dump();
+    }
   }
   EXPECT_EQ(attempts[0]["weapon"], "Sniper");
 }
