@@ -38,11 +38,7 @@ Engine::~Engine() {
   // Tear down like a scene change, so OnDisable and OnDestroy still run.
   if (active_) DestroyScene(*active_);
   if (kept_) DestroyScene(*kept_);
-  for (auto& slot : routines_) {
-    if (slot.handle) Routine::Destroy(slot.handle);
-  }
-  routines_.clear();
-  scheduled_.clear();
+  routines_.Clear();
   active_.reset();
   kept_.reset();
   services_.clear();
@@ -72,8 +68,8 @@ void Engine::Frame(double realDelta) {
     if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
   }
   for (auto& s : services_) s->Update();
-  RunScheduled();
-  RunRoutines();
+  routines_.RunScheduled(time_.time);
+  routines_.RunRoutines();
   for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
     Component* c = live_[i];
     if (c && c->started_ && c->IsActiveAndEnabled()) c->OnLateFrame();
@@ -160,38 +156,6 @@ void Engine::RunStarts() {
     c->OnStart();
   }
   pendingStart_.clear();
-}
-
-void Engine::RunScheduled() {
-  const double now = time_.time;
-  for (std::size_t i = 0, n = scheduled_.size(); i < n; ++i) {
-    if (scheduled_[i].cancelled || now + kTimeEpsilon < scheduled_[i].next) continue;
-    Component* owner = scheduled_[i].owner;
-    // A call of an inactive object waits until the object is active again.
-    if (!owner->gameObject().activeInHierarchy()) continue;
-    // The call may schedule or cancel others, so the list can move under it.
-    std::function<void()> fn = std::move(scheduled_[i].fn);
-    if (scheduled_[i].interval < 0.0) {
-      scheduled_[i].cancelled = true;
-    } else {
-      scheduled_[i].next += scheduled_[i].interval;
-      if (scheduled_[i].next + kTimeEpsilon < now) scheduled_[i].next = now + scheduled_[i].interval;
-    }
-    fn();
-    if (!scheduled_[i].cancelled) scheduled_[i].fn = std::move(fn);
-  }
-  std::erase_if(scheduled_, [](const ScheduledCall& c) { return c.cancelled; });
-}
-
-void Engine::RunRoutines() {
-  for (std::size_t i = 0, n = routines_.size(); i < n; ++i) {
-    if (!routines_[i].handle || routines_[i].stopped) continue;
-    routines_[i].running = true;
-    bool done = Routine::Step(routines_[i].handle);
-    routines_[i].running = false;
-    if (done || routines_[i].stopped) FinishRoutineSlot(i);
-  }
-  std::erase_if(routines_, [](const RoutineSlot& s) { return !s.handle; });
 }
 
 void Engine::EndOfFrame() {
@@ -550,120 +514,28 @@ RoutineHandle Engine::StartRoutine(Component& owner, std::string_view name, Rout
                (owner.HasOwner() ? owner.gameObject().name() : std::string("?")) + "\" is inactive");
     return {};
   }
-  RoutineSlot slot;
-  slot.handle = routine.Release();
-  slot.owner = &owner;
-  slot.name = std::string(name);
-  slot.id = nextRoutineId_++;
-  slot.running = true;
-  const std::uint64_t id = slot.id;
-  routines_.push_back(std::move(slot));
-  std::size_t index = routines_.size() - 1;
-  // Runs at once up to its first wait.
-  Routine::Handle h = routines_[index].handle;
-  h.resume();
-  // Nested starts may have moved the list; find the slot again.
-  if (index >= routines_.size() || routines_[index].id != id) {
-    auto it = std::find_if(routines_.begin(), routines_.end(), [id](const RoutineSlot& s) { return s.id == id; });
-    index = static_cast<std::size_t>(it - routines_.begin());
-  }
-  routines_[index].running = false;
-  if (h.done() || routines_[index].stopped) FinishRoutineSlot(index);
-  return RoutineHandle{id};
+  return routines_.Start(owner, name, std::move(routine));
 }
 
-void Engine::FinishRoutineSlot(std::size_t index) {
-  RoutineSlot& slot = routines_[index];
-  if (!slot.handle) return;
-  Routine::Handle h = std::exchange(slot.handle, {});
-  Routine::Destroy(h);
-}
-
-void Engine::StopRoutineSlot(std::size_t index) {
-  RoutineSlot& slot = routines_[index];
-  if (!slot.handle || slot.stopped) return;
-  slot.stopped = true;
-  // A routine that is running right now (it stopped itself, or the routine that
-  // started it did) is freed when it next suspends.
-  if (!slot.running) FinishRoutineSlot(index);
-}
-
-void Engine::StopRoutines(const Component& owner, std::string_view name) {
-  for (std::size_t i = 0; i < routines_.size(); ++i) {
-    if (routines_[i].owner == &owner && routines_[i].name == name) StopRoutineSlot(i);
-  }
-}
-
-void Engine::StopRoutine(const Component& owner, RoutineHandle handle) {
-  for (std::size_t i = 0; i < routines_.size(); ++i) {
-    if (routines_[i].owner == &owner && routines_[i].id == handle.id) StopRoutineSlot(i);
-  }
-}
-
-void Engine::StopAllRoutines(const Component& owner) {
-  for (std::size_t i = 0; i < routines_.size(); ++i) {
-    if (routines_[i].owner == &owner) StopRoutineSlot(i);
-  }
-}
-
-int Engine::RunningRoutineCount(const Component& owner) const {
-  int n = 0;
-  for (const auto& s : routines_) {
-    if (s.owner == &owner && s.handle && !s.stopped) ++n;
-  }
-  return n;
-}
-
+void Engine::StopRoutines(const Component& owner, std::string_view name) { routines_.Stop(owner, name); }
+void Engine::StopRoutine(const Component& owner, RoutineHandle handle) { routines_.Stop(owner, handle); }
+void Engine::StopAllRoutines(const Component& owner) { routines_.StopAll(owner); }
+int Engine::RunningRoutineCount(const Component& owner) const { return routines_.RunningCount(owner); }
 bool Engine::IsRoutineRunning(const Component& owner, std::string_view name) const {
-  for (const auto& s : routines_) {
-    if (s.owner == &owner && s.handle && !s.stopped && s.name == name) return true;
-  }
-  return false;
+  return routines_.IsRunning(owner, name);
 }
-
-std::size_t Engine::RoutineCount() const {
-  std::size_t n = 0;
-  for (const auto& s : routines_) {
-    if (s.handle && !s.stopped) ++n;
-  }
-  return n;
-}
+std::size_t Engine::RoutineCount() const { return routines_.Count(); }
 
 // ---------------------------------------------------------------- scheduled calls
 
 void Engine::Schedule(Component& owner, std::string_view name, double delay, double interval,
                       std::function<void()> fn) {
-  if (interval >= 0.0 && interval < 0.001) {
-    LogWarning("scheduled call \"" + std::string(name) + "\": interval " + std::to_string(interval) +
-               " s is too short, using 0.001 s");
-    interval = 0.001;
-  }
-  ScheduledCall call;
-  call.owner = &owner;
-  call.name = std::string(name);
-  call.next = time_.time + std::max(0.0, delay);
-  call.interval = interval;
-  call.fn = std::move(fn);
-  scheduled_.push_back(std::move(call));
+  routines_.Schedule(owner, name, time_.time, delay, interval, std::move(fn));
 }
-
-void Engine::CancelScheduled(const Component& owner, std::string_view name) {
-  for (auto& c : scheduled_) {
-    if (c.owner == &owner && c.name == name) c.cancelled = true;
-  }
-}
-
-void Engine::CancelAllScheduled(const Component& owner) {
-  for (auto& c : scheduled_) {
-    if (c.owner == &owner) c.cancelled = true;
-  }
-}
-
+void Engine::CancelScheduled(const Component& owner, std::string_view name) { routines_.Cancel(owner, name); }
+void Engine::CancelAllScheduled(const Component& owner) { routines_.CancelAll(owner); }
 bool Engine::IsScheduled(const Component& owner, std::string_view name) const {
-  for (const auto& c : scheduled_) {
-    if (c.owner == &owner && c.name == name && !c.cancelled) return true;
-  }
-  return false;
+  return routines_.IsScheduled(owner, name);
 }
 
 }  // namespace marksman::platform

@@ -35,6 +35,7 @@
 #include "platform/core/log.h"
 #include "platform/core/ref.h"
 #include "platform/core/routine.h"
+#include "platform/core/routine_scheduler.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
 #include "platform/device/device_info.h"
@@ -210,22 +211,6 @@ class Engine {
   std::size_t RoutineCount() const;
 
  private:
-  struct RoutineSlot {
-    Routine::Handle handle;
-    Component* owner = nullptr;
-    std::string name;
-    std::uint64_t id = 0;
-    bool running = false;
-    bool stopped = false;
-  };
-  struct ScheduledCall {
-    Component* owner = nullptr;
-    std::string name;
-    double next = 0.0;
-    double interval = -1.0;  // below 0: once
-    std::function<void()> fn;
-    bool cancelled = false;
-  };
   struct DelayedDestroy {
     Ref<GameObject> object;
     double at = 0.0;
@@ -236,12 +221,8 @@ class Engine {
   void DropLive(Component& c);
   void RunPhysics();
   void RunStarts();
-  void RunScheduled();
-  void RunRoutines();
   void EndOfFrame();
   void FlushBuilt();
-  void FinishRoutineSlot(std::size_t index);
-  void StopRoutineSlot(std::size_t index);
   void DestroyRequested();
   void DestroyScene(Scene& scene);
   void DestroyObjects(const std::vector<GameObject*>& doomed);
@@ -271,9 +252,7 @@ class Engine {
   std::vector<Component*> pendingStart_;
   int buildDepth_ = 0;
   std::vector<Component*> builtQueue_;
-  std::vector<RoutineSlot> routines_;
-  std::uint64_t nextRoutineId_ = 1;
-  std::vector<ScheduledCall> scheduled_;
+  RoutineScheduler routines_;
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<GameObject*> destroyQueue_;
   bool debugDrawEnabled_ = false;
