@@ -13,6 +13,11 @@
 // buffers have grown. A cast with bad arguments (zero or non-finite direction,
 // non-finite origin, zero length, negative radius) logs one warning and hits
 // nothing.
+//
+// One class, four files by job: physics_world.cpp (set-up and ignored pairs),
+// physics_membership.cpp (colliders and bodies joining and leaving),
+// physics_stepping.cpp (steps and trigger contacts), physics_queries.cpp
+// (casts and overlaps).
 #pragma once
 
 #include <array>
