@@ -6,7 +6,6 @@
 
 #include <GLES3/gl3.h>
 #include <glm/gtc/constants.hpp>
-#include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/log.h"
@@ -21,6 +20,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/png_writer.h"
 #include "platform/render/registry.h"
+#include "platform/render/shader_sources.h"
 #include "platform/render/sprite_atlas.h"
 #include "platform/render/window.h"
 
@@ -58,207 +58,9 @@ void ReleaseGpuTexture(std::uint64_t context, std::uint32_t texture) {
 
 void ForgetGlContext() { gLiveContext = 0; }
 
-// ---------------------------------------------------------------- shaders
+// ---------------------------------------------------------------- programs
 
 namespace {
-
-// Light, highlight, glass rim and fog are worked out per vertex: the
-// game's meshes are low-poly and lit by one sun, so it looks the same, and
-// the pixels (what a software renderer pays for) only blend colours: the
-// lit colour is carried as a product and a sum, `colour * mul + add`, with
-// the fog folded into both.
-const char* kMeshVertex = R"(#version 300 es
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 aColor;
-// Per instance: the world matrix and the matrix for normals.
-layout(location = 4) in mat4 iModel;
-layout(location = 8) in vec3 iNormal0;
-layout(location = 9) in vec3 iNormal1;
-layout(location = 10) in vec3 iNormal2;
-uniform mat4 uViewProj;
-uniform vec2 uUvScale;
-uniform vec4 uColor;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uCameraPos;
-uniform vec3 uFog;        // start, end, on
-uniform vec3 uFogColor;
-uniform vec2 uHighlight;  // strength, shininess
-uniform vec3 uEmission;
-uniform vec3 uFlags;      // unlit, transparent, double-sided
-out vec2 vUv;
-out vec4 vMul;  // rgb: what multiplies the texture; a: opacity
-out vec4 vAdd;  // rgb: what is added after; a: the glass rim
-void main() {
-  vec4 w = iModel * vec4(aPos, 1.0);
-  vUv = aUv * uUvScale;
-  gl_Position = uViewProj * w;
-  vec4 base = uColor * aColor;
-  if (uFlags.x > 0.5) {
-    vMul = base;
-    vAdd = vec4(0.0);
-    return;
-  }
-  vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
-  vec3 toLight = -uLightDir;
-  vec3 v = normalize(uCameraPos - w.xyz);
-  // Double-sided surfaces (leaves) are lit on the side that faces the viewer.
-  if (uFlags.z > 0.5 && dot(n, v) < 0.0) n = -n;
-  float ndl = max(dot(n, toLight), 0.0);
-  // Sky light from above, bounce from the ground below.
-  vec3 diffuse = uAmbient * (0.8 + 0.2 * n.y) + uLightColor * ndl;
-  vec3 shine = uEmission;
-  if (uHighlight.x > 0.0 && ndl > 0.0) {
-    vec3 h = normalize(v + toLight);
-    // Schlick's stand-in for pow(x, n): one division instead of a log and an exp.
-    float x = max(dot(n, h), 0.0);
-    shine += uLightColor * (uHighlight.x * x / (uHighlight.y - uHighlight.y * x + x));
-  }
-  float fog = uFog.z > 0.5 ? clamp((length(w.xyz - uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
-  // Glass shows more of itself at grazing angles.
-  float rim = 1.0 - max(dot(n, v), 0.0);
-  vMul = vec4(base.rgb * diffuse * (1.0 - fog), base.a);
-  vAdd = vec4(shine * (1.0 - fog) + uFogColor * fog, uFlags.y > 0.5 ? rim * rim * rim * 0.6 : 0.0);
-}
-)";
-
-const char* kMeshFragment = R"(#version 300 es
-precision mediump float;
-in vec2 vUv;
-in vec4 vMul;
-in vec4 vAdd;
-uniform sampler2D uTex;
-out vec4 oColor;
-void main() {
-#ifdef TEXTURED
-  vec4 t = texture(uTex, vUv);
-  float a = t.a * vMul.a;
-  oColor = vec4(t.rgb * vMul.rgb + vAdd.rgb, a + (1.0 - a) * vAdd.a);
-#else
-  oColor = vec4(vMul.rgb + vAdd.rgb, vMul.a + (1.0 - vMul.a) * vAdd.a);
-#endif
-}
-)";
-
-// The sky is a dome around the camera whose colours (the gradient and the
-// sun's glow) are worked out at its vertices: its pixels cost what a flat
-// fill costs. The sun's disc is a small quad of its own.
-const char* kSkyVertex = R"(#version 300 es
-layout(location = 0) in vec3 aDir;
-uniform mat4 uSkyViewProj;  // projection with the view's turn only
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-uniform vec3 uGround;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform float uSun;
-out vec3 vColor;
-void main() {
-  vec3 dir = normalize(aDir);
-  float t = dir.y;
-  vec3 c = t > 0.0 ? mix(uHorizon, uTop, sqrt(t)) : mix(uHorizon, uGround, clamp(-t * 6.0, 0.0, 1.0));
-  float s = max(dot(dir, uSunDir), 0.0) * uSun;
-  float s2 = s * s;
-  float s4 = s2 * s2;
-  float s8 = s4 * s4;
-  vColor = c + uSunColor * (s8 * s8 * s8 * 0.22);
-  gl_Position = (uSkyViewProj * vec4(dir, 1.0)).xyww;  // on the far plane
-}
-)";
-
-const char* kSkyFragment = R"(#version 300 es
-precision mediump float;
-in vec3 vColor;
-out vec4 oColor;
-void main() { oColor = vec4(vColor, 1.0); }
-)";
-
-const char* kSunVertex = R"(#version 300 es
-uniform mat4 uSkyViewProj;
-uniform vec3 uSunDir;
-uniform vec3 uSunRight;
-uniform vec3 uSunUp;
-out vec2 vCorner;
-void main() {
-  vec2 corner = vec2(float(gl_VertexID == 1 || gl_VertexID == 2), float(gl_VertexID >= 2)) * 2.0 - 1.0;
-  vCorner = corner;
-  vec3 dir = uSunDir + (uSunRight * corner.x + uSunUp * corner.y) * 0.035;
-  gl_Position = (uSkyViewProj * vec4(dir, 1.0)).xyww;
-}
-)";
-
-const char* kSunFragment = R"(#version 300 es
-precision mediump float;
-in vec2 vCorner;
-uniform vec3 uSunColor;
-out vec4 oColor;
-void main() {
-  float a = smoothstep(1.0, 0.55, length(vCorner));
-  oColor = vec4(uSunColor * (2.0 * a), 0.0);
-}
-)";
-
-const char* kOverlayVertex = R"(#version 300 es
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec4 aParams;
-uniform vec2 uScreen;
-out vec2 vUv;
-out vec4 vColor;
-out vec4 vParams;
-void main() {
-  vUv = aUv;
-  vColor = aColor;
-  vParams = aParams;
-  gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-// A program per overlay mode, so none pays for another's work on every
-// pixel (a software renderer runs both sides of a branch, and a texture
-// lookup costs it far more than the blend).
-const char* kSpriteFragment = R"(#version 300 es
-precision mediump float;
-in vec2 vUv;
-in vec4 vColor;
-in vec4 vParams;
-uniform sampler2D uSprites;
-out vec4 oColor;
-void main() {
-  oColor = texture(uSprites, vUv) * vec4(vColor.rgb * vColor.a, vColor.a);
-}
-)";
-
-const char* kSolidFragment = R"(#version 300 es
-precision mediump float;
-in vec2 vUv;
-in vec4 vColor;
-in vec4 vParams;
-out vec4 oColor;
-void main() {
-  oColor = vec4(vColor.rgb * vColor.a, vColor.a);
-}
-)";
-
-const char* kTextFragment = R"(#version 300 es
-precision mediump float;
-in vec2 vUv;
-in vec4 vColor;
-in vec4 vParams;   // mode, edge, softness (0..1 each)
-uniform sampler2D uFont;
-out vec4 oColor;
-void main() {
-  float d = texture(uFont, vUv).r;
-  float w = max(fwidth(d) * 0.75, 0.002) + vParams.z;
-  float a = smoothstep(vParams.y - w, vParams.y + w, d) * vColor.a;
-  oColor = vec4(vColor.rgb * a, a);
-}
-)";
-
 
 GLuint Compile(GLenum type, const char* source, std::string& log) {
   GLuint s = glCreateShader(type);
@@ -303,26 +105,6 @@ GLuint Link(const char* vs, const char* fs, const char* name) {
   return p;
 }
 
-struct FrustumPlanes {
-  glm::vec4 p[6];
-  void From(const glm::mat4& m) {
-    glm::mat4 t = glm::transpose(m);
-    p[0] = t[3] + t[0];
-    p[1] = t[3] - t[0];
-    p[2] = t[3] + t[1];
-    p[3] = t[3] - t[1];
-    p[4] = t[3] + t[2];
-    p[5] = t[3] - t[2];
-    for (auto& plane : p) plane /= glm::length(glm::vec3(plane));
-  }
-  bool SphereVisible(const glm::vec3& c, float r) const {
-    for (const auto& plane : p) {
-      if (glm::dot(glm::vec3(plane), c) + plane.w < -r) return false;
-    }
-    return true;
-  }
-};
-
 }  // namespace
 
 struct Renderer::Gl {
@@ -361,6 +143,11 @@ struct Renderer::Gl {
   struct {
     GLint screen, texture;
   } sprite{}, text{}, solid{};
+
+  bool LinkPrograms();
+  void MakeSkyDome();
+  void MakeBuffers();
+  void MakeAtlasTextures();
 };
 
 // ---------------------------------------------------------------- service
@@ -371,6 +158,7 @@ Renderer::Renderer(Engine& engine, Window* window) : engine_(engine), window_(wi
   transparent_.reserve(256);
   instances_.reserve(1280);
   runs_.reserve(256);
+  visible_.reserve(1024);
 }
 
 Renderer::~Renderer() {
@@ -414,29 +202,23 @@ glm::ivec2 Renderer::ScreenSize() const {
 
 void Renderer::BeginFrame() {}
 
-bool Renderer::EnsureGl() {
-  if (glFailed_ || !HasWindow()) return false;
-  if (gl_ && gl_->context == gLiveContext) return true;
-  MK_DRIVER_CALLS_SCOPE;
-  gl_ = std::make_unique<Gl>();
-  Gl& g = *gl_;
-  g.context = gLiveContext;
+// Compiles and links every program and looks up its uniforms; false if one fails.
+bool Renderer::Gl::LinkPrograms() {
   const std::string textured = std::string("#version 300 es\n#define TEXTURED\n") +
-                               (kMeshFragment + std::strlen("#version 300 es\n"));
-  g.meshes[0].program = Link(kMeshVertex, kMeshFragment, "mesh");
-  g.meshes[1].program = Link(kMeshVertex, textured.c_str(), "textured mesh");
-  g.skyProgram = Link(kSkyVertex, kSkyFragment, "sky");
-  g.sunProgram = Link(kSunVertex, kSunFragment, "sun");
-  g.spriteProgram = Link(kOverlayVertex, kSpriteFragment, "sprite");
-  g.textProgram = Link(kOverlayVertex, kTextFragment, "text");
-  g.solidProgram = Link(kOverlayVertex, kSolidFragment, "solid");
-  if (!g.meshes[0].program || !g.meshes[1].program || !g.skyProgram || !g.sunProgram || !g.spriteProgram || !g.textProgram || !g.solidProgram) {
-    LogError("renderer: drawing is off for this run (see the shader messages above)");
-    glFailed_ = true;
+                               (shaders::kMeshFragment + std::strlen("#version 300 es\n"));
+  meshes[0].program = Link(shaders::kMeshVertex, shaders::kMeshFragment, "mesh");
+  meshes[1].program = Link(shaders::kMeshVertex, textured.c_str(), "textured mesh");
+  skyProgram = Link(shaders::kSkyVertex, shaders::kSkyFragment, "sky");
+  sunProgram = Link(shaders::kSunVertex, shaders::kSunFragment, "sun");
+  spriteProgram = Link(shaders::kOverlayVertex, shaders::kSpriteFragment, "sprite");
+  textProgram = Link(shaders::kOverlayVertex, shaders::kTextFragment, "text");
+  solidProgram = Link(shaders::kOverlayVertex, shaders::kSolidFragment, "solid");
+  if (!meshes[0].program || !meshes[1].program || !skyProgram || !sunProgram || !spriteProgram || !textProgram ||
+      !solidProgram) {
     return false;
   }
   auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-  for (Gl::MeshProgram& mp : g.meshes) {
+  for (MeshProgram& mp : meshes) {
     GLuint m = mp.program;
     mp.viewProj = u(m, "uViewProj");
     mp.uvScale = u(m, "uUvScale");
@@ -452,58 +234,64 @@ bool Renderer::EnsureGl() {
     mp.emission = u(m, "uEmission");
     mp.flags = u(m, "uFlags");
   }
-  GLuint s = g.skyProgram;
-  g.sky = {u(s, "uSkyViewProj"), u(s, "uTop"),      u(s, "uHorizon"), u(s, "uGround"),
-           u(s, "uSunDir"),      u(s, "uSunColor"), u(s, "uSun")};
-  g.sun = {u(g.sunProgram, "uSkyViewProj"), u(g.sunProgram, "uSunDir"), u(g.sunProgram, "uSunRight"),
-           u(g.sunProgram, "uSunUp"), u(g.sunProgram, "uSunColor")};
-  {
-    // The dome: rings closer together near the horizon, where the colours change fastest.
-    std::vector<glm::vec3> dirs;
-    std::vector<std::uint32_t> idx;
-    const int segments = 32;
-    const float elevations[] = {-90, -30, -12, -5, -1.5f, 0, 1.5f, 4, 8, 14, 22, 32, 45, 60, 75, 90};
-    const int rings = static_cast<int>(std::size(elevations));
-    for (int i = 0; i < rings; ++i) {
-      float e = glm::radians(elevations[i]);
-      for (int k = 0; k <= segments; ++k) {
-        float a = glm::two_pi<float>() * static_cast<float>(k) / segments;
-        dirs.push_back({std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)});
-      }
-    }
-    for (int i = 0; i + 1 < rings; ++i) {
-      for (int k = 0; k < segments; ++k) {
-        std::uint32_t a = static_cast<std::uint32_t>(i * (segments + 1) + k);
-        std::uint32_t b = a + static_cast<std::uint32_t>(segments + 1);
-        idx.insert(idx.end(), {a, b, b + 1, a, b + 1, a + 1});
-      }
-    }
-    g.domeIndices = static_cast<GLsizei>(idx.size());
-    glGenVertexArrays(1, &g.domeVao);
-    glGenBuffers(1, &g.domeVbo);
-    glGenBuffers(1, &g.domeIbo);
-    glBindVertexArray(g.domeVao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.domeVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dirs.size() * sizeof(glm::vec3)), dirs.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.domeIbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
-                 GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
-    glBindVertexArray(0);
-  }
-  g.sprite = {u(g.spriteProgram, "uScreen"), u(g.spriteProgram, "uSprites")};
-  g.text = {u(g.textProgram, "uScreen"), u(g.textProgram, "uFont")};
-  g.solid = {u(g.solidProgram, "uScreen"), -1};
-  glGenVertexArrays(1, &g.emptyVao);
-  glGenBuffers(1, &g.instanceVbo);
+  GLuint s = skyProgram;
+  sky = {u(s, "uSkyViewProj"), u(s, "uTop"),      u(s, "uHorizon"), u(s, "uGround"),
+         u(s, "uSunDir"),      u(s, "uSunColor"), u(s, "uSun")};
+  sun = {u(sunProgram, "uSkyViewProj"), u(sunProgram, "uSunDir"), u(sunProgram, "uSunRight"),
+         u(sunProgram, "uSunUp"), u(sunProgram, "uSunColor")};
+  sprite = {u(spriteProgram, "uScreen"), u(spriteProgram, "uSprites")};
+  text = {u(textProgram, "uScreen"), u(textProgram, "uFont")};
+  solid = {u(solidProgram, "uScreen"), -1};
+  return true;
+}
 
-  glGenVertexArrays(1, &g.overlayVao);
-  glGenBuffers(1, &g.overlayVbo);
-  glGenBuffers(1, &g.overlayIbo);
-  glBindVertexArray(g.overlayVao);
-  glBindBuffer(GL_ARRAY_BUFFER, g.overlayVbo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.overlayIbo);
+// The sky dome: rings closer together near the horizon, where the colours change fastest.
+void Renderer::Gl::MakeSkyDome() {
+  std::vector<glm::vec3> dirs;
+  std::vector<std::uint32_t> idx;
+  const int segments = 32;
+  const float elevations[] = {-90, -30, -12, -5, -1.5f, 0, 1.5f, 4, 8, 14, 22, 32, 45, 60, 75, 90};
+  const int rings = static_cast<int>(std::size(elevations));
+  for (int i = 0; i < rings; ++i) {
+    float e = glm::radians(elevations[i]);
+    for (int k = 0; k <= segments; ++k) {
+      float a = glm::two_pi<float>() * static_cast<float>(k) / segments;
+      dirs.push_back({std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)});
+    }
+  }
+  for (int i = 0; i + 1 < rings; ++i) {
+    for (int k = 0; k < segments; ++k) {
+      std::uint32_t a = static_cast<std::uint32_t>(i * (segments + 1) + k);
+      std::uint32_t b = a + static_cast<std::uint32_t>(segments + 1);
+      idx.insert(idx.end(), {a, b, b + 1, a, b + 1, a + 1});
+    }
+  }
+  domeIndices = static_cast<GLsizei>(idx.size());
+  glGenVertexArrays(1, &domeVao);
+  glGenBuffers(1, &domeVbo);
+  glGenBuffers(1, &domeIbo);
+  glBindVertexArray(domeVao);
+  glBindBuffer(GL_ARRAY_BUFFER, domeVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dirs.size() * sizeof(glm::vec3)), dirs.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, domeIbo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+  glBindVertexArray(0);
+}
+
+// The instance buffer and the overlay's vertex layout.
+void Renderer::Gl::MakeBuffers() {
+  glGenVertexArrays(1, &emptyVao);
+  glGenBuffers(1, &instanceVbo);
+
+  glGenVertexArrays(1, &overlayVao);
+  glGenBuffers(1, &overlayVbo);
+  glGenBuffers(1, &overlayIbo);
+  glBindVertexArray(overlayVao);
+  glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlayIbo);
   const GLsizei stride = sizeof(OverlayVertex);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(OverlayVertex, position)));
@@ -514,9 +302,12 @@ bool Renderer::EnsureGl() {
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(OverlayVertex, mode)));
   glBindVertexArray(0);
+}
 
-  glGenTextures(1, &g.spriteTexture);
-  glBindTexture(GL_TEXTURE_2D, g.spriteTexture);
+// The sprite and font atlases, uploaded whole.
+void Renderer::Gl::MakeAtlasTextures() {
+  glGenTextures(1, &spriteTexture);
+  glBindTexture(GL_TEXTURE_2D, spriteTexture);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SpriteAtlas::kSize, SpriteAtlas::kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                SpriteAtlas::Shared().pixels().data());
   glGenerateMipmap(GL_TEXTURE_2D);
@@ -525,11 +316,11 @@ bool Renderer::EnsureGl() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  g.spriteVersion = SpriteAtlas::Shared().version();
+  spriteVersion = SpriteAtlas::Shared().version();
   SpriteAtlas::Shared().MarkUploaded();
 
-  glGenTextures(1, &g.fontTexture);
-  glBindTexture(GL_TEXTURE_2D, g.fontTexture);
+  glGenTextures(1, &fontTexture);
+  glBindTexture(GL_TEXTURE_2D, fontTexture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kWidth, FontAtlas::kHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
                FontAtlas::Shared().pixels().data());
@@ -537,8 +328,24 @@ bool Renderer::EnsureGl() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  g.fontVersion = FontAtlas::Shared().version();
+  fontVersion = FontAtlas::Shared().version();
   FontAtlas::Shared().MarkUploaded();
+}
+
+bool Renderer::EnsureGl() {
+  if (glFailed_ || !HasWindow()) return false;
+  if (gl_ && gl_->context == gLiveContext) return true;
+  MK_DRIVER_CALLS_SCOPE;
+  gl_ = std::make_unique<Gl>();
+  gl_->context = gLiveContext;
+  if (!gl_->LinkPrograms()) {
+    LogError("renderer: drawing is off for this run (see the shader messages above)");
+    glFailed_ = true;
+    return false;
+  }
+  gl_->MakeSkyDome();
+  gl_->MakeBuffers();
+  gl_->MakeAtlasTextures();
   return true;
 }
 
@@ -668,26 +475,50 @@ void Renderer::RenderFrame(std::uint32_t framebuffer, glm::ivec2 size) {
   glBindVertexArray(0);
 }
 
+// The sun and the environment a camera's passes are lit by.
+struct Renderer::Lighting {
+  const EnvironmentLook& look;
+  const Light* light;
+  glm::vec3 direction;  // the way the light travels
+  glm::vec3 color;      // colour times intensity; black without a light
+
+  static Lighting Current() {
+    const Light* light = Light::Active();
+    return {RenderEnvironment::Current(), light,
+            light ? light->transform().Forward() : glm::normalize(glm::vec3(0.3f, -1.0f, 0.4f)),
+            light ? light->color * light->intensity : glm::vec3(0.0f)};
+  }
+};
+
+namespace {
+
+const Material& DefaultMaterial() {
+  static const Material kDefault = [] {
+    Material m;
+    m.color = {0.7f, 0.7f, 0.7f, 1.0f};
+    return m;
+  }();
+  return kDefault;
+}
+
+}  // namespace
+
 void Renderer::DrawCamera(const Camera& camera, glm::ivec2 size) {
-  const Gl& g = *gl_;
-  const glm::vec4 vp = camera.viewport;
-  const GLint x = static_cast<GLint>(std::lround(vp.x * static_cast<float>(size.x)));
-  const GLint y = static_cast<GLint>(std::lround(vp.y * static_cast<float>(size.y)));
-  const GLsizei w = std::max(1, static_cast<GLsizei>(std::lround(vp.z * static_cast<float>(size.x))));
-  const GLsizei h = std::max(1, static_cast<GLsizei>(std::lround(vp.w * static_cast<float>(size.y))));
-  glViewport(x, y, w, h);
+  const CameraView view = MakeCameraView(camera, size);
+  BeginView(camera, view);
+  GatherRenderers(engine_, view.cullingMask, engine_.time().frame, visible_);
+  stats_.culled += CullRenderers(view.frustum, visible_);
+  stats_.culled += PickDetail(view, visible_, opaque_, transparent_);
+  SortDrawItems(opaque_, transparent_);
+  const std::size_t opaqueRuns = BatchDrawItems(opaque_, transparent_, instances_, runs_);
+  DrawPasses(camera, view, opaqueRuns);
+}
+
+void Renderer::BeginView(const Camera& camera, const CameraView& view) {
+  const glm::ivec4 r = view.viewport;
+  glViewport(r.x, r.y, r.z, r.w);
   glEnable(GL_SCISSOR_TEST);
-  glScissor(x, y, w, h);
-
-  const glm::mat4 view = camera.ViewMatrix();
-  const glm::mat4 proj = camera.ProjectionMatrix(static_cast<float>(w) / static_cast<float>(h));
-  const glm::mat4 viewProj = proj * view;
-  const glm::vec3 eye = camera.transform().Position();
-  const EnvironmentLook& look = RenderEnvironment::Current();
-  const Light* light = Light::Active();
-  glm::vec3 lightDir = light ? light->transform().Forward() : glm::normalize(glm::vec3(0.3f, -1.0f, 0.4f));
-  glm::vec3 lightColor = light ? light->color * light->intensity : glm::vec3(0.0f);
-
+  glScissor(r.x, r.y, r.z, r.w);
   glDepthMask(GL_TRUE);
   switch (camera.clearFlags) {
     case CameraClear::SolidColor:
@@ -704,111 +535,35 @@ void Renderer::DrawCamera(const Camera& camera, glm::ivec2 size) {
     case CameraClear::Nothing:
       break;
   }
+}
 
-  // Gather what this camera sees.
-  FrustumPlanes frustum;
-  frustum.From(viewProj);
-  opaque_.clear();
-  transparent_.clear();
-  const std::uint64_t frame = engine_.time().frame;
-  const glm::vec3 forward = camera.transform().Forward();
-  const float pixelsPerMetre =
-      static_cast<float>(h) / (2.0f * std::tan(glm::radians(std::clamp(camera.fieldOfView, 1.0f, 179.0f)) * 0.5f));
-  for (const auto& e : ComponentRegistry<MeshRenderer>::List()) {
-    if (e.engine != &engine_) continue;
-    MeshRenderer* r = e.item;
-    const Mesh* mesh = r->mesh.get();
-    if (!mesh || mesh->indices.empty()) continue;
-    const int layer = r->gameObject().layer();
-    if (!(camera.cullingMask & (1u << static_cast<unsigned>(layer & 31)))) continue;
-    if (r->cachedFrame != frame) {
-      r->cachedWorld = r->transform().LocalToWorld();
-      r->cachedNormal = glm::inverseTranspose(glm::mat3(r->cachedWorld));
-      r->cachedCentre = glm::vec3(r->cachedWorld * glm::vec4(mesh->boundsCenter(), 1.0f));
-      glm::vec3 sx(r->cachedWorld[0]);
-      glm::vec3 sy(r->cachedWorld[1]);
-      glm::vec3 sz(r->cachedWorld[2]);
-      float maxScale = std::sqrt(std::max({glm::dot(sx, sx), glm::dot(sy, sy), glm::dot(sz, sz)}));
-      r->cachedRadius = mesh->boundsRadius() * maxScale;
-      r->cachedScale = maxScale;
-      r->cachedFrame = frame;
-    }
-    if (!frustum.SphereVisible(r->cachedCentre, r->cachedRadius)) {
-      stats_.culled += mesh->SubMeshCount();
-      continue;
-    }
-    const float distance = glm::dot(r->cachedCentre - eye, forward);
-    // Small on screen: a simpler version of the mesh looks the same.
-    const float across = r->cachedRadius * 2.0f * pixelsPerMetre / std::max(distance, camera.nearClip);
-    const Mesh* drawn = &mesh->ForScreenSize(across);
-    const bool partsCulled = drawn->SubMeshCount() > 2;  // chunked meshes, not a prop's two materials
-    for (int s = 0, n = drawn->SubMeshCount(); s < n; ++s) {
-      SubMesh sub = drawn->GetSubMesh(s);
-      if (sub.indexCount == 0) continue;
-      if (partsCulled && sub.radius >= 0.0f &&
-          !frustum.SphereVisible(glm::vec3(r->cachedWorld * glm::vec4(sub.centre, 1.0f)), sub.radius * r->cachedScale)) {
-        ++stats_.culled;
-        continue;
-      }
-      DrawItem item{r, drawn, r->MaterialFor(s), sub.firstIndex, sub.indexCount, distance};
-      if (item.material && item.material->transparent) {
-        transparent_.push_back(item);
-      } else {
-        opaque_.push_back(item);
-      }
-    }
-  }
-  auto sameDraw = [](const DrawItem& a, const DrawItem& b) {
-    return a.material == b.material && a.mesh == b.mesh && a.firstIndex == b.firstIndex && a.indexCount == b.indexCount;
-  };
-  auto byMaterial = [](const DrawItem& a, const DrawItem& b) {
-    std::uint32_t ma = a.material ? a.material->id() : 0;
-    std::uint32_t mb = b.material ? b.material->id() : 0;
-    if (ma != mb) return ma < mb;
-    if (a.mesh != b.mesh) return a.mesh < b.mesh;
-    return a.firstIndex < b.firstIndex;
-  };
-  std::sort(opaque_.begin(), opaque_.end(), byMaterial);
-  // Farthest first; equally far ones grouped, so they can share a draw.
-  std::sort(transparent_.begin(), transparent_.end(), [&](const DrawItem& a, const DrawItem& b) {
-    if (a.distance != b.distance) return a.distance > b.distance;
-    return byMaterial(a, b);
-  });
-  // One instance per item, in draw order; runs of the same mesh and material
-  // become one instanced draw.
-  instances_.clear();
-  runs_.clear();
-  auto makeRuns = [&](const std::vector<DrawItem>& items, bool blended) {
-    for (std::size_t i = 0; i < items.size();) {
-      std::size_t j = i;
-      const std::size_t first = instances_.size();
-      while (j < items.size() && sameDraw(items[i], items[j])) {
-        RenderInstance inst;
-        std::memcpy(inst.model, glm::value_ptr(items[j].renderer->cachedWorld), sizeof inst.model);
-        std::memcpy(inst.normal, glm::value_ptr(items[j].renderer->cachedNormal), sizeof inst.normal);
-        instances_.push_back(inst);
-        ++j;
-      }
-      runs_.push_back({i, first, j - i, blended});
-      i = j;
-    }
-  };
-  makeRuns(opaque_, false);
-  const std::size_t opaqueRuns = runs_.size();
-  makeRuns(transparent_, true);
+void Renderer::DrawPasses(const Camera& camera, const CameraView& view, std::size_t opaqueRuns) {
+  const Gl& g = *gl_;
   if (!instances_.empty()) {
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(RenderInstance)),
                  instances_.data(), GL_STREAM_DRAW);
   }
+  const Lighting lighting = Lighting::Current();
+  SetViewUniforms(view, lighting);
+  DrawRuns(0, opaqueRuns);
+  if (camera.clearFlags == CameraClear::Sky) DrawSky(view, lighting);
+  DrawRuns(opaqueRuns, runs_.size());
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+}
 
+void Renderer::SetViewUniforms(const CameraView& view, const Lighting& lighting) {
+  const Gl& g = *gl_;
+  const EnvironmentLook& look = lighting.look;
   for (const Gl::MeshProgram& mp : g.meshes) {
     glUseProgram(mp.program);
-    glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3fv(mp.lightDir, 1, glm::value_ptr(lightDir));
-    glUniform3fv(mp.lightColor, 1, glm::value_ptr(lightColor));
+    glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, glm::value_ptr(view.viewProj));
+    glUniform3fv(mp.lightDir, 1, glm::value_ptr(lighting.direction));
+    glUniform3fv(mp.lightColor, 1, glm::value_ptr(lighting.color));
     glUniform3fv(mp.ambient, 1, glm::value_ptr(look.ambient));
-    glUniform3fv(mp.cameraPos, 1, glm::value_ptr(eye));
+    glUniform3fv(mp.cameraPos, 1, glm::value_ptr(view.eye));
     glUniform3f(mp.fog, look.fogStart, look.fogEnd, look.fog ? 1.0f : 0.0f);
     glUniform3fv(mp.fogColor, 1, glm::value_ptr(look.fogColor));
     glUniform1i(mp.tex, 0);
@@ -820,123 +575,113 @@ void Renderer::DrawCamera(const Camera& camera, glm::ivec2 size) {
   // game's +Z-forward frame into GL's view space turns that into clockwise.
   glFrontFace(GL_CW);
   glCullFace(GL_BACK);
-
-  static const Material kDefault = [] {
-    Material m;
-    m.color = {0.7f, 0.7f, 0.7f, 1.0f};
-    return m;
-  }();
-  auto drawRuns = [&](std::size_t from, std::size_t to) {
-    const Material* current = nullptr;
-    const Mesh* currentMesh = nullptr;
-    int currentProgram = -1;
-    for (std::size_t r = from; r < to; ++r) {
-      const DrawRun& run = runs_[r];
-      const DrawItem& item = (run.blended ? transparent_ : opaque_)[run.item];
-      if (r == from) {
-        if (run.blended) {
-          glEnable(GL_BLEND);
-          glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-          glDepthMask(GL_FALSE);
-        } else {
-          glDisable(GL_BLEND);
-          glDepthMask(GL_TRUE);
-        }
-      }
-      const Material* m = item.material ? item.material : &kDefault;
-      if (m != current) {
-        current = m;
-        ++stats_.materialSwitches;
-        const int variant = m->texture ? 1 : 0;
-        if (variant != currentProgram) {
-          currentProgram = variant;
-          glUseProgram(g.meshes[variant].program);
-        }
-        const Gl::MeshProgram& mp = g.meshes[variant];
-        glUniform4fv(mp.color, 1, glm::value_ptr(m->color));
-        glUniform2fv(mp.uvScale, 1, glm::value_ptr(m->textureScale));
-        glUniform2f(mp.highlight, m->highlight, std::max(m->shininess, 1.0f));
-        glUniform3fv(mp.emission, 1, glm::value_ptr(m->emission));
-        glUniform3f(mp.flags, m->unlit ? 1.0f : 0.0f, m->transparent ? 1.0f : 0.0f, m->doubleSided ? 1.0f : 0.0f);
-        if (m->texture) {
-          UploadTexture(*m->texture);
-          glBindTexture(GL_TEXTURE_2D, m->texture->gpu.id);
-        }
-        if (m->doubleSided) {
-          glDisable(GL_CULL_FACE);
-        } else {
-          glEnable(GL_CULL_FACE);
-        }
-      }
-      if (item.mesh != currentMesh) {
-        currentMesh = item.mesh;
-        UploadMesh(*item.mesh);
-        glBindVertexArray(item.mesh->gpu.vao);
-      }
-      PointInstances(g.instanceVbo, run.firstInstance);
-      glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(item.indexCount), GL_UNSIGNED_INT,
-                              reinterpret_cast<void*>(static_cast<std::uintptr_t>(item.firstIndex) * sizeof(std::uint32_t)),
-                              static_cast<GLsizei>(run.count));
-      ++stats_.drawCalls;
-      stats_.instances += static_cast<int>(run.count);
-      stats_.triangles += item.indexCount / 3 * run.count;
-    }
-  };
-  drawRuns(0, opaqueRuns);
-  if (camera.clearFlags == CameraClear::Sky) {
-    // Behind everything (at the far plane, depth-tested), so covered pixels cost nothing.
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glUseProgram(g.skyProgram);
-    const glm::mat4 skyViewProj = proj * glm::mat4(glm::mat3(view));
-    glUniformMatrix4fv(g.sky.viewProj, 1, GL_FALSE, glm::value_ptr(skyViewProj));
-    glUniform3fv(g.sky.top, 1, glm::value_ptr(look.skyTop));
-    glUniform3fv(g.sky.horizon, 1, glm::value_ptr(look.skyHorizon));
-    glUniform3fv(g.sky.ground, 1, glm::value_ptr(look.ground));
-    const glm::vec3 sunDir = -lightDir;
-    glUniform3fv(g.sky.sunDir, 1, glm::value_ptr(sunDir));
-    const glm::vec3 sunColor = light ? light->color : glm::vec3(0.0f);
-    glUniform3fv(g.sky.sunColor, 1, glm::value_ptr(sunColor));
-    const bool sun = look.sun && light;
-    glUniform1f(g.sky.sun, sun ? 1.0f : 0.0f);
-    glBindVertexArray(g.domeVao);
-    glDrawElements(GL_TRIANGLES, g.domeIndices, GL_UNSIGNED_INT, nullptr);
-    if (sun) {
-      // The disc, added over the sky's colour.
-      glm::vec3 right = glm::cross(sunDir, glm::vec3(0.0f, 1.0f, 0.0f));
-      if (glm::length(right) < 1e-4f) right = glm::vec3(1.0f, 0.0f, 0.0f);
-      right = glm::normalize(right);
-      const glm::vec3 up = glm::normalize(glm::cross(right, sunDir));
-      glUseProgram(g.sunProgram);
-      glUniformMatrix4fv(g.sun.viewProj, 1, GL_FALSE, glm::value_ptr(skyViewProj));
-      glUniform3fv(g.sun.dir, 1, glm::value_ptr(sunDir));
-      glUniform3fv(g.sun.right, 1, glm::value_ptr(right));
-      glUniform3fv(g.sun.up, 1, glm::value_ptr(up));
-      glUniform3fv(g.sun.color, 1, glm::value_ptr(sunColor));
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_ONE, GL_ONE);
-      glBindVertexArray(g.emptyVao);
-      glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-      glDisable(GL_BLEND);
-    }
-    glDepthMask(GL_TRUE);
-  }
-  drawRuns(opaqueRuns, runs_.size());
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  glDisable(GL_SCISSOR_TEST);
 }
 
-void Renderer::DrawOverlay(glm::ivec2 size) {
-  stats_.overlayVertices = overlayList_.vertices.size();
-  stats_.overlayBatches = static_cast<int>(overlayList_.batches.size());
-  if (overlayList_.indices.empty()) return;
+void Renderer::DrawRuns(std::size_t from, std::size_t to) {
   const Gl& g = *gl_;
+  const Material* current = nullptr;
+  const Mesh* currentMesh = nullptr;
+  int currentProgram = -1;
+  for (std::size_t r = from; r < to; ++r) {
+    const DrawRun& run = runs_[r];
+    const DrawItem& item = (run.blended ? transparent_ : opaque_)[run.item];
+    if (r == from) {
+      if (run.blended) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+      } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+      }
+    }
+    const Material* m = item.material ? item.material : &DefaultMaterial();
+    if (m != current) {
+      current = m;
+      ++stats_.materialSwitches;
+      const int variant = m->texture ? 1 : 0;
+      if (variant != currentProgram) {
+        currentProgram = variant;
+        glUseProgram(g.meshes[variant].program);
+      }
+      const Gl::MeshProgram& mp = g.meshes[variant];
+      glUniform4fv(mp.color, 1, glm::value_ptr(m->color));
+      glUniform2fv(mp.uvScale, 1, glm::value_ptr(m->textureScale));
+      glUniform2f(mp.highlight, m->highlight, std::max(m->shininess, 1.0f));
+      glUniform3fv(mp.emission, 1, glm::value_ptr(m->emission));
+      glUniform3f(mp.flags, m->unlit ? 1.0f : 0.0f, m->transparent ? 1.0f : 0.0f, m->doubleSided ? 1.0f : 0.0f);
+      if (m->texture) {
+        UploadTexture(*m->texture);
+        glBindTexture(GL_TEXTURE_2D, m->texture->gpu.id);
+      }
+      if (m->doubleSided) {
+        glDisable(GL_CULL_FACE);
+      } else {
+        glEnable(GL_CULL_FACE);
+      }
+    }
+    if (item.mesh != currentMesh) {
+      currentMesh = item.mesh;
+      UploadMesh(*item.mesh);
+      glBindVertexArray(item.mesh->gpu.vao);
+    }
+    PointInstances(g.instanceVbo, run.firstInstance);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(item.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(item.firstIndex) * sizeof(std::uint32_t)),
+                            static_cast<GLsizei>(run.count));
+    ++stats_.drawCalls;
+    stats_.instances += static_cast<int>(run.count);
+    stats_.triangles += item.indexCount / 3 * run.count;
+  }
+}
 
-  // New sprites or glyphs since the last upload: send the changed rows.
+void Renderer::DrawSky(const CameraView& view, const Lighting& lighting) {
+  const Gl& g = *gl_;
+  const EnvironmentLook& look = lighting.look;
+  // Behind everything (at the far plane, depth-tested), so covered pixels cost nothing.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(g.skyProgram);
+  const glm::mat4 skyViewProj = view.proj * glm::mat4(glm::mat3(view.view));
+  glUniformMatrix4fv(g.sky.viewProj, 1, GL_FALSE, glm::value_ptr(skyViewProj));
+  glUniform3fv(g.sky.top, 1, glm::value_ptr(look.skyTop));
+  glUniform3fv(g.sky.horizon, 1, glm::value_ptr(look.skyHorizon));
+  glUniform3fv(g.sky.ground, 1, glm::value_ptr(look.ground));
+  const glm::vec3 sunDir = -lighting.direction;
+  glUniform3fv(g.sky.sunDir, 1, glm::value_ptr(sunDir));
+  const glm::vec3 sunColor = lighting.light ? lighting.light->color : glm::vec3(0.0f);
+  glUniform3fv(g.sky.sunColor, 1, glm::value_ptr(sunColor));
+  const bool sun = look.sun && lighting.light;
+  glUniform1f(g.sky.sun, sun ? 1.0f : 0.0f);
+  glBindVertexArray(g.domeVao);
+  glDrawElements(GL_TRIANGLES, g.domeIndices, GL_UNSIGNED_INT, nullptr);
+  if (sun) {
+    // The disc, added over the sky's colour.
+    glm::vec3 right = glm::cross(sunDir, glm::vec3(0.0f, 1.0f, 0.0f));
+    if (glm::length(right) < 1e-4f) right = glm::vec3(1.0f, 0.0f, 0.0f);
+    right = glm::normalize(right);
+    const glm::vec3 up = glm::normalize(glm::cross(right, sunDir));
+    glUseProgram(g.sunProgram);
+    glUniformMatrix4fv(g.sun.viewProj, 1, GL_FALSE, glm::value_ptr(skyViewProj));
+    glUniform3fv(g.sun.dir, 1, glm::value_ptr(sunDir));
+    glUniform3fv(g.sun.right, 1, glm::value_ptr(right));
+    glUniform3fv(g.sun.up, 1, glm::value_ptr(up));
+    glUniform3fv(g.sun.color, 1, glm::value_ptr(sunColor));
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glBindVertexArray(g.emptyVao);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    glDisable(GL_BLEND);
+  }
+  glDepthMask(GL_TRUE);
+}
+
+// New sprites or glyphs since the last upload: sends the changed rows.
+void Renderer::UploadAtlasChanges() {
+  const Gl& g = *gl_;
   SpriteAtlas& sprites = SpriteAtlas::Shared();
   if (sprites.version() != g.spriteVersion) {
     glBindTexture(GL_TEXTURE_2D, g.spriteTexture);
@@ -964,6 +709,15 @@ void Renderer::DrawOverlay(glm::ivec2 size) {
     gl_->fontVersion = font.version();
     font.MarkUploaded();
   }
+}
+
+void Renderer::DrawOverlay(glm::ivec2 size) {
+  stats_.overlayVertices = overlayList_.vertices.size();
+  stats_.overlayBatches = static_cast<int>(overlayList_.batches.size());
+  if (overlayList_.indices.empty()) return;
+  const Gl& g = *gl_;
+
+  UploadAtlasChanges();
 
   glViewport(0, 0, size.x, size.y);
   glDisable(GL_DEPTH_TEST);

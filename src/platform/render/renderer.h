@@ -6,9 +6,9 @@
 // Per camera: clear (colour or depth), opaque draws sorted by material then
 // mesh, the sky gradient where nothing was drawn, then transparent draws
 // farthest first. Neighbouring draws of one mesh with one material go to the
-// GPU as a single instanced draw. Meshes outside
-// the view are skipped. The lists are reused, so a steady frame allocates
-// nothing.
+// GPU as a single instanced draw. Meshes outside the view are skipped. The
+// stages that choose what to draw are in draw_stages.h. The lists are reused,
+// so a steady frame allocates nothing.
 //
 // Without a window (headless runs) it makes no GL resources and draws
 // nothing; ScreenSize() then reports the default window size, so cameras and
@@ -24,6 +24,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/render/draw_stages.h"
 #include "platform/render/overlay.h"
 
 namespace marksman::platform {
@@ -33,12 +34,6 @@ struct Material;
 class Mesh;
 class MeshRenderer;
 class Window;
-
-/// One drawn copy of a mesh: its world matrix and the matrix for its normals.
-struct RenderInstance {
-  float model[16];
-  float normal[9];
-};
 
 /// Window size used when there is no window (pixels).
 inline constexpr glm::ivec2 kDefaultScreenSize{1280, 720};
@@ -85,27 +80,20 @@ class Renderer : public Service {
 
  private:
   struct Gl;
-  struct DrawItem {
-    const MeshRenderer* renderer = nullptr;
-    const Mesh* mesh = nullptr;
-    const Material* material = nullptr;
-    std::uint32_t firstIndex = 0;
-    std::uint32_t indexCount = 0;
-    float distance = 0.0f;
-  };
-
-  struct DrawRun {
-    std::size_t item = 0;           // first item of the run
-    std::size_t firstInstance = 0;  // in instances_
-    std::size_t count = 0;
-    bool blended = false;
-  };
+  struct Lighting;
 
   bool EnsureGl();
   void BuildOverlayList(glm::ivec2 size);
   void RenderFrame(std::uint32_t framebuffer, glm::ivec2 size);
+  // One camera: the view, the stages of draw_stages.h, then DrawPasses.
   void DrawCamera(const Camera& camera, glm::ivec2 size);
+  void BeginView(const Camera& camera, const CameraView& view);
+  void DrawPasses(const Camera& camera, const CameraView& view, std::size_t opaqueRuns);
+  void SetViewUniforms(const CameraView& view, const Lighting& lighting);
+  void DrawRuns(std::size_t from, std::size_t to);
+  void DrawSky(const CameraView& view, const Lighting& lighting);
   void DrawOverlay(glm::ivec2 size);
+  void UploadAtlasChanges();
 
   Engine& engine_;
   Window* window_;
@@ -113,6 +101,7 @@ class Renderer : public Service {
   std::unique_ptr<Gl> gl_;
   bool glFailed_ = false;
   std::vector<Camera*> cameras_;
+  std::vector<MeshRenderer*> visible_;
   std::vector<DrawItem> opaque_;
   std::vector<DrawItem> transparent_;
   std::vector<RenderInstance> instances_;
