@@ -88,39 +88,39 @@ void BuildWorld(Scene& scene, int meshCount) {
 void BuildCanvas() {
   const UiTheme& theme = Theme();
   GameObject& canvas = CreateCanvas("Canvas");
-  GameObject& coins = CreatePanel(canvas, "CoinPill", {Anchor::TopLeft, {40, -36}, {330, 96}});
-  CreateImage(coins, "CoinIcon", {Anchor::Left, {12, 0}, {76, 76}}, Icons::Coin());
-  CreateLabel(coins, "CoinText", {Anchor::Left, {104, 0}, {210, 70}}, "1,250", 52, theme.gold, TextAlign::MiddleLeft, true);
-  CreateLabel(canvas, "Title", {Anchor::Top, {0, -30}, {900, 90}}, "LEVEL 12", 64, theme.text, TextAlign::MiddleCenter, true);
-  CreateIconButton(canvas, "PauseButton", {Anchor::TopRight, {-40, -36}, {110, 110}}, Icons::Pause(), theme.accent);
-  Image& bar = CreateProgressBar(canvas, "Score_bar", {Anchor::Top, {0, -140}, {640, 46}});
+  GameObject& coins = CreatePanel(canvas, "CoinPill", {.place = {Anchor::TopLeft, {40, -36}, {330, 96}}});
+  CreateImage(coins, "CoinIcon", {.place = {Anchor::Left, {12, 0}, {76, 76}}, .sprite = Icons::Coin()});
+  CreateLabel(coins, "CoinText", {.place = {Anchor::Left, {104, 0}, {210, 70}}, .text = "1,250", .fontSize = 52, .color = theme.gold, .alignment = TextAlign::MiddleLeft, .bold = true});
+  CreateLabel(canvas, "Title", {.place = {Anchor::Top, {0, -30}, {900, 90}}, .text = "LEVEL 12", .fontSize = 64, .color = theme.text, .alignment = TextAlign::MiddleCenter, .bold = true});
+  CreateIconButton(canvas, "PauseButton", {.place = {Anchor::TopRight, {-40, -36}, {110, 110}}, .icon = Icons::Pause(), .color = theme.accent});
+  Image& bar = CreateProgressBar(canvas, "Score_bar", {.place = {Anchor::Top, {0, -140}, {640, 46}}});
   bar.SetFillAmount(0.6f);
   GameObject& bullets = CreateUiObject("Bullets", canvas);
   ApplyPlace(bullets, {Anchor::Top, {0, -200}, {640, 90}});
   LayoutGroup& row = bullets.AddComponent<LayoutGroup>();
   row.kind = LayoutKind::Horizontal;
   row.spacing = {14, 0};
-  for (int i = 0; i < 8; ++i) CreateImage(bullets, "Bullet_Icon", {Anchor::Center, {0, 0}, {32, 86}}, Icons::Bullet());
-  GameObject& left = CreatePanel(canvas, "Panel", {Anchor::Left, {32, 20}, {540, 660}});
+  for (int i = 0; i < 8; ++i) CreateImage(bullets, "Bullet_Icon", {.place = {Anchor::Center, {0, 0}, {32, 86}}, .sprite = Icons::Bullet()});
+  GameObject& left = CreatePanel(canvas, "Panel", {.place = {Anchor::Left, {32, 20}, {540, 660}}});
   for (int i = 0; i < 4; ++i) {
-    CreateButton(left, "Button" + std::to_string(i), {Anchor::Top, {(i % 2) ? 124.0f : -124.0f, -96.0f - 108.0f * (i / 2)}, {226, 92}},
-                 i % 2 ? "SHOP" : "PLAY", i % 2 ? theme.neutral : theme.accent);
+    CreateButton(left, "Button" + std::to_string(i), {.place = {Anchor::Top, {(i % 2) ? 124.0f : -124.0f, -96.0f - 108.0f * (i / 2)}, {226, 92}},
+                 .label = i % 2 ? "SHOP" : "PLAY", .color = i % 2 ? theme.neutral : theme.accent});
   }
-  CreateSlider(left, "Music", {Anchor::Top, {36, -372}, {390, 52}}, 0.0f, 1.0f, 0.7f);
-  CreateSlider(left, "Sound", {Anchor::Top, {36, -444}, {390, 52}}, 0.0f, 1.0f, 0.3f);
-  CreateRichLabel(left, "Rich", {Anchor::Bottom, {0, 30}, {480, 140}},
-                  "<b>Rich</b> text in <color=#ffc933>colour</color>,\n<size=+14>bigger</size> and <size=-10>smaller</size>", 34);
-  GameObject& right = CreatePanel(canvas, "LevelPanel", {Anchor::Right, {-32, 20}, {560, 660}});
-  ScrollView& list = CreateScrollView(right, "LevelScroll", {Anchor::Bottom, {0, 20}, {524, 550}}, {136, 136}, {18, 18});
+  CreateSlider(left, "Music", {.place = {Anchor::Top, {36, -372}, {390, 52}}, .minValue = 0.0f, .maxValue = 1.0f, .value = 0.7f});
+  CreateSlider(left, "Sound", {.place = {Anchor::Top, {36, -444}, {390, 52}}, .minValue = 0.0f, .maxValue = 1.0f, .value = 0.3f});
+  CreateRichLabel(left, "Rich", {.place = {Anchor::Bottom, {0, 30}, {480, 140}},
+                  .text = "<b>Rich</b> text in <color=#ffc933>colour</color>,\n<size=+14>bigger</size> and <size=-10>smaller</size>", .fontSize = 34});
+  GameObject& right = CreatePanel(canvas, "LevelPanel", {.place = {Anchor::Right, {-32, 20}, {560, 660}}});
+  ScrollView& list = CreateScrollView(right, "LevelScroll", {.place = {Anchor::Bottom, {0, 20}, {524, 550}}, .cellSize = {136, 136}, .spacing = {18, 18}});
   for (int i = 0; i < 100; ++i) {
-    Button& b = CreateButton(list.content->gameObject(), "Level" + std::to_string(i + 1), {}, "");
-    CreateRichLabel(b.gameObject(), "LevelNo", {Anchor::Center, {0, 4}, {126, 118}},
-                    std::to_string(i + 1) + "\n<size=-20>Level</size>", 48, theme.text, TextAlign::MiddleCenter, true);
+    Button& b = CreateButton(list.content->gameObject(), "Level" + std::to_string(i + 1), {.place = {}, .label = ""});
+    CreateRichLabel(b.gameObject(), "LevelNo", {.place = {Anchor::Center, {0, 4}, {126, 118}},
+                    .text = std::to_string(i + 1) + "\n<size=-20>Level</size>", .fontSize = 48, .color = theme.text, .alignment = TextAlign::MiddleCenter, .bold = true});
   }
-  GameObject& strip = CreatePanel(canvas, "IconStrip", {Anchor::Bottom, {0, 24}, {620, 210}});
-  CreateImage(strip, "Rifle", {Anchor::BottomLeft, {20, 10}, {280, 88}}, Icons::SniperRifle()).preserveAspect = true;
-  CreateImage(strip, "Shotgun", {Anchor::BottomRight, {-20, 10}, {280, 88}}, Icons::Shotgun()).preserveAspect = true;
-  CreateImage(canvas, "FireButton", {Anchor::BottomRight, {-60, 24}, {160, 160}}, Icons::Circle(), theme.negative);
+  GameObject& strip = CreatePanel(canvas, "IconStrip", {.place = {Anchor::Bottom, {0, 24}, {620, 210}}});
+  CreateImage(strip, "Rifle", {.place = {Anchor::BottomLeft, {20, 10}, {280, 88}}, .sprite = Icons::SniperRifle()}).preserveAspect = true;
+  CreateImage(strip, "Shotgun", {.place = {Anchor::BottomRight, {-20, 10}, {280, 88}}, .sprite = Icons::Shotgun()}).preserveAspect = true;
+  CreateImage(canvas, "FireButton", {.place = {Anchor::BottomRight, {-60, 24}, {160, 160}}, .sprite = Icons::Circle(), .color = theme.negative});
 }
 
 // The machine's one-minute load average while the run ended (other work

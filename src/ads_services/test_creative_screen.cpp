@@ -77,9 +77,9 @@ void TestCreativeScreen::Build() {
   bannerCanvas_ = banners;
   for (int i = 0; i < kBannerStrips; ++i) {
     std::string name = "TestBanner" + std::to_string(i);
-    GameObject& strip = CreatePanel(banners, name, {Anchor::Bottom, {0, 0}, {640, 100}}, theme.panelInner, false);
-    Text& label = CreateLabel(strip, "Text", {Anchor::Center, {0, 0}, {1200, 90}}, "", 30.0f, theme.text,
-                              TextAlign::MiddleCenter, true);
+    GameObject& strip = CreatePanel(banners, name, {.place = {Anchor::Bottom, {0, 0}, {640, 100}}, .color = theme.panelInner, .shadow = false});
+    Text& label = CreateLabel(strip, "Text", {.place = {Anchor::Center, {0, 0}, {1200, 90}}, .text = "", .fontSize = 30.0f, .color = theme.text,
+                              .alignment = TextAlign::MiddleCenter, .bold = true});
     label.raycastTarget = false;
     strip.SetActive(false);
     strips_[static_cast<std::size_t>(i)] = strip;
@@ -91,23 +91,23 @@ void TestCreativeScreen::Build() {
   engine.KeepAcrossScenes(creative);
   creativeCanvas_ = creative;
   // The backdrop is a raycast target over the whole window: nothing under it can be pressed.
-  GameObject& panel = CreatePanel(creative, "TestAdCreative", {Anchor::Center, {0, 0}, kCoverAll},
-                                  {0.04f, 0.05f, 0.08f, 0.97f}, false);
+  GameObject& panel = CreatePanel(creative, "TestAdCreative", {.place = {Anchor::Center, {0, 0}, kCoverAll},
+                                  .color = {0.04f, 0.05f, 0.08f, 0.97f}, .shadow = false});
   creativePanel_ = panel;
-  GameObject& card = CreatePanel(panel, "Card", {Anchor::Center, {0, 40}, {1300, 640}}, theme.panel);
-  title_ = CreateLabel(card, "Title", {Anchor::Top, {0, -40}, {1200, 120}}, "TEST AD", 84.0f, theme.gold,
-                       TextAlign::MiddleCenter, true);
-  network_ = CreateLabel(card, "Network", {Anchor::Center, {0, 40}, {1200, 200}}, "", 48.0f, theme.text,
-                         TextAlign::MiddleCenter, false);
-  countdown_ = CreateLabel(card, "Countdown", {Anchor::Bottom, {0, 60}, {1200, 120}}, "", 56.0f, theme.accent,
-                           TextAlign::MiddleCenter, true);
+  GameObject& card = CreatePanel(panel, "Card", {.place = {Anchor::Center, {0, 40}, {1300, 640}}, .color = theme.panel});
+  title_ = CreateLabel(card, "Title", {.place = {Anchor::Top, {0, -40}, {1200, 120}}, .text = "TEST AD", .fontSize = 84.0f, .color = theme.gold,
+                       .alignment = TextAlign::MiddleCenter, .bold = true});
+  network_ = CreateLabel(card, "Network", {.place = {Anchor::Center, {0, 40}, {1200, 200}}, .text = "", .fontSize = 48.0f, .color = theme.text,
+                         .alignment = TextAlign::MiddleCenter, .bold = false});
+  countdown_ = CreateLabel(card, "Countdown", {.place = {Anchor::Bottom, {0, 60}, {1200, 120}}, .text = "", .fontSize = 56.0f, .color = theme.accent,
+                           .alignment = TextAlign::MiddleCenter, .bold = true});
 
-  Button& close = CreateButton(panel, "TestAdCloseButton", {Anchor::Center, {-230, -390}, {400, 120}}, "CLOSE",
-                               theme.positive);
+  Button& close = CreateButton(panel, "TestAdCloseButton", {.place = {Anchor::Center, {-230, -390}, {400, 120}}, .label = "CLOSE",
+                               .color = theme.positive});
   close.onClick.AddListener(std::string(ToString(CreativeAction::Close)), *this, [] { Act(CreativeAction::Close); });
   close_ = close;
-  Button& skip = CreateButton(panel, "TestAdSkipButton", {Anchor::Center, {230, -390}, {400, 120}}, "SKIP",
-                              theme.negative);
+  Button& skip = CreateButton(panel, "TestAdSkipButton", {.place = {Anchor::Center, {230, -390}, {400, 120}}, .label = "SKIP",
+                              .color = theme.negative});
   skip.onClick.AddListener(std::string(ToString(CreativeAction::Skip)), *this, [] { Act(CreativeAction::Skip); });
   skip_ = skip;
   panel.SetActive(false);
@@ -116,12 +116,12 @@ void TestCreativeScreen::Build() {
   GameObject& overlay = CreateCanvas("AdsOverlayCanvas", kOverlaySortingOrder);
   engine.KeepAcrossScenes(overlay);
   overlayCanvas_ = overlay;
-  GameObject& back = CreatePanel(overlay, "AdsOverlay", {Anchor::TopLeft, {20, -20}, {1500, 300}},
-                                 {0.0f, 0.0f, 0.0f, 0.72f}, false);
+  GameObject& back = CreatePanel(overlay, "AdsOverlay", {.place = {Anchor::TopLeft, {20, -20}, {1500, 300}},
+                                 .color = {0.0f, 0.0f, 0.0f, 0.72f}, .shadow = false});
   // The overlay reads only: presses go through to the game.
   if (Graphic* g = back.GetComponent<Graphic>()) g->raycastTarget = false;
-  Text& text = CreateLabel(back, "Lines", {Anchor::Center, {0, 0}, {1460, 270}}, "", 24.0f, theme.text,
-                           TextAlign::UpperLeft, false);
+  Text& text = CreateLabel(back, "Lines", {.place = {Anchor::Center, {0, 0}, {1460, 270}}, .text = "", .fontSize = 24.0f, .color = theme.text,
+                           .alignment = TextAlign::UpperLeft, .bold = false});
   text.raycastTarget = false;
   text.wrap = false;
   text.shadow.enabled = true;

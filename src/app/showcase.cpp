@@ -213,22 +213,22 @@ void BuildCanvas(Scene&, ShowcaseController& c) {
   GameObject& canvas = CreateCanvas("Canvas");
 
   // Top bar: coins, title, round buttons.
-  GameObject& coins = CreatePanel(canvas, "CoinPill", {Anchor::TopLeft, {40, -36}, {330, 96}}, theme.panel, true);
-  CreateImage(coins, "CoinIcon", {Anchor::Left, {12, 0}, {76, 76}}, Icons::Coin());
-  CreateLabel(coins, "CoinText", {Anchor::Left, {104, 0}, {210, 70}}, "1,250", 52, theme.gold, TextAlign::MiddleLeft,
-              true);
-  CreateLabel(canvas, "Title", {Anchor::Top, {0, -30}, {900, 90}}, "MARKSMAN SHOWCASE", 64, theme.text,
-              TextAlign::MiddleCenter, true);
-  Button& settings = CreateIconButton(canvas, "SettingsButton", {Anchor::TopRight, {-40, -36}, {110, 110}}, Icons::Settings());
+  GameObject& coins = CreatePanel(canvas, "CoinPill", {.place = {Anchor::TopLeft, {40, -36}, {330, 96}}, .color = theme.panel, .shadow = true});
+  CreateImage(coins, "CoinIcon", {.place = {Anchor::Left, {12, 0}, {76, 76}}, .sprite = Icons::Coin()});
+  CreateLabel(coins, "CoinText", {.place = {Anchor::Left, {104, 0}, {210, 70}}, .text = "1,250", .fontSize = 52, .color = theme.gold, .alignment = TextAlign::MiddleLeft,
+              .bold = true});
+  CreateLabel(canvas, "Title", {.place = {Anchor::Top, {0, -30}, {900, 90}}, .text = "MARKSMAN SHOWCASE", .fontSize = 64, .color = theme.text,
+              .alignment = TextAlign::MiddleCenter, .bold = true});
+  Button& settings = CreateIconButton(canvas, "SettingsButton", {.place = {Anchor::TopRight, {-40, -36}, {110, 110}}, .icon = Icons::Settings()});
   settings.onClick.AddListener("ToggleInfo", c, [&c] { c.ToggleInfo(); });
-  CreateIconButton(canvas, "PauseButton", {Anchor::TopRight, {-170, -36}, {110, 110}}, Icons::Pause(), theme.accent);
+  CreateIconButton(canvas, "PauseButton", {.place = {Anchor::TopRight, {-170, -36}, {110, 110}}, .icon = Icons::Pause(), .color = theme.accent});
 
   // Score bar with its label and the row of bullets under it.
-  Image& bar = CreateProgressBar(canvas, "Score_bar", {Anchor::Top, {0, -140}, {640, 46}});
+  Image& bar = CreateProgressBar(canvas, "Score_bar", {.place = {Anchor::Top, {0, -140}, {640, 46}}});
   c.bar = &bar;
   c.barLabel = &CreateLabel(bar.gameObject().Parent() ? *bar.gameObject().Parent() : canvas, "scoreText",
-                            {Anchor::Center, {0, 0}, {400, 44}}, "50/100", 34, theme.text, TextAlign::MiddleCenter,
-                            true);
+                            {.place = {Anchor::Center, {0, 0}, {400, 44}}, .text = "50/100", .fontSize = 34, .color = theme.text, .alignment = TextAlign::MiddleCenter,
+                            .bold = true});
   GameObject& bullets = CreateUiObject("Bullets", canvas);
   ApplyPlace(bullets, {Anchor::Top, {0, -200}, {640, 90}});
   LayoutGroup& row = bullets.AddComponent<LayoutGroup>();
@@ -236,8 +236,8 @@ void BuildCanvas(Scene&, ShowcaseController& c) {
   row.spacing = {14, 0};
   row.childAlignment = TextAlign::MiddleCenter;
   for (int i = 0; i < 6; ++i) {
-    Image& slot = CreateImage(bullets, "Bullet_Icon", {Anchor::Center, {0, 0}, {32, 86}}, Icons::BulletSlot());
-    Image& full = CreateImage(slot.gameObject(), "Full", {Anchor::Center, {0, 0}, {32, 86}}, Icons::Bullet());
+    Image& slot = CreateImage(bullets, "Bullet_Icon", {.place = {Anchor::Center, {0, 0}, {32, 86}}, .sprite = Icons::BulletSlot()});
+    Image& full = CreateImage(slot.gameObject(), "Full", {.place = {Anchor::Center, {0, 0}, {32, 86}}, .sprite = Icons::Bullet()});
     full.raycastTarget = false;
     if (i >= 4) full.gameObject().SetActive(false);
   }
@@ -247,62 +247,62 @@ void BuildCanvas(Scene&, ShowcaseController& c) {
   GameObject& panels = CreateUiObject("Panels", canvas);
   panels.GetComponent<RectTransform>()->Stretch();
   c.panels = &panels;
-  GameObject& left = CreatePanel(panels, "WidgetsPanel", {Anchor::Left, {32, 20}, {540, 660}});
-  CreateLabel(left, "WidgetsTitle", {Anchor::Top, {0, -20}, {500, 60}}, "WIDGETS", 44, theme.text,
-              TextAlign::MiddleCenter, true);
-  Button& play = CreateButton(left, "PlayButton", {Anchor::Top, {-124, -96}, {226, 92}}, "PLAY", theme.accent);
+  GameObject& left = CreatePanel(panels, "WidgetsPanel", {.place = {Anchor::Left, {32, 20}, {540, 660}}});
+  CreateLabel(left, "WidgetsTitle", {.place = {Anchor::Top, {0, -20}, {500, 60}}, .text = "WIDGETS", .fontSize = 44, .color = theme.text,
+              .alignment = TextAlign::MiddleCenter, .bold = true});
+  Button& play = CreateButton(left, "PlayButton", {.place = {Anchor::Top, {-124, -96}, {226, 92}}, .label = "PLAY", .color = theme.accent});
   play.onClick.AddListener("CycleFill", c, [&c] { c.CycleFill(); });
-  Button& shop = CreateButton(left, "ShopButton", {Anchor::Top, {124, -96}, {226, 92}}, "SHOP", theme.neutral);
+  Button& shop = CreateButton(left, "ShopButton", {.place = {Anchor::Top, {124, -96}, {226, 92}}, .label = "SHOP", .color = theme.neutral});
   shop.onClick.AddListener("ToggleInfo", c, [&c] { c.ToggleInfo(); });
-  Button& locked = CreateButton(left, "LockedButton", {Anchor::Top, {-124, -204}, {226, 92}}, "LOCKED", theme.positive);
+  Button& locked = CreateButton(left, "LockedButton", {.place = {Anchor::Top, {-124, -204}, {226, 92}}, .label = "LOCKED", .color = theme.positive});
   locked.interactable = false;
-  CreateButton(left, "ExitButton", {Anchor::Top, {124, -204}, {226, 92}}, "EXIT", theme.negative);
+  CreateButton(left, "ExitButton", {.place = {Anchor::Top, {124, -204}, {226, 92}}, .label = "EXIT", .color = theme.negative});
 
-  c.sliderLabel = &CreateLabel(left, "MusicLabel", {Anchor::Top, {0, -312}, {476, 46}}, "MUSIC 70%", 34,
-                               theme.textMuted, TextAlign::MiddleLeft, true);
-  CreateImage(left, "MusicIcon", {Anchor::Top, {-206, -372}, {52, 52}}, Icons::Music());
-  Slider& music = CreateSlider(left, "Music", {Anchor::Top, {36, -372}, {390, 52}}, 0.0f, 1.0f, 0.7f);
+  c.sliderLabel = &CreateLabel(left, "MusicLabel", {.place = {Anchor::Top, {0, -312}, {476, 46}}, .text = "MUSIC 70%", .fontSize = 34,
+                               .color = theme.textMuted, .alignment = TextAlign::MiddleLeft, .bold = true});
+  CreateImage(left, "MusicIcon", {.place = {Anchor::Top, {-206, -372}, {52, 52}}, .sprite = Icons::Music()});
+  Slider& music = CreateSlider(left, "Music", {.place = {Anchor::Top, {36, -372}, {390, 52}}, .minValue = 0.0f, .maxValue = 1.0f, .value = 0.7f});
   music.onValueChanged.AddListener("Music_Update", c, [&c](float v) { c.SliderMoved(v); });
-  CreateImage(left, "SoundIcon", {Anchor::Top, {-206, -444}, {52, 52}}, Icons::Sound());
-  CreateSlider(left, "Sound", {Anchor::Top, {36, -444}, {390, 52}}, 0.0f, 1.0f, 0.35f, theme.neutral);
+  CreateImage(left, "SoundIcon", {.place = {Anchor::Top, {-206, -444}, {52, 52}}, .sprite = Icons::Sound()});
+  CreateSlider(left, "Sound", {.place = {Anchor::Top, {36, -444}, {390, 52}}, .minValue = 0.0f, .maxValue = 1.0f, .value = 0.35f, .fillColor = theme.neutral});
 
-  Image& ringBack = CreateImage(left, "TimerBack", {Anchor::BottomLeft, {32, 28}, {130, 130}}, Icons::Circle(),
-                                theme.track);
-  Image& ring = CreateImage(ringBack.gameObject(), "Timer", {Anchor::Center, {0, 0}, {130, 130}}, Icons::Ring(),
-                            theme.accent);
+  Image& ringBack = CreateImage(left, "TimerBack", {.place = {Anchor::BottomLeft, {32, 28}, {130, 130}}, .sprite = Icons::Circle(),
+                                .color = theme.track});
+  Image& ring = CreateImage(ringBack.gameObject(), "Timer", {.place = {Anchor::Center, {0, 0}, {130, 130}}, .sprite = Icons::Ring(),
+                            .color = theme.accent});
   ring.type = ImageType::Filled;
   ring.fillMethod = FillMethod::Radial360;
   c.radial = &ring;
-  CreateRichLabel(left, "RichSample", {Anchor::BottomRight, {-24, 24}, {340, 140}},
-                  "<b>Rich</b> text in <color=#ffc933>colour</color>,\n<size=+14>bigger</size> and <size=-10>smaller</size>",
-                  34, theme.text, TextAlign::MiddleLeft);
+  CreateRichLabel(left, "RichSample", {.place = {Anchor::BottomRight, {-24, 24}, {340, 140}},
+                  .text = "<b>Rich</b> text in <color=#ffc933>colour</color>,\n<size=+14>bigger</size> and <size=-10>smaller</size>",
+                  .fontSize = 34, .color = theme.text, .alignment = TextAlign::MiddleLeft});
 
   // Level selection on the right: a scroll list of level buttons.
-  GameObject& right = CreatePanel(panels, "LevelPanel", {Anchor::Right, {-32, 20}, {560, 660}});
-  CreateLabel(right, "LevelTitle", {Anchor::Top, {0, -20}, {500, 60}}, "SELECT LEVEL", 44, theme.text,
-              TextAlign::MiddleCenter, true);
-  ScrollView& list = CreateScrollView(right, "LevelScroll", {Anchor::Bottom, {0, 20}, {524, 550}}, {136, 136}, {18, 18});
+  GameObject& right = CreatePanel(panels, "LevelPanel", {.place = {Anchor::Right, {-32, 20}, {560, 660}}});
+  CreateLabel(right, "LevelTitle", {.place = {Anchor::Top, {0, -20}, {500, 60}}, .text = "SELECT LEVEL", .fontSize = 44, .color = theme.text,
+              .alignment = TextAlign::MiddleCenter, .bold = true});
+  ScrollView& list = CreateScrollView(right, "LevelScroll", {.place = {Anchor::Bottom, {0, 20}, {524, 550}}, .cellSize = {136, 136}, .spacing = {18, 18}});
   const int unlocked = 7;
   for (int i = 0; i < 24; ++i) {
     bool open = i <= unlocked;
-    Button& b = CreateButton(list.content->gameObject(), "Level" + std::to_string(i + 1), {Anchor::Center, {0, 0}, {136, 136}},
-                             "", open ? (i == unlocked ? theme.accent : theme.neutral) : glm::vec4(0.45f, 0.5f, 0.6f, 1.0f));
+    Button& b = CreateButton(list.content->gameObject(), "Level" + std::to_string(i + 1), {.place = {Anchor::Center, {0, 0}, {136, 136}},
+                             .label = "", .color = open ? (i == unlocked ? theme.accent : theme.neutral) : glm::vec4(0.45f, 0.5f, 0.6f, 1.0f)});
     b.interactable = open;
     b.colors.disabled = glm::vec4(1.0f);
     GameObject& levelImage = CreateUiObject("LevelImage", b.gameObject());
     levelImage.GetComponent<RectTransform>()->Stretch(0, 10, 0, 0);
     if (open) {
-      RichText& n = CreateRichLabel(levelImage, "LevelNo", {Anchor::Center, {0, 4}, {126, 118}},
-                                    std::to_string(i + 1) + "\n<size=-20>Level</size>", 48, theme.text,
-                                    TextAlign::MiddleCenter, true);
+      RichText& n = CreateRichLabel(levelImage, "LevelNo", {.place = {Anchor::Center, {0, 4}, {126, 118}},
+                                    .text = std::to_string(i + 1) + "\n<size=-20>Level</size>", .fontSize = 48, .color = theme.text,
+                                    .alignment = TextAlign::MiddleCenter, .bold = true});
       n.bestFit = false;
     } else {
-      CreateImage(levelImage, "Lock", {Anchor::Center, {0, 4}, {72, 72}}, Icons::Lock()).raycastTarget = false;
+      CreateImage(levelImage, "Lock", {.place = {Anchor::Center, {0, 4}, {72, 72}}, .sprite = Icons::Lock()}).raycastTarget = false;
     }
   }
 
   // The icons the game draws, along the bottom.
-  GameObject& strip = CreatePanel(panels, "IconStrip", {Anchor::Bottom, {0, 24}, {620, 210}}, theme.panel);
+  GameObject& strip = CreatePanel(panels, "IconStrip", {.place = {Anchor::Bottom, {0, 24}, {620, 210}}, .color = theme.panel});
   GameObject& icons = CreateUiObject("Icons", strip);
   ApplyPlace(icons, {Anchor::Top, {0, -12}, {600, 90}});
   LayoutGroup& iconRow = icons.AddComponent<LayoutGroup>();
@@ -312,23 +312,23 @@ void BuildCanvas(Scene&, ShowcaseController& c) {
   const Sprite* iconList[] = {Icons::Coin(), Icons::Lock(), Icons::NoInternet(), Icons::NoAds(), Icons::PurchaseTick(),
                               Icons::Star(), Icons::Crosshair()};
   for (const Sprite* s : iconList) {
-    Image& i = CreateImage(icons, s->name, {Anchor::Center, {0, 0}, {70, 70}}, s);
+    Image& i = CreateImage(icons, s->name, {.place = {Anchor::Center, {0, 0}, {70, 70}}, .sprite = s});
     i.preserveAspect = true;
   }
-  CreateImage(strip, "SniperRifle", {Anchor::BottomLeft, {20, 10}, {280, 88}}, Icons::SniperRifle()).preserveAspect = true;
-  CreateImage(strip, "Shotgun", {Anchor::BottomRight, {-20, 10}, {280, 88}}, Icons::Shotgun()).preserveAspect = true;
+  CreateImage(strip, "SniperRifle", {.place = {Anchor::BottomLeft, {20, 10}, {280, 88}}, .sprite = Icons::SniperRifle()}).preserveAspect = true;
+  CreateImage(strip, "Shotgun", {.place = {Anchor::BottomRight, {-20, 10}, {280, 88}}, .sprite = Icons::Shotgun()}).preserveAspect = true;
 
   // A look pad at the bottom left: dragging it turns the view.
-  Image& pad = CreateImage(canvas, "LookPad", {Anchor::BottomLeft, {60, 28}, {150, 150}}, Icons::Circle(),
-                           glm::vec4(1, 1, 1, 0.18f));
+  Image& pad = CreateImage(canvas, "LookPad", {.place = {Anchor::BottomLeft, {60, 28}, {150, 150}}, .sprite = Icons::Circle(),
+                           .color = glm::vec4(1, 1, 1, 0.18f)});
   pad.gameObject().AddComponent<PointerEvents>().feedsLookAxes = true;
-  CreateImage(pad.gameObject(), "PadIcon", {Anchor::Center, {0, 0}, {70, 70}}, Icons::Crosshair(), glm::vec4(1, 1, 1, 0.8f))
+  CreateImage(pad.gameObject(), "PadIcon", {.place = {Anchor::Center, {0, 0}, {70, 70}}, .sprite = Icons::Crosshair(), .color = glm::vec4(1, 1, 1, 0.8f)})
       .raycastTarget = false;
 
   // The fire button: hold to raise the scope, let go to lower it.
-  Image& fire = CreateImage(canvas, "FireButton", {Anchor::BottomRight, {-60, 24}, {160, 160}}, Icons::Circle(),
-                            theme.negative);
-  CreateImage(fire.gameObject(), "FireIcon", {Anchor::Center, {0, 0}, {90, 90}}, Icons::Crosshair()).raycastTarget = false;
+  Image& fire = CreateImage(canvas, "FireButton", {.place = {Anchor::BottomRight, {-60, 24}, {160, 160}}, .sprite = Icons::Circle(),
+                            .color = theme.negative});
+  CreateImage(fire.gameObject(), "FireIcon", {.place = {Anchor::Center, {0, 0}, {90, 90}}, .sprite = Icons::Crosshair()}).raycastTarget = false;
   auto& fireEvents = fire.gameObject().AddComponent<PointerEvents>();
   fireEvents.onPointerDown.AddListener("PointerDown", c, [&c] { c.ScopeUp(); });
   fireEvents.onPointerUp.AddListener("PointerUp", c, [&c] { c.ScopeDown(); });
@@ -337,13 +337,13 @@ void BuildCanvas(Scene&, ShowcaseController& c) {
   GameObject& shade = CreateUiObject("infoPanel", canvas);
   shade.GetComponent<RectTransform>()->Stretch();
   shade.AddComponent<Image>().color = glm::vec4(0, 0, 0, 0.55f);
-  GameObject& info = CreatePanel(shade, "InfoBox", {Anchor::Center, {0, 0}, {760, 520}});
-  CreateImage(info, "iconImage", {Anchor::Top, {0, -40}, {150, 150}}, Icons::Coin()).preserveAspect = true;
-  CreateRichLabel(info, "titleText", {Anchor::Top, {0, -210}, {680, 70}}, "CONGRATS", 56, theme.gold,
-                  TextAlign::MiddleCenter, true);
-  CreateRichLabel(info, "descriptionText", {Anchor::Top, {0, -290}, {680, 110}}, "YOU HAVE GOT 50 COINS. \nENJOY.", 38,
-                  theme.text, TextAlign::MiddleCenter);
-  Button& ok = CreateButton(info, "OkButton", {Anchor::Bottom, {0, 36}, {260, 96}}, "OK", theme.positive);
+  GameObject& info = CreatePanel(shade, "InfoBox", {.place = {Anchor::Center, {0, 0}, {760, 520}}});
+  CreateImage(info, "iconImage", {.place = {Anchor::Top, {0, -40}, {150, 150}}, .sprite = Icons::Coin()}).preserveAspect = true;
+  CreateRichLabel(info, "titleText", {.place = {Anchor::Top, {0, -210}, {680, 70}}, .text = "CONGRATS", .fontSize = 56, .color = theme.gold,
+                  .alignment = TextAlign::MiddleCenter, .bold = true});
+  CreateRichLabel(info, "descriptionText", {.place = {Anchor::Top, {0, -290}, {680, 110}}, .text = "YOU HAVE GOT 50 COINS. \nENJOY.", .fontSize = 38,
+                  .color = theme.text, .alignment = TextAlign::MiddleCenter});
+  Button& ok = CreateButton(info, "OkButton", {.place = {Anchor::Bottom, {0, 36}, {260, 96}}, .label = "OK", .color = theme.positive});
   ok.onClick.AddListener("ToggleInfo", c, [&c] { c.ToggleInfo(); });
   shade.SetActive(false);
   c.infoPanel = &shade;
@@ -351,7 +351,7 @@ void BuildCanvas(Scene&, ShowcaseController& c) {
   // The scope: a black square with the lens, and black bars to the sides.
   GameObject& scope = CreateUiObject("scopeImg", canvas);
   scope.GetComponent<RectTransform>()->Stretch();
-  Image& lens = CreateImage(scope, "Lens", {Anchor::Center, {0, 0}, {1080, 1080}}, Icons::ScopeReticle());
+  Image& lens = CreateImage(scope, "Lens", {.place = {Anchor::Center, {0, 0}, {1080, 1080}}, .sprite = Icons::ScopeReticle()});
   lens.raycastTarget = false;
   for (float side : {-1.0f, 1.0f}) {
     GameObject& barObject = CreateUiObject(side < 0 ? "LeftBar" : "RightBar", scope);

@@ -19,14 +19,14 @@ namespace {
 
 // A screen that covers everything below it and eats the pointer.
 GameObject& Blocker(GameObject& canvas, const char* name, glm::vec4 color) {
-  Image& img = CreateImage(canvas, name, {Anchor::Center, {0, 0}, {1920, 1080}}, nullptr, color);
+  Image& img = CreateImage(canvas, name, {.place = {Anchor::Center, {0, 0}, {1920, 1080}}, .sprite = nullptr, .color = color});
   img.GetComponent<RectTransform>()->Stretch();
   return img.gameObject();
 }
 
 Button& Action(GameObject& parent, const char* name, const Place& place, const char* label, glm::vec4 color,
                const char* operation, GUIManager& gui, void (GUIManager::*fn)()) {
-  Button& b = CreateButton(parent, name, place, label, color);
+  Button& b = CreateButton(parent, name, {.place = place, .label = label, .color = color});
   b.onClick.AddListener(operation, gui, [&gui, fn] { (gui.*fn)(); });
   return b;
 }
@@ -40,10 +40,10 @@ void BindRewarded(Button& b, RewardAdType type, GameManager& shots) {
 }
 
 Image& ResultScreen(GameObject& canvas, const char* name, const char* title, glm::vec4 titleColor) {
-  Image& screen = CreateImage(canvas, name, {Anchor::Center, {0, 0}, {1920, 1080}}, nullptr, {0.02f, 0.03f, 0.07f, 0.72f});
+  Image& screen = CreateImage(canvas, name, {.place = {Anchor::Center, {0, 0}, {1920, 1080}}, .sprite = nullptr, .color = {0.02f, 0.03f, 0.07f, 0.72f}});
   screen.GetComponent<RectTransform>()->Stretch();
-  GameObject& panel = CreatePanel(screen.gameObject(), "Panel", {Anchor::Center, {0, 0}, {980, 720}});
-  CreateLabel(panel, "Title", {Anchor::Top, {0, -60}, {900, 120}}, title, 86, titleColor, TextAlign::MiddleCenter, true);
+  GameObject& panel = CreatePanel(screen.gameObject(), "Panel", {.place = {Anchor::Center, {0, 0}, {980, 720}}});
+  CreateLabel(panel, "Title", {.place = {Anchor::Top, {0, -60}, {900, 120}}, .text = title, .fontSize = 86, .color = titleColor, .alignment = TextAlign::MiddleCenter, .bold = true});
   screen.gameObject().SetActive(false);
   return screen;
 }
@@ -63,35 +63,35 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   BuildFiringControls(canvas, shots);
 
   // Crosshair in the middle of the view; the director hides it on shotgun levels.
-  Image& cross = CreateImage(canvas, "CrossHair", {Anchor::Center, {0, 0}, {96, 96}}, Icons::Crosshair());
+  Image& cross = CreateImage(canvas, "CrossHair", {.place = {Anchor::Center, {0, 0}, {96, 96}}, .sprite = Icons::Crosshair()});
   cross.raycastTarget = false;
   out.crossHair = &cross.gameObject();
 
   // Score bar across the top.
-  GameObject& bar = CreatePanel(canvas, "Score_bar_P", {Anchor::Top, {60, -24}, {760, 150}});
-  Slider& slider = CreateSlider(bar, "score_Slider", {Anchor::Bottom, {-70, 34}, {520, 40}}, 0, 1, 0, theme.gold);
+  GameObject& bar = CreatePanel(canvas, "Score_bar_P", {.place = {Anchor::Top, {60, -24}, {760, 150}}});
+  Slider& slider = CreateSlider(bar, "score_Slider", {.place = {Anchor::Bottom, {-70, 34}, {520, 40}}, .minValue = 0, .maxValue = 1, .value = 0, .fillColor = theme.gold});
   slider.interactable = false;
   gui.score_Slider = slider;
-  gui.scoreText = CreateLabel(bar, "scoreText", {Anchor::BottomRight, {-36, 22}, {200, 64}}, "0/0", 46, theme.text,
-                              TextAlign::MiddleRight, true);
-  CreateImage(bar, "Coin", {Anchor::TopLeft, {36, -22}, {52, 52}}, Icons::Coin());
-  CreateLabel(bar, "ScoreCaption", {Anchor::TopLeft, {100, -20}, {400, 56}}, "SCORE", 34, theme.textMuted,
-              TextAlign::MiddleLeft, true);
-  Image& fill = CreateProgressBar(bar, "Score_bar", {Anchor::Top, {0, -36}, {160, 22}}, theme.positive);
+  gui.scoreText = CreateLabel(bar, "scoreText", {.place = {Anchor::BottomRight, {-36, 22}, {200, 64}}, .text = "0/0", .fontSize = 46, .color = theme.text,
+                              .alignment = TextAlign::MiddleRight, .bold = true});
+  CreateImage(bar, "Coin", {.place = {Anchor::TopLeft, {36, -22}, {52, 52}}, .sprite = Icons::Coin()});
+  CreateLabel(bar, "ScoreCaption", {.place = {Anchor::TopLeft, {100, -20}, {400, 56}}, .text = "SCORE", .fontSize = 34, .color = theme.textMuted,
+              .alignment = TextAlign::MiddleLeft, .bold = true});
+  Image& fill = CreateProgressBar(bar, "Score_bar", {.place = {Anchor::Top, {0, -36}, {160, 22}}, .fillColor = theme.positive});
   gui.Score_bar = fill;
   gui.Score_bar_P = bar;
 
   // One icon per shot, top left: the slot, with the full bullet as its first child.
-  GameObject& row = CreatePanel(canvas, "BulletRow", {Anchor::TopLeft, {24, -24}, {548, 96}}, theme.panel);
+  GameObject& row = CreatePanel(canvas, "BulletRow", {.place = {Anchor::TopLeft, {24, -24}, {548, 96}}, .color = theme.panel});
   for (int i = 0; i < kBulletIcons; ++i) {
-    Image& slot = CreateImage(row, "Bullet_Icon", {Anchor::Left, {22.0f + 25.0f * static_cast<float>(i), 0}, {23, 60}},
-                              Icons::BulletSlot());
-    CreateImage(slot.gameObject(), "Full", {Anchor::Center, {0, 0}, {23, 60}}, Icons::Bullet());
+    Image& slot = CreateImage(row, "Bullet_Icon", {.place = {Anchor::Left, {22.0f + 25.0f * static_cast<float>(i), 0}, {23, 60}},
+                              .sprite = Icons::BulletSlot()});
+    CreateImage(slot.gameObject(), "Full", {.place = {Anchor::Center, {0, 0}, {23, 60}}, .sprite = Icons::Bullet()});
     gui.Bullet_Icon.push_back(slot);
   }
 
   // Pause, top right.
-  Button& pause = CreateIconButton(canvas, "PauseButton", {Anchor::TopRight, {-30, -30}, {120, 120}}, Icons::Pause());
+  Button& pause = CreateIconButton(canvas, "PauseButton", {.place = {Anchor::TopRight, {-30, -30}, {120, 120}}, .icon = Icons::Pause()});
   pause.onClick.AddListener("Pause_Function", gui, [&gui] { gui.Pause_Function(); });
 
   // The gun button, the gun panel and the coin shop, under the result screens.
@@ -99,9 +99,9 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   // The screen controller's open, close and lock pictures sit on the gun
   // button, out of sight: the gun panel speaks for itself.
   GameObject& gunButton = *canvas.Child(kGunButtonName);
-  Image& gunOpen = CreateImage(gunButton, "Gun_Open", {Anchor::TopRight, {-8, -8}, {40, 40}}, Icons::Next());
-  Image& gunClose = CreateImage(gunButton, "Gun_Close", {Anchor::TopRight, {-8, -8}, {40, 40}}, Icons::Close());
-  Image& gunLock = CreateImage(gunButton, "Lock_Gun", {Anchor::TopLeft, {8, -8}, {40, 40}}, Icons::Lock());
+  Image& gunOpen = CreateImage(gunButton, "Gun_Open", {.place = {Anchor::TopRight, {-8, -8}, {40, 40}}, .sprite = Icons::Next()});
+  Image& gunClose = CreateImage(gunButton, "Gun_Close", {.place = {Anchor::TopRight, {-8, -8}, {40, 40}}, .sprite = Icons::Close()});
+  Image& gunLock = CreateImage(gunButton, "Lock_Gun", {.place = {Anchor::TopLeft, {8, -8}, {40, 40}}, .sprite = Icons::Lock()});
   for (Image* picture : {&gunOpen, &gunClose, &gunLock}) {
     picture->raycastTarget = false;
     picture->gameObject().SetActive(false);
@@ -111,12 +111,12 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   gui.Lock_Gun = gunLock;
 
   // The hit-score popup: its first child is the label.
-  GameObject& popup = CreatePanel(canvas, "Hit_Score", {Anchor::Center, {0, 210}, {300, 120}}, {0.1f, 0.45f, 0.2f, 0.9f});
-  CreateLabel(popup, "HitScoreText", {Anchor::Center, {0, 0}, {280, 110}}, "", 72, theme.gold,
-                                TextAlign::MiddleCenter, true);
+  GameObject& popup = CreatePanel(canvas, "Hit_Score", {.place = {Anchor::Center, {0, 210}, {300, 120}}, .color = {0.1f, 0.45f, 0.2f, 0.9f}});
+  CreateLabel(popup, "HitScoreText", {.place = {Anchor::Center, {0, 0}, {280, 110}}, .text = "", .fontSize = 72, .color = theme.gold,
+                                .alignment = TextAlign::MiddleCenter, .bold = true});
   popup.SetActive(false);
   gui.Hit_Score = popup;
-  GameObject& hitPanel = CreatePanel(canvas, "Hit_Score_p", {Anchor::Center, {0, 210}, {300, 120}});
+  GameObject& hitPanel = CreatePanel(canvas, "Hit_Score_p", {.place = {Anchor::Center, {0, 210}, {300, 120}}});
   hitPanel.SetActive(false);
   gui.Hit_Score_p = hitPanel;
 
@@ -140,11 +140,11 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   Image& success = ResultScreen(canvas, "Success_UI", "LEVEL COMPLETE", theme.gold);
   GameObject& successPanel = *success.gameObject().Child("Panel");
   for (int s = 0; s < 3; ++s) {
-    CreateImage(successPanel, "Star", {Anchor::Center, {-150.0f + 150.0f * static_cast<float>(s), 140}, {120, 120}},
-                Icons::Star());
+    CreateImage(successPanel, "Star", {.place = {Anchor::Center, {-150.0f + 150.0f * static_cast<float>(s), 140}, {120, 120}},
+                .sprite = Icons::Star()});
   }
-  CreateLabel(successPanel, "SuccessText", {Anchor::Center, {0, 40}, {860, 70}}, "TARGET SCORE REACHED", 44,
-              theme.textMuted, TextAlign::MiddleCenter, true);
+  CreateLabel(successPanel, "SuccessText", {.place = {Anchor::Center, {0, 40}, {860, 70}}, .text = "TARGET SCORE REACHED", .fontSize = 44,
+              .color = theme.textMuted, .alignment = TextAlign::MiddleCenter, .bold = true});
   Action(successPanel, "NextButton", {Anchor::Bottom, {0, 200}, {560, 130}}, "NEXT LEVEL", theme.accent, "Next_Level", gui,
          &GUIManager::Next_Level);
   Action(successPanel, "RestartButton", {Anchor::Bottom, {-150, 60}, {270, 110}}, "RESTART", theme.neutral, "Restart", gui,
@@ -156,10 +156,10 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   // Failure screen.
   Image& fail = ResultScreen(canvas, "Fail_UI", "LEVEL FAILED", theme.negative);
   GameObject& failPanel = *fail.gameObject().Child("Panel");
-  CreateLabel(failPanel, "FailText", {Anchor::Center, {0, 110}, {860, 80}}, "OUT OF SHOTS", 48, theme.textMuted,
-              TextAlign::MiddleCenter, true);
-  Button& skip = CreateButton(failPanel, "SkipButton", {Anchor::Center, {0, -40}, {600, 130}}, "SKIP LEVEL", theme.positive);
-  CreateImage(skip.gameObject(), "AdIcon", {Anchor::Left, {30, 0}, {70, 70}}, Icons::Play()).raycastTarget = false;
+  CreateLabel(failPanel, "FailText", {.place = {Anchor::Center, {0, 110}, {860, 80}}, .text = "OUT OF SHOTS", .fontSize = 48, .color = theme.textMuted,
+              .alignment = TextAlign::MiddleCenter, .bold = true});
+  Button& skip = CreateButton(failPanel, "SkipButton", {.place = {Anchor::Center, {0, -40}, {600, 130}}, .label = "SKIP LEVEL", .color = theme.positive});
+  CreateImage(skip.gameObject(), "AdIcon", {.place = {Anchor::Left, {30, 0}, {70, 70}}, .sprite = Icons::Play()}).raycastTarget = false;
   BindRewarded(skip, RewardAdType::SkipLevel, shots);
   Action(failPanel, "RestartButton", {Anchor::Bottom, {-150, 60}, {270, 110}}, "RESTART", theme.accent, "Restart", gui,
          &GUIManager::Restart);
@@ -170,17 +170,17 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   // The offer: five rewarded advertisements remove advertisements for a day.
   Image& offer = ResultScreen(canvas, "removeAdsPanel", "NO ADS FOR 24 HOURS", theme.gold);
   GameObject& offerPanel = *offer.gameObject().Child("Panel");
-  CreateImage(offerPanel, "NoAdsIcon", {Anchor::Center, {0, 110}, {130, 130}}, Icons::NoAds());
-  CreateLabel(offerPanel, "OfferText", {Anchor::Center, {0, 10}, {880, 60}}, "WATCH 5 VIDEOS TO PLAY WITHOUT ADS", 38,
-              theme.textMuted, TextAlign::MiddleCenter, true);
-  gui.noOfAdsLeftText = CreateRichLabel(offerPanel, "noOfAdsLeftText", {Anchor::Center, {0, -45}, {300, 50}}, "0/5", 46,
-                                        theme.text, TextAlign::MiddleCenter, true);
-  Button& watch = CreateButton(offerPanel, "WatchButton", {Anchor::Bottom, {-225, 165}, {430, 110}}, "WATCH VIDEO",
-                               theme.positive, 40);
+  CreateImage(offerPanel, "NoAdsIcon", {.place = {Anchor::Center, {0, 110}, {130, 130}}, .sprite = Icons::NoAds()});
+  CreateLabel(offerPanel, "OfferText", {.place = {Anchor::Center, {0, 10}, {880, 60}}, .text = "WATCH 5 VIDEOS TO PLAY WITHOUT ADS", .fontSize = 38,
+              .color = theme.textMuted, .alignment = TextAlign::MiddleCenter, .bold = true});
+  gui.noOfAdsLeftText = CreateRichLabel(offerPanel, "noOfAdsLeftText", {.place = {Anchor::Center, {0, -45}, {300, 50}}, .text = "0/5", .fontSize = 46,
+                                        .color = theme.text, .alignment = TextAlign::MiddleCenter, .bold = true});
+  Button& watch = CreateButton(offerPanel, "WatchButton", {.place = {Anchor::Bottom, {-225, 165}, {430, 110}}, .label = "WATCH VIDEO",
+                               .color = theme.positive, .fontSize = 40});
   BindRewarded(watch, RewardAdType::RemoveAds, shots);
   // Or no advertisements ever again, bought outright.
-  Button& forever = CreateButton(offerPanel, "RemoveAdsButton", {Anchor::Bottom, {225, 165}, {430, 110}},
-                                 "NO ADS FOREVER", theme.accent, 40);
+  Button& forever = CreateButton(offerPanel, "RemoveAdsButton", {.place = {Anchor::Bottom, {225, 165}, {430, 110}},
+                                 .label = "NO ADS FOREVER", .color = theme.accent, .fontSize = 40});
   forever.onClick.AddListener("Remove_Ads_Function", shots, [&shots] { shots.Remove_Ads_Function(); });
   Action(offerPanel, "CloseButton", {Anchor::Bottom, {0, 50}, {400, 100}}, "NO THANKS", theme.neutral, "CloseButton", gui,
          &GUIManager::CloseButton);
@@ -188,8 +188,8 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
 
   // The notice shown while an advertisement is on its way, and the blocker under it.
   Image& notice = ResultScreen(canvas, "loadingAdPanel", "ADVERTISEMENT", theme.text);
-  CreateLabel(*notice.gameObject().Child("Panel"), "NoticeText", {Anchor::Center, {0, -40}, {860, 80}},
-              "AN AD WILL START SHORTLY", 44, theme.textMuted, TextAlign::MiddleCenter, true);
+  CreateLabel(*notice.gameObject().Child("Panel"), "NoticeText", {.place = {Anchor::Center, {0, -40}, {860, 80}},
+              .text = "AN AD WILL START SHORTLY", .fontSize = 44, .color = theme.textMuted, .alignment = TextAlign::MiddleCenter, .bold = true});
   gui.loadingAdPanel = notice.gameObject();
   GameObject& adBlock = Blocker(canvas, "controlBlocker", {0, 0, 0, 0.35f});
   adBlock.SetActive(false);
@@ -201,19 +201,19 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   // The level intro: what it takes to win, and the button that starts play
   // (the scene may load with time stopped after a result screen).
   const int index = Manger::Level_No;
-  Image& intro = CreateImage(canvas, "LevelIntro", {Anchor::Center, {0, 0}, {1920, 1080}}, nullptr, {0.02f, 0.03f, 0.07f, 0.6f});
+  Image& intro = CreateImage(canvas, "LevelIntro", {.place = {Anchor::Center, {0, 0}, {1920, 1080}}, .sprite = nullptr, .color = {0.02f, 0.03f, 0.07f, 0.6f}});
   intro.GetComponent<RectTransform>()->Stretch();
-  GameObject& introPanel = CreatePanel(intro.gameObject(), "Panel", {Anchor::Center, {0, 0}, {900, 560}});
-  CreateLabel(introPanel, "IntroTitle", {Anchor::Top, {0, -50}, {820, 110}}, "LEVEL " + std::to_string(index + 1), 90,
-              theme.gold, TextAlign::MiddleCenter, true);
+  GameObject& introPanel = CreatePanel(intro.gameObject(), "Panel", {.place = {Anchor::Center, {0, 0}, {900, 560}}});
+  CreateLabel(introPanel, "IntroTitle", {.place = {Anchor::Top, {0, -50}, {820, 110}}, .text = "LEVEL " + std::to_string(index + 1), .fontSize = 90,
+              .color = theme.gold, .alignment = TextAlign::MiddleCenter, .bold = true});
   std::string goal;
   if (index >= 0 && static_cast<std::size_t>(index) < director.levelManagers.size()) {
     const LevelManager& r = director.levelManagers[static_cast<std::size_t>(index)];
     goal = "SCORE " + std::to_string(r.L_Score) + " WITH " + std::to_string(r.L_Try_No) + " SHOTS";
   }
-  CreateLabel(introPanel, "IntroGoal", {Anchor::Center, {0, 30}, {820, 80}}, goal, 46, theme.text, TextAlign::MiddleCenter,
-              true);
-  Button& go = CreateButton(introPanel, "PlayButton", {Anchor::Bottom, {0, 60}, {480, 130}}, "PLAY", theme.accent);
+  CreateLabel(introPanel, "IntroGoal", {.place = {Anchor::Center, {0, 30}, {820, 80}}, .text = goal, .fontSize = 46, .color = theme.text, .alignment = TextAlign::MiddleCenter,
+              .bold = true});
+  Button& go = CreateButton(introPanel, "PlayButton", {.place = {Anchor::Bottom, {0, 60}, {480, 130}}, .label = "PLAY", .color = theme.accent});
   GameObject* introObject = &intro.gameObject();
   go.onClick.AddListener("SetTimeScale", shots, [&shots, introObject] {
     shots.SetTimeScale(1);
@@ -222,10 +222,10 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   out.intro = introObject;
 
   // The level number beside the score bar.
-  shots.LevlNO = CreateLabel(bar, "LevlNO", {Anchor::TopRight, {-36, -20}, {300, 56}}, std::to_string(index + 1), 34,
-                             theme.gold, TextAlign::MiddleRight, true);
-  CreateLabel(bar, "LevelCaption", {Anchor::TopRight, {-110, -20}, {200, 56}}, "LEVEL", 34, theme.gold,
-              TextAlign::MiddleRight, true);
+  shots.LevlNO = CreateLabel(bar, "LevlNO", {.place = {Anchor::TopRight, {-36, -20}, {300, 56}}, .text = std::to_string(index + 1), .fontSize = 34,
+                             .color = theme.gold, .alignment = TextAlign::MiddleRight, .bold = true});
+  CreateLabel(bar, "LevelCaption", {.place = {Anchor::TopRight, {-110, -20}, {200, 56}}, .text = "LEVEL", .fontSize = 34, .color = theme.gold,
+              .alignment = TextAlign::MiddleRight, .bold = true});
   return out;
 }
 

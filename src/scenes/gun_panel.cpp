@@ -104,7 +104,7 @@ const UiTheme& T() { return Theme(); }
 
 // A screen-wide shade that eats the touches under a modal card.
 Image& Shade(GameObject& canvas, const char* name, float alpha) {
-  Image& shade = CreateImage(canvas, name, {Anchor::Center, {0, 0}, {1920, 1080}}, nullptr, {0.02f, 0.03f, 0.07f, alpha});
+  Image& shade = CreateImage(canvas, name, {.place = {Anchor::Center, {0, 0}, {1920, 1080}}, .sprite = nullptr, .color = {0.02f, 0.03f, 0.07f, alpha}});
   shade.GetComponent<RectTransform>()->Stretch();
   return shade;
 }
@@ -143,7 +143,7 @@ struct Side {
 };
 
 void BuildSide(GameObject& panel, GameManager& shots, Side& side) {
-  GameObject& box = CreatePanel(panel, side.boxName, {Anchor::Center, {0, 20}, {1180, 380}}, glm::vec4(0.0f), false);
+  GameObject& box = CreatePanel(panel, side.boxName, {.place = {Anchor::Center, {0, 20}, {1180, 380}}, .color = glm::vec4(0.0f), .shadow = false});
   side.box = &box;
   const int count = static_cast<int>(side.guns->size());
   const float cardWidth = 340.0f;
@@ -157,7 +157,7 @@ void BuildSide(GameObject& panel, GameManager& shots, Side& side) {
     const int slot = side.firstSlot + i;
     const float x = start + static_cast<float>(i) * (cardWidth + gap);
     const std::string n = std::to_string(slot);
-    Button& card = CreateButton(box, "GunCard" + n, {Anchor::Center, {x, 0}, {cardWidth, 360}}, "", T().panelInner);
+    Button& card = CreateButton(box, "GunCard" + n, {.place = {Anchor::Center, {x, 0}, {cardWidth, 360}}, .label = "", .color = T().panelInner});
     PlayerWeaponType& entry = card.gameObject().AddComponent<PlayerWeaponType>();
     entry.weaponName = gun.name;
     entry.weaponType = side.type;
@@ -165,17 +165,17 @@ void BuildSide(GameObject& panel, GameManager& shots, Side& side) {
     entry.isLocked = i > 0;
     card.onClick.AddListener("SelectCustomWeapon", shots, [&shots, slot] { shots.SelectCustomWeapon(slot); });
     card.onClick.AddListener("UpdateWeapon", shots, [&shots, slot] { shots.UpdateWeapon(slot); });
-    Image& picture = CreateImage(card.gameObject(), "GunPicture" + n, {Anchor::Top, {0, -40}, {300, 94}}, GunPicture(gun));
+    Image& picture = CreateImage(card.gameObject(), "GunPicture" + n, {.place = {Anchor::Top, {0, -40}, {300, 94}}, .sprite = GunPicture(gun)});
     picture.preserveAspect = true;
     picture.raycastTarget = false;
-    CreateLabel(card.gameObject(), "GunName" + n, {Anchor::Center, {0, -10}, {320, 50}}, gun.name, 34, T().text,
-                TextAlign::MiddleCenter, true)
+    CreateLabel(card.gameObject(), "GunName" + n, {.place = {Anchor::Center, {0, -10}, {320, 50}}, .text = gun.name, .fontSize = 34, .color = T().text,
+                .alignment = TextAlign::MiddleCenter, .bold = true})
         .raycastTarget = false;
-    CreateLabel(card.gameObject(), "GunFigures" + n, {Anchor::Bottom, {0, 20}, {320, 104}}, Figures(gun), 28,
-                T().textMuted, TextAlign::MiddleCenter, true)
+    CreateLabel(card.gameObject(), "GunFigures" + n, {.place = {Anchor::Bottom, {0, 20}, {320, 104}}, .text = Figures(gun), .fontSize = 28,
+                .color = T().textMuted, .alignment = TextAlign::MiddleCenter, .bold = true})
         .raycastTarget = false;
-    Image& tick = CreateImage(card.gameObject(), "GunTick" + n, {Anchor::TopRight, {-12, -12}, {64, 64}},
-                              Icons::PurchaseTick());
+    Image& tick = CreateImage(card.gameObject(), "GunTick" + n, {.place = {Anchor::TopRight, {-12, -12}, {64, 64}},
+                              .sprite = Icons::PurchaseTick()});
     tick.raycastTarget = false;
     tick.gameObject().SetActive(false);
     (*side.ticks)[static_cast<std::size_t>(slot)] = tick.gameObject();
@@ -184,14 +184,14 @@ void BuildSide(GameObject& panel, GameManager& shots, Side& side) {
     // The lock covers the whole card, so a locked gun can only be bought.
     const int position = i - 1;
     Button& lock = CreateButton(card.gameObject(), side.lockPrefix + std::to_string(position),
-                                {Anchor::Center, {0, 0}, {cardWidth, 360}}, "", glm::vec4(0.03f, 0.04f, 0.08f, 0.62f));
+                                {.place = {Anchor::Center, {0, 0}, {cardWidth, 360}}, .label = "", .color = glm::vec4(0.03f, 0.04f, 0.08f, 0.62f)});
     lock.onClick.AddListener("UnlockGun", shots, [&shots, position] { shots.UnlockGun(position); });
     // The name and figures show through the shade: the player sees what the coins buy.
-    CreateImage(lock.gameObject(), "LockIcon", {Anchor::TopLeft, {12, -12}, {56, 56}}, Icons::Lock()).raycastTarget = false;
-    GameObject& price = CreatePanel(lock.gameObject(), "LockPrice", {Anchor::Top, {0, -48}, {190, 80}}, T().accent, false);
-    CreateImage(price, "PriceCoin", {Anchor::Left, {14, 0}, {56, 56}}, Icons::Coin()).raycastTarget = false;
-    CreateLabel(price, "PriceText", {Anchor::Right, {-16, 0}, {100, 70}}, std::to_string(GameManager::kGunPrice), 46,
-                T().text, TextAlign::MiddleCenter, true)
+    CreateImage(lock.gameObject(), "LockIcon", {.place = {Anchor::TopLeft, {12, -12}, {56, 56}}, .sprite = Icons::Lock()}).raycastTarget = false;
+    GameObject& price = CreatePanel(lock.gameObject(), "LockPrice", {.place = {Anchor::Top, {0, -48}, {190, 80}}, .color = T().accent, .shadow = false});
+    CreateImage(price, "PriceCoin", {.place = {Anchor::Left, {14, 0}, {56, 56}}, .sprite = Icons::Coin()}).raycastTarget = false;
+    CreateLabel(price, "PriceText", {.place = {Anchor::Right, {-16, 0}, {100, 70}}, .text = std::to_string(GameManager::kGunPrice), .fontSize = 46,
+                .color = T().text, .alignment = TextAlign::MiddleCenter, .bold = true})
         .raycastTarget = false;
     side.locks->push_back(lock.gameObject());
   }
@@ -199,8 +199,8 @@ void BuildSide(GameObject& panel, GameManager& shots, Side& side) {
 
 // A rewarded-advertisement button for coins.
 Button& CoinsAdButton(GameObject& parent, const char* name, const Place& place, const char* label, GameManager& shots) {
-  Button& b = CreateButton(parent, name, place, label, T().positive, 36);
-  CreateImage(b.gameObject(), "AdIcon", {Anchor::Left, {24, 0}, {56, 56}}, Icons::Play()).raycastTarget = false;
+  Button& b = CreateButton(parent, name, {.place = place, .label = label, .color = T().positive, .fontSize = 36});
+  CreateImage(b.gameObject(), "AdIcon", {.place = {Anchor::Left, {24, 0}, {56, 56}}, .sprite = Icons::Play()}).raycastTarget = false;
   SetRewardType& reward = b.gameObject().AddComponent<SetRewardType>();
   reward.currentRewardAdType = RewardAdType::FixedCoins;
   b.onClick.AddListener("SetCurrentRewardAdType", reward, [&reward] { reward.SetCurrentRewardAdType(); });
@@ -230,29 +230,29 @@ const Sprite* GunPicture(const GunDef& gun) {
 
 void BuildGunPanel(GameObject& canvas, GameManager& shots, const PlayerRigDef& guns) {
   // The gun button in the bottom left corner, with the level's family on it.
-  Button& frame = CreateButton(canvas, kGunButtonName, {Anchor::BottomLeft, {40, 40}, {250, 150}}, "", T().panel);
+  Button& frame = CreateButton(canvas, kGunButtonName, {.place = {Anchor::BottomLeft, {40, 40}, {250, 150}}, .label = "", .color = T().panel});
   frame.onClick.AddListener("ShowGUnPanel", shots, [&shots] { shots.ShowGUnPanel(); });
-  Image& picture = CreateImage(frame.gameObject(), "GunButtonPicture", {Anchor::Center, {0, 12}, {220, 70}},
-                               Icons::Shotgun());
+  Image& picture = CreateImage(frame.gameObject(), "GunButtonPicture", {.place = {Anchor::Center, {0, 12}, {220, 70}},
+                               .sprite = Icons::Shotgun()});
   picture.preserveAspect = true;
   picture.raycastTarget = false;
-  CreateLabel(frame.gameObject(), "GunButtonText", {Anchor::Bottom, {0, 10}, {220, 40}}, "GUNS", 30, T().gold,
-              TextAlign::MiddleCenter, true)
+  CreateLabel(frame.gameObject(), "GunButtonText", {.place = {Anchor::Bottom, {0, 10}, {220, 40}}, .text = "GUNS", .fontSize = 30, .color = T().gold,
+              .alignment = TextAlign::MiddleCenter, .bold = true})
       .raycastTarget = false;
   shots.GunButton = picture;
   shots.Gunssprite = {guns.shotguns.empty() ? Icons::Shotgun() : GunPicture(guns.shotguns.front()),
                       guns.snipers.empty() ? Icons::SniperRifle() : GunPicture(guns.snipers.front())};
 
   // The panel: the coin balance, a side per family, a rewarded button for coins.
-  GameObject& panel = CreatePanel(canvas, kGunsPanelName, {Anchor::Center, {0, 30}, {1280, 640}});
-  CreateLabel(panel, "GunsPanelTitle", {Anchor::TopLeft, {50, -30}, {500, 80}}, "CHOOSE YOUR GUN", 52, T().gold,
-              TextAlign::MiddleLeft, true);
-  GameObject& balance = CreatePanel(panel, "GunsPanelCoins", {Anchor::Top, {250, -34}, {240, 72}}, T().panelInner, false);
-  CreateImage(balance, "GunsPanelCoinIcon", {Anchor::Left, {16, 0}, {52, 52}}, Icons::Coin());
-  shots.coinsText = CreateLabel(balance, "GunsPanelCoinsText", {Anchor::Right, {-20, 0}, {150, 64}}, "0", 42, T().text,
-                                TextAlign::MiddleRight, true);
-  Button& close = CreateIconButton(panel, "GunsPanelCloseButton", {Anchor::TopRight, {-24, -24}, {96, 96}}, Icons::Close(),
-                                   T().negative);
+  GameObject& panel = CreatePanel(canvas, kGunsPanelName, {.place = {Anchor::Center, {0, 30}, {1280, 640}}});
+  CreateLabel(panel, "GunsPanelTitle", {.place = {Anchor::TopLeft, {50, -30}, {500, 80}}, .text = "CHOOSE YOUR GUN", .fontSize = 52, .color = T().gold,
+              .alignment = TextAlign::MiddleLeft, .bold = true});
+  GameObject& balance = CreatePanel(panel, "GunsPanelCoins", {.place = {Anchor::Top, {250, -34}, {240, 72}}, .color = T().panelInner, .shadow = false});
+  CreateImage(balance, "GunsPanelCoinIcon", {.place = {Anchor::Left, {16, 0}, {52, 52}}, .sprite = Icons::Coin()});
+  shots.coinsText = CreateLabel(balance, "GunsPanelCoinsText", {.place = {Anchor::Right, {-20, 0}, {150, 64}}, .text = "0", .fontSize = 42, .color = T().text,
+                                .alignment = TextAlign::MiddleRight, .bold = true});
+  Button& close = CreateIconButton(panel, "GunsPanelCloseButton", {.place = {Anchor::TopRight, {-24, -24}, {96, 96}}, .icon = Icons::Close(),
+                                   .color = T().negative});
   close.onClick.AddListener("ShowGUnPanel", shots, [&shots] { shots.ShowGUnPanel(); });
   Side shotgunSide{"ShotgunBox",     "ShotgunLock", PlayerWeaponType::WeaponType::Shotgun, kShotgunSlot,
                    GameManager::kShotgunLockSlotOffset, &guns.shotguns, nullptr, &shots.ShotgunTick, &shots.ShotgunLock};
@@ -268,31 +268,31 @@ void BuildGunPanel(GameObject& canvas, GameManager& shots, const PlayerRigDef& g
 
   // The shop: opened with time stopped when a gun costs more than the balance.
   Image& shop = Shade(canvas, kShopPanelName, 0.7f);
-  GameObject& card = CreatePanel(shop.gameObject(), "ShopCard", {Anchor::Center, {0, 0}, {1000, 700}});
-  CreateLabel(card, "ShopTitle", {Anchor::Top, {0, -40}, {900, 90}}, "NOT ENOUGH COINS", 64, T().gold,
-              TextAlign::MiddleCenter, true);
-  CreateLabel(card, "ShopText", {Anchor::Top, {0, -140}, {900, 60}},
-              "A NEW GUN COSTS " + std::to_string(GameManager::kGunPrice) + " COINS", 38, T().textMuted,
-              TextAlign::MiddleCenter, true);
+  GameObject& card = CreatePanel(shop.gameObject(), "ShopCard", {.place = {Anchor::Center, {0, 0}, {1000, 700}}});
+  CreateLabel(card, "ShopTitle", {.place = {Anchor::Top, {0, -40}, {900, 90}}, .text = "NOT ENOUGH COINS", .fontSize = 64, .color = T().gold,
+              .alignment = TextAlign::MiddleCenter, .bold = true});
+  CreateLabel(card, "ShopText", {.place = {Anchor::Top, {0, -140}, {900, 60}},
+              .text = "A NEW GUN COSTS " + std::to_string(GameManager::kGunPrice) + " COINS", .fontSize = 38, .color = T().textMuted,
+              .alignment = TextAlign::MiddleCenter, .bold = true});
   char packCaption[32];
   std::snprintf(packCaption, sizeof packCaption, "+%d COINS", kShopCoinPack);
   for (int i = 0; i < 2; ++i) {
     const bool watch = i == 0;
     GameObject& tile = CreatePanel(card, watch ? "ShopWatchTile" : "ShopPackTile",
-                                   {Anchor::Center, {watch ? -220.0f : 220.0f, -20}, {380, 320}}, T().panelInner, false);
-    CreateImage(tile, watch ? "ShopWatchIcon" : "ShopPackIcon", {Anchor::Top, {0, -24}, {100, 100}}, Icons::Coin());
-    CreateLabel(tile, watch ? "ShopWatchCaption" : "ShopPackCaption", {Anchor::Top, {0, -130}, {340, 50}},
-                watch ? "+50 COINS" : packCaption, 40, T().text,
-                TextAlign::MiddleCenter, true);
+                                   {.place = {Anchor::Center, {watch ? -220.0f : 220.0f, -20}, {380, 320}}, .color = T().panelInner, .shadow = false});
+    CreateImage(tile, watch ? "ShopWatchIcon" : "ShopPackIcon", {.place = {Anchor::Top, {0, -24}, {100, 100}}, .sprite = Icons::Coin()});
+    CreateLabel(tile, watch ? "ShopWatchCaption" : "ShopPackCaption", {.place = {Anchor::Top, {0, -130}, {340, 50}},
+                .text = watch ? "+50 COINS" : packCaption, .fontSize = 40, .color = T().text,
+                .alignment = TextAlign::MiddleCenter, .bold = true});
     if (watch) {
       CoinsAdButton(tile, "ShopCoinsButton", {Anchor::Bottom, {0, 20}, {320, 90}}, "   WATCH", shots);
     } else {
-      Button& buy = CreateButton(tile, "ShopBuyCoinsButton", {Anchor::Bottom, {0, 20}, {320, 90}}, "BUY", T().accent, 36);
+      Button& buy = CreateButton(tile, "ShopBuyCoinsButton", {.place = {Anchor::Bottom, {0, 20}, {320, 90}}, .label = "BUY", .color = T().accent, .fontSize = 36});
       buy.onClick.AddListener("GiveReward", shots, [&shots] { shots.GiveReward(kShopCoinPack); });
     }
   }
   GameObject* shopObject = &shop.gameObject();
-  Button& back = CreateButton(card, "ShopCloseButton", {Anchor::Bottom, {0, 36}, {420, 100}}, "BACK TO GAME", T().neutral, 36);
+  Button& back = CreateButton(card, "ShopCloseButton", {.place = {Anchor::Bottom, {0, 36}, {420, 100}}, .label = "BACK TO GAME", .color = T().neutral, .fontSize = 36});
   back.onClick.AddListener("SetTimeScale", shots, [&shots, shopObject] {
     shopObject->SetActive(false);
     shots.SetTimeScale(1);
@@ -303,16 +303,16 @@ void BuildGunPanel(GameObject& canvas, GameManager& shots, const PlayerRigDef& g
 
 void BuildInfoPanel(GameObject& canvas, GameManager& shots) {
   Image& info = Shade(canvas, kInfoPanelName, 0.6f);
-  GameObject& infoCard = CreatePanel(info.gameObject(), "InfoCard", {Anchor::Center, {0, 0}, {900, 600}});
-  Image& icon = CreateImage(infoCard, "InfoIcon", {Anchor::Top, {0, -40}, {150, 150}}, Icons::Coin());
+  GameObject& infoCard = CreatePanel(info.gameObject(), "InfoCard", {.place = {Anchor::Center, {0, 0}, {900, 600}}});
+  Image& icon = CreateImage(infoCard, "InfoIcon", {.place = {Anchor::Top, {0, -40}, {150, 150}}, .sprite = Icons::Coin()});
   icon.preserveAspect = true;
   shots.iconImage = icon;
-  shots.titleText = CreateRichLabel(infoCard, "InfoTitle", {Anchor::Top, {0, -200}, {820, 80}}, "", 58, T().gold,
-                                    TextAlign::MiddleCenter, true);
-  shots.descriptionText = CreateRichLabel(infoCard, "InfoText", {Anchor::Center, {0, -60}, {820, 130}}, "", 38, T().text,
-                                          TextAlign::MiddleCenter, true);
+  shots.titleText = CreateRichLabel(infoCard, "InfoTitle", {.place = {Anchor::Top, {0, -200}, {820, 80}}, .text = "", .fontSize = 58, .color = T().gold,
+                                    .alignment = TextAlign::MiddleCenter, .bold = true});
+  shots.descriptionText = CreateRichLabel(infoCard, "InfoText", {.place = {Anchor::Center, {0, -60}, {820, 130}}, .text = "", .fontSize = 38, .color = T().text,
+                                          .alignment = TextAlign::MiddleCenter, .bold = true});
   GameObject* infoObject = &info.gameObject();
-  Button& ok = CreateButton(infoCard, "InfoCloseButton", {Anchor::Bottom, {0, 36}, {360, 100}}, "OK", T().accent, 40);
+  Button& ok = CreateButton(infoCard, "InfoCloseButton", {.place = {Anchor::Bottom, {0, 36}, {360, 100}}, .label = "OK", .color = T().accent, .fontSize = 40});
   ok.onClick.AddListener("CloseInfoPanel", shots, [infoObject] { infoObject->SetActive(false); });
   info.gameObject().SetActive(false);
   shots.infoPanel = info.gameObject();

@@ -224,14 +224,14 @@ Modal CreateModal(GameObject& parent, std::string name, glm::vec2 size, const st
   // Opaque, so the screen under the dimming does not show through the card.
   glm::vec4 cardColor = T().panel;
   cardColor.w = 1.0f;
-  GameObject& card = CreatePanel(shade, name + "Card", {Anchor::Center, {0, 0}, size}, cardColor);
-  CreateLabel(card, name + "Title", {Anchor::Top, {0, -30}, {size.x - 80.0f, 80}}, title, 60, titleColor,
-              TextAlign::MiddleCenter, true);
+  GameObject& card = CreatePanel(shade, name + "Card", {.place = {Anchor::Center, {0, 0}, size}, .color = cardColor});
+  CreateLabel(card, name + "Title", {.place = {Anchor::Top, {0, -30}, {size.x - 80.0f, 80}}, .text = title, .fontSize = 60, .color = titleColor,
+              .alignment = TextAlign::MiddleCenter, .bold = true});
   return {&shade, &card};
 }
 
 Text& Body(GameObject& parent, std::string name, const Place& place, std::string text) {
-  Text& t = CreateLabel(parent, std::move(name), place, std::move(text), 38, T().textMuted);
+  Text& t = CreateLabel(parent, std::move(name), {.place = place, .text = std::move(text), .fontSize = 38, .color = T().textMuted});
   t.bestFit = false;
   return t;
 }
@@ -281,56 +281,56 @@ void BuildMainScreen(Menu& m) {
   menu.ALL_Panel[MenuManger::kMainPanel] = &screen;
 
   // A dark band behind the title keeps it readable over the sky.
-  Image& band = CreateImage(screen, "TitleBand", {Anchor::Top, {0, -150}, {1920, 330}}, Icons::Glow(),
-                            glm::vec4(0.0f, 0.0f, 0.0f, 0.45f));
+  Image& band = CreateImage(screen, "TitleBand", {.place = {Anchor::Top, {0, -150}, {1920, 330}}, .sprite = Icons::Glow(),
+                            .color = glm::vec4(0.0f, 0.0f, 0.0f, 0.45f)});
   band.raycastTarget = false;
-  Image& rifle = CreateImage(screen, "TitleRifle", {Anchor::Top, {0, -70}, {560, 150}}, Icons::SniperRifle());
+  Image& rifle = CreateImage(screen, "TitleRifle", {.place = {Anchor::Top, {0, -70}, {560, 150}}, .sprite = Icons::SniperRifle()});
   rifle.preserveAspect = true;
   rifle.raycastTarget = false;
-  Text& title = CreateLabel(screen, "GameTitle", {Anchor::Top, {0, -210}, {1200, 160}}, "MARKSMAN", 150, T().text,
-                            TextAlign::MiddleCenter, true);
+  Text& title = CreateLabel(screen, "GameTitle", {.place = {Anchor::Top, {0, -210}, {1200, 160}}, .text = "MARKSMAN", .fontSize = 150, .color = T().text,
+                            .alignment = TextAlign::MiddleCenter, .bold = true});
   title.outline.enabled = true;
   title.outline.color = glm::vec4(0.35f, 0.16f, 0.02f, 1.0f);
   title.outline.width = 0.06f;
-  CreateLabel(screen, "Tagline", {Anchor::Top, {0, -380}, {1000, 60}}, "100 LEVELS OF PRECISION SHOOTING", 40,
-              T().gold, TextAlign::MiddleCenter, true);
+  CreateLabel(screen, "Tagline", {.place = {Anchor::Top, {0, -380}, {1000, 60}}, .text = "100 LEVELS OF PRECISION SHOOTING", .fontSize = 40,
+              .color = T().gold, .alignment = TextAlign::MiddleCenter, .bold = true});
 
   // A soft glow grows behind PLAY when the player lingers on the main screen.
-  Image& glow = CreateImage(screen, "PlayGlow", {Anchor::Center, {0, -110}, {720, 300}}, Icons::Glow(),
-                            glm::vec4(1.0f, 0.7f, 0.2f, 0.55f));
+  Image& glow = CreateImage(screen, "PlayGlow", {.place = {Anchor::Center, {0, -110}, {720, 300}}, .sprite = Icons::Glow(),
+                            .color = glm::vec4(1.0f, 0.7f, 0.2f, 0.55f)});
   glow.raycastTarget = false;
   DisplayButtonTimer& hint = glow.gameObject().AddComponent<DisplayButtonTimer>();
   hint.time = 4;
   hint.startTimer = true;
 
-  Button& play = CreateButton(screen, "PlayButton", {Anchor::Center, {0, -110}, {520, 170}}, "PLAY", T().accent, 80);
+  Button& play = CreateButton(screen, "PlayButton", {.place = {Anchor::Center, {0, -110}, {520, 170}}, .label = "PLAY", .color = T().accent, .fontSize = 80});
   // The grid is labelled and locked before the selection first shows in this visit.
   Bind(play, "Level_Setting", *m.levels, [l = m.levels] { l->Level_Setting(); });
   Bind(play, "Play_Function", menu, [&menu] { menu.Play_Function(); });
 
   // The round buttons under PLAY.
   const float y = -330.0f;
-  Button& settings = CreateIconButton(screen, "SettingButton", {Anchor::Center, {-330, y}, {130, 130}},
-                                      Icons::Settings(), T().neutral);
+  Button& settings = CreateIconButton(screen, "SettingButton", {.place = {Anchor::Center, {-330, y}, {130, 130}},
+                                      .icon = Icons::Settings(), .color = T().neutral});
   Bind(settings, "Setting_Function", menu, [&menu] { menu.Setting_Function(); });
-  Button& shop = CreateIconButton(screen, "ShopButton", {Anchor::Center, {-110, y}, {130, 130}}, Icons::Shop(),
-                                  T().positive);
+  Button& shop = CreateIconButton(screen, "ShopButton", {.place = {Anchor::Center, {-110, y}, {130, 130}}, .icon = Icons::Shop(),
+                                  .color = T().positive});
   BindClick(shop, menu);
   Bind(shop, "OpenShop", menu, [&menu] { menu.ALL_Panel[MenuManger::kShopPanel]->SetActive(true); });
-  Button& removeAds = CreateIconButton(screen, "RemoveAdsButton", {Anchor::Center, {110, y}, {130, 130}},
-                                       Icons::NoAds(), glm::vec4(0.62f, 0.36f, 0.85f, 1.0f));
+  Button& removeAds = CreateIconButton(screen, "RemoveAdsButton", {.place = {Anchor::Center, {110, y}, {130, 130}},
+                                       .icon = Icons::NoAds(), .color = glm::vec4(0.62f, 0.36f, 0.85f, 1.0f)});
   BindClick(removeAds, menu);
   Bind(removeAds, "OpenRemoveAdsOffer", menu,
        [&menu] { menu.ALL_Panel[MenuManger::kRemoveAdsOfferPanel]->SetActive(true); });
   menu.removeAdsButton = &removeAds.gameObject();
-  Button& exit = CreateIconButton(screen, "ExitButton", {Anchor::Center, {330, y}, {130, 130}}, Icons::Close(),
-                                  T().negative);
+  Button& exit = CreateIconButton(screen, "ExitButton", {.place = {Anchor::Center, {330, y}, {130, 130}}, .icon = Icons::Close(),
+                                  .color = T().negative});
   Bind(exit, "Exit_Function", menu, [&menu] { menu.Exit_Function(); });
   const std::array<const char*, 4> captions = {"SETTINGS", "SHOP", "NO ADS", "EXIT"};
   for (int i = 0; i < 4; ++i) {
     Text& caption = CreateLabel(screen, std::string(captions[static_cast<std::size_t>(i)]) + "Caption",
-                                {Anchor::Center, {-330.0f + 220.0f * static_cast<float>(i), y - 95.0f}, {210, 44}},
-                                captions[static_cast<std::size_t>(i)], 28, T().text, TextAlign::MiddleCenter, true);
+                                {.place = {Anchor::Center, {-330.0f + 220.0f * static_cast<float>(i), y - 95.0f}, {210, 44}},
+                                .text = captions[static_cast<std::size_t>(i)], .fontSize = 28, .color = T().text, .alignment = TextAlign::MiddleCenter, .bold = true});
     caption.raycastTarget = false;
   }
 }
@@ -338,8 +338,8 @@ void BuildMainScreen(Menu& m) {
 // One level button in the shape LevelManger expects: the button, its marker
 // (child 0), and "LevelImage" holding the number label.
 void BuildLevelButton(GameObject& content, int index) {
-  Button& button = CreateButton(content, "LevelButton" + std::to_string(index + 1), {Anchor::Center, {0, 0}, {kCell, kCell}},
-                                "", T().neutral);
+  Button& button = CreateButton(content, "LevelButton" + std::to_string(index + 1), {.place = {Anchor::Center, {0, 0}, {kCell, kCell}},
+                                .label = "", .color = T().neutral});
   // Locked tiles fade to grey; the lock on them stays in full colour.
   button.colors.disabled = glm::vec4(0.45f, 0.47f, 0.55f, 0.85f);
   button.gameObject().AddComponent<CurrentLevelNo>().levelNo = index;
@@ -352,12 +352,12 @@ void BuildLevelButton(GameObject& content, int index) {
   ring.pixelsPerUnitMultiplier = 0.5f;
   ring.SetEnabled(false);
 
-  Image& icon = CreateImage(button.gameObject(), LevelManger::kLevelImage, {Anchor::Center, {0, 6}, {150, 150}},
-                            Icons::Lock());
+  Image& icon = CreateImage(button.gameObject(), LevelManger::kLevelImage, {.place = {Anchor::Center, {0, 6}, {150, 150}},
+                            .sprite = Icons::Lock()});
   icon.preserveAspect = true;
   icon.raycastTarget = false;
-  RichText& number = CreateRichLabel(icon.gameObject(), "LevelNo", {Anchor::Center, {0, 0}, {110, 100}},
-                                     std::to_string(index + 1), 46, T().text, TextAlign::MiddleCenter, true);
+  RichText& number = CreateRichLabel(icon.gameObject(), "LevelNo", {.place = {Anchor::Center, {0, 0}, {110, 100}},
+                                     .text = std::to_string(index + 1), .fontSize = 46, .color = T().text, .alignment = TextAlign::MiddleCenter, .bold = true});
   number.bestFit = false;
   number.lineSpacing = 0.85f;
   number.gameObject().SetActive(false);
@@ -368,17 +368,17 @@ void BuildLevelSelection(Menu& m) {
   MenuManger& menu = *m.menu;
   GameObject& screen = Screen(*m.canvas, "LevelSelectionPanel");
   menu.ALL_Panel[MenuManger::kLevelSelectionPanel] = &screen;
-  GameObject& card = CreatePanel(screen, "LevelCard", {Anchor::Center, {0, -50}, {1520, 900}});
-  CreateLabel(card, "LevelTitle", {Anchor::Top, {0, -28}, {900, 90}}, "SELECT LEVEL", 66, T().gold,
-              TextAlign::MiddleCenter, true);
-  Button& back = CreateIconButton(card, "BackButton", {Anchor::TopLeft, {30, -24}, {110, 110}}, Icons::Back(),
-                                  T().negative);
+  GameObject& card = CreatePanel(screen, "LevelCard", {.place = {Anchor::Center, {0, -50}, {1520, 900}}});
+  CreateLabel(card, "LevelTitle", {.place = {Anchor::Top, {0, -28}, {900, 90}}, .text = "SELECT LEVEL", .fontSize = 66, .color = T().gold,
+              .alignment = TextAlign::MiddleCenter, .bold = true});
+  Button& back = CreateIconButton(card, "BackButton", {.place = {Anchor::TopLeft, {30, -24}, {110, 110}}, .icon = Icons::Back(),
+                                  .color = T().negative});
   Bind(back, "LevelSelection_Back_Function", menu, [&menu] { menu.LevelSelection_Back_Function(); });
   // The remote switch decides whether leaving the selection shows an interstitial.
   Bind(back, "ShowInterstitial", menu, [&menu] { menu.ShowInterstitial(); });
 
-  ScrollView& view = CreateScrollView(card, "LevelScroll", {Anchor::Bottom, {0, 40}, {kGridViewWidth, kGridViewHeight}},
-                                      {kCell, kCell}, {kCellSpacing, kCellSpacing});
+  ScrollView& view = CreateScrollView(card, "LevelScroll", {.place = {Anchor::Bottom, {0, 40}, {kGridViewWidth, kGridViewHeight}},
+                                      .cellSize = {kCell, kCell}, .spacing = {kCellSpacing, kCellSpacing}});
   view.movementType = ScrollMovement::Clamped;
   if (auto* grid = view.content->gameObject().GetComponent<LayoutGroup>()) grid->columns = kGridColumns;
   GameObject& content = view.content->gameObject();
@@ -413,11 +413,11 @@ void BuildSettings(Menu& m) {
   const std::array<Row, 2> rows = {Row{"Music", "MUSIC", Icons::Music(), -190.0f, T().accent},
                                    Row{"Sound", "SOUND", Icons::Sound(), -330.0f, T().neutral}};
   for (const Row& row : rows) {
-    CreateImage(card, std::string(row.name) + "Icon", {Anchor::Top, {-380, row.y}, {80, 80}}, row.icon)
+    CreateImage(card, std::string(row.name) + "Icon", {.place = {Anchor::Top, {-380, row.y}, {80, 80}}, .sprite = row.icon})
         .preserveAspect = true;
-    CreateLabel(card, std::string(row.name) + "Caption", {Anchor::Top, {-220, row.y}, {200, 60}}, row.caption, 40,
-                T().text, TextAlign::MiddleLeft, true);
-    Slider& slider = CreateSlider(card, row.name, {Anchor::Top, {170, row.y}, {500, 64}}, 0.0f, 1.0f, 1.0f, row.color);
+    CreateLabel(card, std::string(row.name) + "Caption", {.place = {Anchor::Top, {-220, row.y}, {200, 60}}, .text = row.caption, .fontSize = 40,
+                .color = T().text, .alignment = TextAlign::MiddleLeft, .bold = true});
+    Slider& slider = CreateSlider(card, row.name, {.place = {Anchor::Top, {170, row.y}, {500, 64}}, .minValue = 0.0f, .maxValue = 1.0f, .value = 1.0f, .fillColor = row.color});
     if (std::string(row.name) == "Music") {
       menu.Music = &slider;
       slider.onValueChanged.AddListener("Music_Update", menu, [&menu](float) { menu.Music_Update(); });
@@ -426,7 +426,7 @@ void BuildSettings(Menu& m) {
       slider.onValueChanged.AddListener("Sound_Update", menu, [&menu](float) { menu.Sound_Update(); });
     }
   }
-  Button& done = CreateButton(card, "SettingOffButton", {Anchor::Bottom, {0, 50}, {340, 120}}, "DONE", T().positive);
+  Button& done = CreateButton(card, "SettingOffButton", {.place = {Anchor::Bottom, {0, 50}, {340, 120}}, .label = "DONE", .color = T().positive});
   Bind(done, "Setting_off_Function", menu, [&menu] { menu.Setting_off_Function(); });
   Bind(done, "ShowInterstitial", *m.levels, [l = m.levels] { l->ShowInterstitial(); });
 }
@@ -437,9 +437,9 @@ void BuildExit(Menu& m) {
   Modal modal = CreateModal(*m.canvas, "ExitPanel", {900, 560}, "EXIT GAME?", T().text);
   menu.ALL_Panel[MenuManger::kExitPanel] = modal.shade;
   Body(*modal.card, "ExitText", {Anchor::Center, {0, 20}, {760, 120}}, "Are you sure you want to leave\nthe range?");
-  Button& yes = CreateButton(*modal.card, "ExitYesButton", {Anchor::Bottom, {-190, 50}, {320, 120}}, "YES", T().negative);
+  Button& yes = CreateButton(*modal.card, "ExitYesButton", {.place = {Anchor::Bottom, {-190, 50}, {320, 120}}, .label = "YES", .color = T().negative});
   Bind(yes, "Exit_Yes", menu, [&menu] { menu.Exit_Yes(); });
-  Button& no = CreateButton(*modal.card, "ExitNoButton", {Anchor::Bottom, {190, 50}, {320, 120}}, "NO", T().positive);
+  Button& no = CreateButton(*modal.card, "ExitNoButton", {.place = {Anchor::Bottom, {190, 50}, {320, 120}}, .label = "NO", .color = T().positive});
   Bind(no, "Exit_No", menu, [&menu] { menu.Exit_No(); });
 }
 
@@ -448,13 +448,13 @@ void BuildUnlockAllOffer(Menu& m) {
   MenuManger& menu = *m.menu;
   Modal modal = CreateModal(*m.canvas, "UnlockAllPanel", {1000, 660}, "UNLOCK ALL LEVELS");
   menu.ALL_Panel[MenuManger::kUnlockAllOfferPanel] = modal.shade;
-  CreateImage(*modal.card, "UnlockIcon", {Anchor::Top, {0, -140}, {150, 150}}, Icons::Lock()).preserveAspect = true;
+  CreateImage(*modal.card, "UnlockIcon", {.place = {Anchor::Top, {0, -140}, {150, 150}}, .sprite = Icons::Lock()}).preserveAspect = true;
   Body(*modal.card, "UnlockText", {Anchor::Center, {0, -60}, {860, 110}}, "Open all 100 levels now and\nplay them in any order.");
-  Button& unlock = CreateButton(*modal.card, "UnlockAllButton", {Anchor::Bottom, {-210, 50}, {380, 120}}, "UNLOCK",
-                                T().accent);
+  Button& unlock = CreateButton(*modal.card, "UnlockAllButton", {.place = {Anchor::Bottom, {-210, 50}, {380, 120}}, .label = "UNLOCK",
+                                .color = T().accent});
   Bind(unlock, "UnlockALll_Function", menu, [&menu] { menu.UnlockALll_Function(); });
-  Button& later = CreateButton(*modal.card, "NotUnlockAllButton", {Anchor::Bottom, {210, 50}, {380, 120}},
-                               "NO THANKS", T().neutral, 44);
+  Button& later = CreateButton(*modal.card, "NotUnlockAllButton", {.place = {Anchor::Bottom, {210, 50}, {380, 120}},
+                               .label = "NO THANKS", .color = T().neutral, .fontSize = 44});
   Bind(later, "Not_UnlockALll_Function", menu, [&menu] { menu.Not_UnlockALll_Function(); });
 }
 
@@ -463,16 +463,16 @@ void BuildRemoveAdsOffer(Menu& m) {
   MenuManger& menu = *m.menu;
   Modal modal = CreateModal(*m.canvas, "RemoveAdsPanel", {1000, 660}, "REMOVE ADS");
   menu.ALL_Panel[MenuManger::kRemoveAdsOfferPanel] = modal.shade;
-  CreateImage(*modal.card, "RemoveAdsIcon", {Anchor::Top, {0, -140}, {150, 150}}, Icons::NoAds()).preserveAspect = true;
+  CreateImage(*modal.card, "RemoveAdsIcon", {.place = {Anchor::Top, {0, -140}, {150, 150}}, .sprite = Icons::NoAds()}).preserveAspect = true;
   Body(*modal.card, "RemoveAdsText", {Anchor::Center, {0, -60}, {860, 110}},
        "Play without banners and\nadvertisements between levels.");
-  Button& buy = CreateButton(*modal.card, "BuyRemoveAdsButton", {Anchor::Bottom, {-210, 50}, {380, 120}}, "REMOVE ADS",
-                             T().accent, 44);
+  Button& buy = CreateButton(*modal.card, "BuyRemoveAdsButton", {.place = {Anchor::Bottom, {-210, 50}, {380, 120}}, .label = "REMOVE ADS",
+                             .color = T().accent, .fontSize = 44});
   GameObject& offer = *modal.shade;
   Bind(buy, "Remove_Ads_Function", menu, [&menu] { menu.Remove_Ads_Function(); });
   Bind(buy, "CloseOffer", menu, [&offer] { offer.SetActive(false); });
-  Button& later = CreateButton(*modal.card, "NotRemoveAdsButton", {Anchor::Bottom, {210, 50}, {380, 120}}, "NO THANKS",
-                               T().neutral, 44);
+  Button& later = CreateButton(*modal.card, "NotRemoveAdsButton", {.place = {Anchor::Bottom, {210, 50}, {380, 120}}, .label = "NO THANKS",
+                               .color = T().neutral, .fontSize = 44});
   Bind(later, "Not_RemoveAds_Function", menu, [&menu] { menu.Not_RemoveAds_Function(); });
 }
 
@@ -482,8 +482,8 @@ void BuildShop(Menu& m) {
   Modal modal = CreateModal(*m.canvas, "ShopPanel", {1500, 820}, "SHOP");
   menu.ALL_Panel[MenuManger::kShopPanel] = modal.shade;
   GameObject& card = *modal.card;
-  Button& close = CreateIconButton(card, "ShopOffButton", {Anchor::TopRight, {-30, -24}, {110, 110}}, Icons::Close(),
-                                   T().negative);
+  Button& close = CreateIconButton(card, "ShopOffButton", {.place = {Anchor::TopRight, {-30, -24}, {110, 110}}, .icon = Icons::Close(),
+                                   .color = T().negative});
   Bind(close, "ShopOff_Function", menu, [&menu] { menu.ShopOff_Function(); });
 
   struct Item {
@@ -499,14 +499,14 @@ void BuildShop(Menu& m) {
   for (int i = 0; i < 3; ++i) {
     const Item& item = items[static_cast<std::size_t>(i)];
     GameObject& tile = CreatePanel(card, std::string(item.name) + "Tile",
-                                   {Anchor::Top, {-460.0f + 460.0f * static_cast<float>(i), -150}, {400, 400}},
-                                   T().panelInner, false);
-    CreateImage(tile, std::string(item.name) + "Icon", {Anchor::Top, {0, -30}, {150, 150}}, item.icon)
+                                   {.place = {Anchor::Top, {-460.0f + 460.0f * static_cast<float>(i), -150}, {400, 400}},
+                                   .color = T().panelInner, .shadow = false});
+    CreateImage(tile, std::string(item.name) + "Icon", {.place = {Anchor::Top, {0, -30}, {150, 150}}, .sprite = item.icon})
         .preserveAspect = true;
-    CreateLabel(tile, std::string(item.name) + "Caption", {Anchor::Top, {0, -200}, {360, 60}}, item.caption, 44,
-                T().text, TextAlign::MiddleCenter, true);
-    Button& buy = CreateButton(tile, std::string(item.name) + "Button", {Anchor::Bottom, {0, 30}, {300, 110}},
-                               item.action, item.color);
+    CreateLabel(tile, std::string(item.name) + "Caption", {.place = {Anchor::Top, {0, -200}, {360, 60}}, .text = item.caption, .fontSize = 44,
+                .color = T().text, .alignment = TextAlign::MiddleCenter, .bold = true});
+    Button& buy = CreateButton(tile, std::string(item.name) + "Button", {.place = {Anchor::Bottom, {0, 30}, {300, 110}},
+                               .label = item.action, .color = item.color});
     switch (i) {
       case 0:
         Bind(buy, "Remove_Ads_Function", menu, [&menu] { menu.Remove_Ads_Function(); });
@@ -524,16 +524,16 @@ void BuildShop(Menu& m) {
     }
   }
   // Coin packs for real money are not sold yet; the row says so.
-  CreateLabel(card, "CoinPacksTitle", {Anchor::Bottom, {0, 150}, {1200, 50}}, "COIN PACKS - COMING SOON", 34,
-              T().textMuted, TextAlign::MiddleCenter, true);
+  CreateLabel(card, "CoinPacksTitle", {.place = {Anchor::Bottom, {0, 150}, {1200, 50}}, .text = "COIN PACKS - COMING SOON", .fontSize = 34,
+              .color = T().textMuted, .alignment = TextAlign::MiddleCenter, .bold = true});
   const std::array<CoinSystem::Coin, 5> packs = {CoinSystem::Coin::Coin100, CoinSystem::Coin::Coin200,
                                                  CoinSystem::Coin::Coin300, CoinSystem::Coin::Coin400,
                                                  CoinSystem::Coin::Coin500};
   for (int i = 0; i < 5; ++i) {
     const std::string amount = std::to_string(100 * (i + 1));
-    Button& pack = CreateButton(card, "CoinPack" + amount, {Anchor::Bottom, {-520.0f + 260.0f * static_cast<float>(i), 40},
+    Button& pack = CreateButton(card, "CoinPack" + amount, {.place = {Anchor::Bottom, {-520.0f + 260.0f * static_cast<float>(i), 40},
                                                              {230, 90}},
-                                amount, glm::vec4(0.4f, 0.42f, 0.5f, 1.0f), 40);
+                                .label = amount, .color = glm::vec4(0.4f, 0.42f, 0.5f, 1.0f), .fontSize = 40});
     CoinSystem& coins = pack.gameObject().AddComponent<CoinSystem>();
     coins.coin = packs[static_cast<std::size_t>(i)];
     BindClick(pack, menu);
@@ -543,13 +543,13 @@ void BuildShop(Menu& m) {
 
 // The coin balance, above every panel.
 void BuildCoinBalance(Menu& m) {
-  GameObject& pill = CreatePanel(*m.canvas, "CoinBalance", {Anchor::TopLeft, {40, -36}, {420, 100}}, T().panel, true);
-  Image& coin = CreateImage(pill, "CoinIcon", {Anchor::Left, {14, 0}, {78, 78}}, Icons::Coin());
+  GameObject& pill = CreatePanel(*m.canvas, "CoinBalance", {.place = {Anchor::TopLeft, {40, -36}, {420, 100}}, .color = T().panel, .shadow = true});
+  Image& coin = CreateImage(pill, "CoinIcon", {.place = {Anchor::Left, {14, 0}, {78, 78}}, .sprite = Icons::Coin()});
   coin.raycastTarget = false;
-  RichText& text = CreateRichLabel(pill, "CoinText", {Anchor::Left, {108, 0}, {210, 76}}, "0", 54, T().gold,
-                                   TextAlign::MiddleLeft, true);
-  Button& more = CreateIconButton(pill, "FreeCoinsButton", {Anchor::Right, {-10, 0}, {84, 84}}, Icons::Play(),
-                                  T().positive);
+  RichText& text = CreateRichLabel(pill, "CoinText", {.place = {Anchor::Left, {108, 0}, {210, 76}}, .text = "0", .fontSize = 54, .color = T().gold,
+                                   .alignment = TextAlign::MiddleLeft, .bold = true});
+  Button& more = CreateIconButton(pill, "FreeCoinsButton", {.place = {Anchor::Right, {-10, 0}, {84, 84}}, .icon = Icons::Play(),
+                                  .color = T().positive});
   m.coins->ScoreText.push_back(Ref<GameObject>(&text.gameObject()));
   // Opens the reward popup, telling an offline player first that no video can come.
   MenuManger& menu = *m.menu;
@@ -564,15 +564,15 @@ void BuildCoinBalance(Menu& m) {
 void BuildRewardPopup(Menu& m) {
   MenuManger& menu = *m.menu;
   Modal modal = CreateModal(*m.canvas, "RewardPopUp", {900, 640}, "FREE COINS");
-  CreateImage(*modal.card, "RewardIcon", {Anchor::Top, {0, -130}, {160, 160}}, Icons::Coin()).preserveAspect = true;
+  CreateImage(*modal.card, "RewardIcon", {.place = {Anchor::Top, {0, -130}, {160, 160}}, .sprite = Icons::Coin()}).preserveAspect = true;
   Body(*modal.card, "RewardText", {Anchor::Center, {0, -60}, {780, 110}}, "Watch a short video\nand get 50 coins.");
-  Button& watch = CreateButton(*modal.card, "WatchAdButton", {Anchor::Bottom, {0, 50}, {420, 130}}, "WATCH", T().positive);
+  Button& watch = CreateButton(*modal.card, "WatchAdButton", {.place = {Anchor::Bottom, {0, 50}, {420, 130}}, .label = "WATCH", .color = T().positive});
   SetRewardType& reward = watch.gameObject().AddComponent<SetRewardType>();
   reward.currentRewardAdType = RewardAdType::FixedCoins;
   Bind(watch, "SetCurrentRewardAdType", reward, [&reward] { reward.SetCurrentRewardAdType(); });
   Bind(watch, "WatchAD", menu, [&menu] { menu.WatchAD(); });
-  Button& close = CreateIconButton(*modal.card, "RewardCloseButton", {Anchor::TopRight, {-24, -24}, {96, 96}},
-                                   Icons::Close(), T().negative);
+  Button& close = CreateIconButton(*modal.card, "RewardCloseButton", {.place = {Anchor::TopRight, {-24, -24}, {96, 96}},
+                                   .icon = Icons::Close(), .color = T().negative});
   GameObject& popup = *modal.shade;
   BindClick(close, menu);
   Bind(close, "ClosePopUp", menu, [&popup] { popup.SetActive(false); });
@@ -586,15 +586,15 @@ void BuildInfoPanel(Menu& m) {
   MenuManger& menu = *m.menu;
   GameObject& shade = Screen(*m.canvas, "infoPanel");
   shade.AddComponent<Image>().color = glm::vec4(0.0f, 0.0f, 0.0f, 0.6f);
-  GameObject& card = CreatePanel(shade, "InfoCard", {Anchor::Center, {0, 0}, {900, 620}});
-  Image& icon = CreateImage(card, "iconImage", {Anchor::Top, {0, -40}, {160, 160}}, Icons::Coin());
+  GameObject& card = CreatePanel(shade, "InfoCard", {.place = {Anchor::Center, {0, 0}, {900, 620}}});
+  Image& icon = CreateImage(card, "iconImage", {.place = {Anchor::Top, {0, -40}, {160, 160}}, .sprite = Icons::Coin()});
   icon.preserveAspect = true;
-  RichText& title = CreateRichLabel(card, "titleText", {Anchor::Top, {0, -230}, {820, 80}}, "", 58, T().gold,
-                                    TextAlign::MiddleCenter, true);
-  RichText& description = CreateRichLabel(card, "descriptionText", {Anchor::Top, {0, -320}, {820, 130}}, "", 40,
-                                          T().text, TextAlign::MiddleCenter);
+  RichText& title = CreateRichLabel(card, "titleText", {.place = {Anchor::Top, {0, -230}, {820, 80}}, .text = "", .fontSize = 58, .color = T().gold,
+                                    .alignment = TextAlign::MiddleCenter, .bold = true});
+  RichText& description = CreateRichLabel(card, "descriptionText", {.place = {Anchor::Top, {0, -320}, {820, 130}}, .text = "", .fontSize = 40,
+                                          .color = T().text, .alignment = TextAlign::MiddleCenter});
   description.bestFit = true;
-  Button& ok = CreateButton(card, "InfoOkButton", {Anchor::Bottom, {0, 40}, {300, 110}}, "OK", T().positive);
+  Button& ok = CreateButton(card, "InfoOkButton", {.place = {Anchor::Bottom, {0, 40}, {300, 110}}, .label = "OK", .color = T().positive});
   BindClick(ok, menu);
   Bind(ok, "CloseInfoPanel", menu, [&shade] { shade.SetActive(false); });
   menu.infoPanel = &shade;
@@ -608,18 +608,18 @@ void BuildInfoPanel(Menu& m) {
 Slider& BuildCover(GameObject& canvas, const std::string& name, const std::string& caption) {
   GameObject& cover = Screen(canvas, name);
   cover.AddComponent<Image>().color = glm::vec4(0.05f, 0.07f, 0.12f, 1.0f);
-  Image& glow = CreateImage(cover, name + "Glow", {Anchor::Center, {0, 120}, {1500, 700}}, Icons::Glow(),
-                            glm::vec4(0.95f, 0.55f, 0.15f, 0.35f));
+  Image& glow = CreateImage(cover, name + "Glow", {.place = {Anchor::Center, {0, 120}, {1500, 700}}, .sprite = Icons::Glow(),
+                            .color = glm::vec4(0.95f, 0.55f, 0.15f, 0.35f)});
   glow.raycastTarget = false;
-  Image& reticle = CreateImage(cover, name + "Crosshair", {Anchor::Center, {0, 200}, {220, 220}}, Icons::Crosshair(),
-                               glm::vec4(1.0f, 1.0f, 1.0f, 0.9f));
+  Image& reticle = CreateImage(cover, name + "Crosshair", {.place = {Anchor::Center, {0, 200}, {220, 220}}, .sprite = Icons::Crosshair(),
+                               .color = glm::vec4(1.0f, 1.0f, 1.0f, 0.9f)});
   reticle.preserveAspect = true;
-  CreateLabel(cover, name + "Title", {Anchor::Center, {0, 20}, {1200, 150}}, "MARKSMAN", 130, T().text,
-              TextAlign::MiddleCenter, true);
-  CreateLabel(cover, name + "Caption", {Anchor::Center, {0, -170}, {900, 60}}, caption, 40, T().gold,
-              TextAlign::MiddleCenter, true);
-  Slider& bar = CreateSlider(cover, name + "Bar", {Anchor::Center, {0, -260}, {900, 44}}, 0.0f, 100.0f, 0.0f,
-                             T().accent);
+  CreateLabel(cover, name + "Title", {.place = {Anchor::Center, {0, 20}, {1200, 150}}, .text = "MARKSMAN", .fontSize = 130, .color = T().text,
+              .alignment = TextAlign::MiddleCenter, .bold = true});
+  CreateLabel(cover, name + "Caption", {.place = {Anchor::Center, {0, -170}, {900, 60}}, .text = caption, .fontSize = 40, .color = T().gold,
+              .alignment = TextAlign::MiddleCenter, .bold = true});
+  Slider& bar = CreateSlider(cover, name + "Bar", {.place = {Anchor::Center, {0, -260}, {900, 44}}, .minValue = 0.0f, .maxValue = 100.0f, .value = 0.0f,
+                             .fillColor = T().accent});
   bar.interactable = false;
   bar.colors.disabled = bar.colors.normal;
   if (GameObject* handle = bar.gameObject().Child("Handle Slide Area")) handle->SetActive(false);

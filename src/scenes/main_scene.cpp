@@ -88,12 +88,12 @@ void BuildMainScene(Scene& scene) {
   director.crossHair = *screens.crossHair;
 
   // The loading panel loads this scene again (a skipped level).
-  GameObject& loading = CreatePanel(*screens.canvas, "loadingPanel", {Anchor::Center, {0, 0}, {1920, 1080}},
-                                    {0.05f, 0.07f, 0.12f, 1.0f}, false);
+  GameObject& loading = CreatePanel(*screens.canvas, "loadingPanel", {.place = {Anchor::Center, {0, 0}, {1920, 1080}},
+                                    .color = {0.05f, 0.07f, 0.12f, 1.0f}, .shadow = false});
   loading.GetComponent<RectTransform>()->Stretch();
-  CreateLabel(loading, "LoadingText", {Anchor::Center, {0, 80}, {900, 100}}, "LOADING...", 64, Theme().text,
-              TextAlign::MiddleCenter, true);
-  Slider& bar = CreateSlider(loading, "LoadingBar", {Anchor::Center, {0, -40}, {900, 44}}, 0, 100, 0, Theme().accent);
+  CreateLabel(loading, "LoadingText", {.place = {Anchor::Center, {0, 80}, {900, 100}}, .text = "LOADING...", .fontSize = 64, .color = Theme().text,
+              .alignment = TextAlign::MiddleCenter, .bold = true});
+  Slider& bar = CreateSlider(loading, "LoadingBar", {.place = {Anchor::Center, {0, -40}, {900, 44}}, .minValue = 0, .maxValue = 100, .value = 0, .fillColor = Theme().accent});
   bar.interactable = false;
   loading.AddComponent<LoadingNextScene>().LoadingBar = bar;
   loading.SetActive(false);

@@ -433,13 +433,13 @@ FiringControls BuildFiringControls(GameObject& canvas, GameManager& control) {
   FiringControls out;
 
   // The scope: the reticle square in the middle, black to the sides.
-  Image& scope = CreateImage(canvas, kScopeOverlayName, {}, Icons::ScopeReticle());
+  Image& scope = CreateImage(canvas, kScopeOverlayName, {.place = {}, .sprite = Icons::ScopeReticle()});
   scope.GetComponent<RectTransform>()->Stretch();
   scope.preserveAspect = true;
   scope.raycastTarget = false;
   for (int side = 0; side < 2; ++side) {
-    Image& bar = CreateImage(scope.gameObject(), side == 0 ? "LeftBar" : "RightBar", {}, nullptr,
-                             glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    Image& bar = CreateImage(scope.gameObject(), side == 0 ? "LeftBar" : "RightBar", {.place = {}, .sprite = nullptr,
+                             .color = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f)});
     // Each bar spans its half of the screen up to where the square reticle
     // begins, half the canvas height from the middle.
     auto& rt = *bar.GetComponent<RectTransform>();
@@ -453,8 +453,8 @@ FiringControls BuildFiringControls(GameObject& canvas, GameManager& control) {
   out.scopeOverlay = &scope;
 
   // The look handle: a drag on it turns the view, and it follows the finger.
-  Image& handle = CreateImage(canvas, kSwipeHandleName, {Anchor::BottomLeft, {260.0f, 260.0f}, {200.0f, 200.0f}},
-                              Icons::Circle(), glm::vec4(1.0f, 1.0f, 1.0f, 0.25f));
+  Image& handle = CreateImage(canvas, kSwipeHandleName, {.place = {Anchor::BottomLeft, {260.0f, 260.0f}, {200.0f, 200.0f}},
+                              .sprite = Icons::Circle(), .color = glm::vec4(1.0f, 1.0f, 1.0f, 0.25f)});
   auto& handleEvents = handle.gameObject().AddComponent<PointerEvents>();
   handleEvents.feedsLookAxes = true;
   SwipeCamera& swipe = handle.gameObject().AddComponent<SwipeCamera>();
@@ -463,9 +463,9 @@ FiringControls BuildFiringControls(GameObject& canvas, GameManager& control) {
   out.swipeHandle = &swipe;
 
   // The fire control drives the axis "Fire1" while a finger holds it.
-  Image& fire = CreateImage(canvas, kFireControlName, {Anchor::BottomRight, {-230.0f, 250.0f}, {260.0f, 260.0f}},
-                            Icons::Circle(), Theme().negative);
-  CreateImage(fire.gameObject(), "Icon", {Anchor::Center, {0.0f, 0.0f}, {150.0f, 150.0f}}, Icons::Crosshair())
+  Image& fire = CreateImage(canvas, kFireControlName, {.place = {Anchor::BottomRight, {-230.0f, 250.0f}, {260.0f, 260.0f}},
+                            .sprite = Icons::Circle(), .color = Theme().negative});
+  CreateImage(fire.gameObject(), "Icon", {.place = {Anchor::Center, {0.0f, 0.0f}, {150.0f, 150.0f}}, .sprite = Icons::Crosshair()})
       .raycastTarget = false;
   auto& fireEvents = fire.gameObject().AddComponent<PointerEvents>();
   // With two fingers on it, lifting one still leaves the control held.
@@ -475,8 +475,8 @@ FiringControls BuildFiringControls(GameObject& canvas, GameManager& control) {
   });
   out.fireButton = &fireEvents;
 
-  Button& cancel = CreateIconButton(canvas, kCancelButtonName, {Anchor::BottomRight, {-230.0f, 520.0f}, {150.0f, 150.0f}},
-                                    Icons::Close(), Theme().negative);
+  Button& cancel = CreateIconButton(canvas, kCancelButtonName, {.place = {Anchor::BottomRight, {-230.0f, 520.0f}, {150.0f, 150.0f}},
+                                    .icon = Icons::Close(), .color = Theme().negative});
   cancel.onClick.AddListener("OnCancel", control, [&control] { control.OnCancel(); });
   cancel.gameObject().SetActive(false);
   out.cancelButton = &cancel;

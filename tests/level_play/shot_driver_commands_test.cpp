@@ -80,7 +80,7 @@ TEST_F(ShotDriverCommandsTest, APressOnACoveredOrHiddenFireControlReachesNothing
   BuildLevel();
   BottleAhead(20.0f, 15);
   GameObject& cover = CreateCanvas("ResultCanvas", 10);
-  Image& blocker = CreateImage(cover, "Blocker", {}, nullptr, glm::vec4(0, 0, 0, 0.5f));
+  Image& blocker = CreateImage(cover, "Blocker", {.place = {}, .sprite = nullptr, .color = glm::vec4(0, 0, 0, 0.5f)});
   blocker.GetComponent<RectTransform>()->Stretch();
   ASSERT_EQ(Play("wait 1\naim-next\nfire 0.3\nwait 1\n"), 0) << err.str();
   EXPECT_EQ(GameManager::BULLETSLeft, 5);

@@ -1,7 +1,7 @@
 // A button: a press and release over it calls its click listeners, each
 // bound under the name of the operation it calls.
 //
-//   auto& play = CreateButton(panel, "PlayButton", "PLAY", ...);
+//   auto& play = CreateButton(panel, "PlayButton", {.place = ..., .label = "PLAY"});
 //   play.onClick.AddListener("Play_Function", menu, [&menu] { menu.Play_Function(); });
 #pragma once
 

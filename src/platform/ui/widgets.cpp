@@ -31,93 +31,88 @@ glm::vec4 Darker(glm::vec4 c, float k) { return {c.x * k, c.y * k, c.z * k, c.w}
 
 }  // namespace
 
-GameObject& CreatePanel(GameObject& parent, std::string name, const Place& place, glm::vec4 color, bool shadow) {
-  GameObject& panel = Child(parent, std::move(name), place);
+GameObject& CreatePanel(GameObject& parent, std::string name, const PanelDef& def) {
+  GameObject& panel = Child(parent, std::move(name), def.place);
   Image& image = panel.AddComponent<Image>(Icons::Panel(), ImageType::Sliced);
-  image.color = color;
-  image.dropShadow.enabled = shadow;
+  image.color = def.color;
+  image.dropShadow.enabled = def.shadow;
   return panel;
 }
 
-Image& CreateImage(GameObject& parent, std::string name, const Place& place, const Sprite* sprite, glm::vec4 color) {
-  GameObject& o = Child(parent, std::move(name), place);
-  Image& image = o.AddComponent<Image>(sprite);
-  image.color = color;
-  if (sprite && sprite->border != glm::vec4(0.0f)) image.type = ImageType::Sliced;
+Image& CreateImage(GameObject& parent, std::string name, const ImageDef& def) {
+  GameObject& o = Child(parent, std::move(name), def.place);
+  Image& image = o.AddComponent<Image>(def.sprite);
+  image.color = def.color;
+  if (def.sprite && def.sprite->border != glm::vec4(0.0f)) image.type = ImageType::Sliced;
   return image;
 }
 
 namespace {
 template <class T>
-T& MakeLabel(GameObject& parent, std::string name, const Place& place, std::string text, float fontSize,
-             glm::vec4 color, TextAlign alignment, bool bold) {
-  GameObject& o = Child(parent, std::move(name), place);
+T& MakeLabel(GameObject& parent, std::string name, const LabelDef& def) {
+  GameObject& o = Child(parent, std::move(name), def.place);
   T& label = o.AddComponent<T>();
-  label.SetText(std::move(text));
-  label.fontSize = fontSize;
-  label.color = color;
-  label.alignment = alignment;
-  label.fontStyle = bold ? FontStyle::Bold : FontStyle::Regular;
+  label.SetText(def.text);
+  label.fontSize = def.fontSize;
+  label.color = def.color;
+  label.alignment = def.alignment;
+  label.fontStyle = def.bold ? FontStyle::Bold : FontStyle::Regular;
   label.bestFit = true;
-  label.minFontSize = std::min(fontSize, 18.0f);
-  if (bold) label.shadow.enabled = true;
+  label.minFontSize = std::min(def.fontSize, 18.0f);
+  if (def.bold) label.shadow.enabled = true;
   return label;
 }
 }  // namespace
 
-Text& CreateLabel(GameObject& parent, std::string name, const Place& place, std::string text, float fontSize,
-                  glm::vec4 color, TextAlign alignment, bool bold) {
-  return MakeLabel<Text>(parent, std::move(name), place, std::move(text), fontSize, color, alignment, bold);
+Text& CreateLabel(GameObject& parent, std::string name, const LabelDef& def) {
+  return MakeLabel<Text>(parent, std::move(name), def);
 }
 
-RichText& CreateRichLabel(GameObject& parent, std::string name, const Place& place, std::string text, float fontSize,
-                          glm::vec4 color, TextAlign alignment, bool bold) {
-  return MakeLabel<RichText>(parent, std::move(name), place, std::move(text), fontSize, color, alignment, bold);
+RichText& CreateRichLabel(GameObject& parent, std::string name, const LabelDef& def) {
+  return MakeLabel<RichText>(parent, std::move(name), def);
 }
 
-Button& CreateButton(GameObject& parent, std::string name, const Place& place, std::string label, glm::vec4 color,
-                     float fontSize) {
-  GameObject& o = Child(parent, std::move(name), place);
+Button& CreateButton(GameObject& parent, std::string name, const ButtonDef& def) {
+  GameObject& o = Child(parent, std::move(name), def.place);
   Image& image = o.AddComponent<Image>(Icons::Button(), ImageType::Sliced);
-  image.color = color;
+  image.color = def.color;
   Button& button = o.AddComponent<Button>();
   button.targetGraphic = &image;
-  if (!label.empty()) {
+  if (!def.label.empty()) {
     GameObject& t = CreateUiObject("Text", o);
     // Above the lip of the skin, so the label sits on the button's face.
     t.GetComponent<RectTransform>()->Stretch(16.0f, 14.0f, 16.0f, 6.0f);
-    Text& text = t.AddComponent<Text>(std::move(label));
+    Text& text = t.AddComponent<Text>(def.label);
     text.fontStyle = FontStyle::Bold;
-    text.fontSize = fontSize > 0.0f ? fontSize : std::min(place.size.y * 0.42f, 60.0f);
+    text.fontSize = def.fontSize > 0.0f ? def.fontSize : std::min(def.place.size.y * 0.42f, 60.0f);
     text.bestFit = true;
     text.minFontSize = 16.0f;
     text.shadow.enabled = true;
-    text.shadow.color = Darker(color, 0.45f) * glm::vec4(1, 1, 1, 0.9f);
+    text.shadow.color = Darker(def.color, 0.45f) * glm::vec4(1, 1, 1, 0.9f);
     text.shadow.offset = {0.0f, -0.07f};
     text.shadow.softness = 0.1f;
   }
   return button;
 }
 
-Button& CreateIconButton(GameObject& parent, std::string name, const Place& place, const Sprite* icon, glm::vec4 color) {
-  GameObject& o = Child(parent, std::move(name), place);
+Button& CreateIconButton(GameObject& parent, std::string name, const IconButtonDef& def) {
+  GameObject& o = Child(parent, std::move(name), def.place);
   Image& image = o.AddComponent<Image>(Icons::Button(), ImageType::Sliced);
-  image.color = color;
+  image.color = def.color;
   Button& button = o.AddComponent<Button>();
   button.targetGraphic = &image;
   GameObject& i = CreateUiObject("Icon", o);
-  float inset = std::min(place.size.x, place.size.y) * 0.24f;
+  float inset = std::min(def.place.size.x, def.place.size.y) * 0.24f;
   i.GetComponent<RectTransform>()->Stretch(inset, inset + 4.0f, inset, inset - 2.0f);
-  Image& iconImage = i.AddComponent<Image>(icon);
+  Image& iconImage = i.AddComponent<Image>(def.icon);
   iconImage.preserveAspect = true;
   iconImage.raycastTarget = false;
   return button;
 }
 
-Slider& CreateSlider(GameObject& parent, std::string name, const Place& place, float minValue, float maxValue,
-                     float value, glm::vec4 fillColor) {
-  GameObject& o = Child(parent, std::move(name), place);
-  const float trackH = std::max(place.size.y * 0.4f, 12.0f);
+Slider& CreateSlider(GameObject& parent, std::string name, const SliderDef& def) {
+  GameObject& o = Child(parent, std::move(name), def.place);
+  const float trackH = std::max(def.place.size.y * 0.4f, 12.0f);
   GameObject& bg = CreateUiObject("Background", o);
   bg.GetComponent<RectTransform>()->StretchWidth(0.5f, trackH);
   Image& bgImage = bg.AddComponent<Image>(Icons::Pill(), ImageType::Sliced);
@@ -127,10 +122,10 @@ Slider& CreateSlider(GameObject& parent, std::string name, const Place& place, f
   GameObject& fill = CreateUiObject("Fill", fillArea);
   fill.GetComponent<RectTransform>()->Stretch();
   Image& fillImage = fill.AddComponent<Image>(Icons::Pill(), ImageType::Sliced);
-  fillImage.color = fillColor;
+  fillImage.color = def.fillColor;
   fillImage.raycastTarget = false;
   // The handle slides along an area inset by its radius, so it never hangs off the ends.
-  const float knob = place.size.y;
+  const float knob = def.place.size.y;
   GameObject& slide = CreateUiObject("Handle Slide Area", o);
   slide.GetComponent<RectTransform>()->Stretch(knob * 0.5f, 0.0f, knob * 0.5f, 0.0f);
   GameObject& handle = CreateUiObject("Handle", slide);
@@ -145,14 +140,14 @@ Slider& CreateSlider(GameObject& parent, std::string name, const Place& place, f
   slider.handleRect = handle.GetComponent<RectTransform>();
   slider.targetGraphic = &knobImage;
   slider.colors.pressedScale = 1.0f;
-  slider.SetMinValue(minValue);
-  slider.SetMaxValue(maxValue);
-  slider.SetValueWithoutNotify(value);
+  slider.SetMinValue(def.minValue);
+  slider.SetMaxValue(def.maxValue);
+  slider.SetValueWithoutNotify(def.value);
   return slider;
 }
 
-Scrollbar& CreateScrollbar(GameObject& parent, std::string name, const Place& place, ScrollbarDirection direction) {
-  GameObject& o = Child(parent, std::move(name), place);
+Scrollbar& CreateScrollbar(GameObject& parent, std::string name, const ScrollbarDef& def) {
+  GameObject& o = Child(parent, std::move(name), def.place);
   Image& track = o.AddComponent<Image>(Icons::Pill(), ImageType::Sliced);
   track.color = Theme().track;
   GameObject& area = CreateUiObject("Sliding Area", o);
@@ -162,17 +157,16 @@ Scrollbar& CreateScrollbar(GameObject& parent, std::string name, const Place& pl
   Image& handleImage = handle.AddComponent<Image>(Icons::Pill(), ImageType::Sliced);
   handleImage.color = glm::vec4(1.0f, 1.0f, 1.0f, 0.85f);
   Scrollbar& bar = o.AddComponent<Scrollbar>();
-  bar.direction = direction;
+  bar.direction = def.direction;
   bar.handleRect = handle.GetComponent<RectTransform>();
   bar.targetGraphic = &handleImage;
   bar.colors.pressedScale = 1.0f;
-  bar.SetValueWithoutNotify(direction == ScrollbarDirection::BottomToTop ? 1.0f : 0.0f);
+  bar.SetValueWithoutNotify(def.direction == ScrollbarDirection::BottomToTop ? 1.0f : 0.0f);
   return bar;
 }
 
-ScrollView& CreateScrollView(GameObject& parent, std::string name, const Place& place, glm::vec2 cellSize,
-                             glm::vec2 spacing) {
-  GameObject& o = Child(parent, std::move(name), place);
+ScrollView& CreateScrollView(GameObject& parent, std::string name, const ScrollViewDef& def) {
+  GameObject& o = Child(parent, std::move(name), def.place);
   const float barWidth = 18.0f;
   GameObject& viewport = CreateUiObject("Viewport", o);
   viewport.GetComponent<RectTransform>()->Stretch(0.0f, 0.0f, barWidth + 16.0f, 0.0f);
@@ -185,17 +179,17 @@ ScrollView& CreateScrollView(GameObject& parent, std::string name, const Place& 
   crt.anchorMin = {0.0f, 1.0f};
   crt.anchorMax = {1.0f, 1.0f};
   crt.pivot = {0.5f, 1.0f};
-  crt.sizeDelta = {0.0f, place.size.y};
-  if (cellSize != glm::vec2(0.0f)) {
+  crt.sizeDelta = {0.0f, def.place.size.y};
+  if (def.cellSize != glm::vec2(0.0f)) {
     LayoutGroup& grid = content.AddComponent<LayoutGroup>();
     grid.kind = LayoutKind::Grid;
-    grid.cellSize = cellSize;
-    grid.spacing = spacing;
-    grid.padding = {spacing.x, spacing.y, spacing.x, spacing.y};
+    grid.cellSize = def.cellSize;
+    grid.spacing = def.spacing;
+    grid.padding = {def.spacing.x, def.spacing.y, def.spacing.x, def.spacing.y};
     grid.childAlignment = TextAlign::UpperCenter;
     grid.fitContent = true;
   }
-  Scrollbar& bar = CreateScrollbar(o, "Scrollbar", {Anchor::Right, {0.0f, 0.0f}, {barWidth, place.size.y - 20.0f}});
+  Scrollbar& bar = CreateScrollbar(o, "Scrollbar", {.place = {Anchor::Right, {0.0f, 0.0f}, {barWidth, def.place.size.y - 20.0f}}});
   ScrollView& view = o.AddComponent<ScrollView>();
   view.content = &crt;
   view.viewport = viewport.GetComponent<RectTransform>();
@@ -203,17 +197,17 @@ ScrollView& CreateScrollView(GameObject& parent, std::string name, const Place& 
   return view;
 }
 
-Image& CreateProgressBar(GameObject& parent, std::string name, const Place& place, glm::vec4 fillColor) {
-  GameObject& o = Child(parent, std::move(name), place);
+Image& CreateProgressBar(GameObject& parent, std::string name, const ProgressBarDef& def) {
+  GameObject& o = Child(parent, std::move(name), def.place);
   Image& bg = o.AddComponent<Image>(Icons::Pill(), ImageType::Sliced);
   bg.color = Theme().track;
   GameObject& f = CreateUiObject("Fill", o);
-  const float inset = std::max(3.0f, place.size.y * 0.12f);
+  const float inset = std::max(3.0f, def.place.size.y * 0.12f);
   f.GetComponent<RectTransform>()->Stretch(inset, inset, inset, inset);
   Image& fill = f.AddComponent<Image>(Icons::Pill());
   fill.type = ImageType::Filled;  // with the pill's slices, so its ends stay round
   fill.fillMethod = FillMethod::Horizontal;
-  fill.color = fillColor;
+  fill.color = def.fillColor;
   fill.raycastTarget = false;
   return fill;
 }

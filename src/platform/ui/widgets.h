@@ -4,8 +4,8 @@
 // components and returns the main component; its object is `.gameObject()`.
 //
 //   GameObject& canvas = CreateCanvas("Canvas");
-//   GameObject& panel = CreatePanel(canvas, "MainPanel", {Anchor::Center, {0, 0}, {900, 640}});
-//   Button& play = CreateButton(panel, "PlayButton", {Anchor::Center, {0, -40}, {420, 130}}, "PLAY");
+//   GameObject& panel = CreatePanel(canvas, "MainPanel", {.place = {Anchor::Center, {0, 0}, {900, 640}}});
+//   Button& play = CreateButton(panel, "PlayButton", {.place = {Anchor::Center, {0, -40}, {420, 130}}, .label = "PLAY"});
 //   play.onClick.AddListener("Play_Function", menu, [&menu] { menu.Play_Function(); });
 #pragma once
 
@@ -51,35 +51,90 @@ const UiTheme& Theme();
 /// Sets the RectTransform of `object` from a Place.
 void ApplyPlace(GameObject& object, const Place& place);
 
+// Each builder takes the parent, the object's name and a definition; a field
+// left out keeps the default written beside it:
+//
+//   CreateLabel(panel, "Title", {.place = {Anchor::Top, {0, -20}, {500, 60}}, .text = "SETTINGS", .bold = true});
+
 /// A rounded panel (with a soft shadow under it).
-GameObject& CreatePanel(GameObject& parent, std::string name, const Place& place, glm::vec4 color = Theme().panel,
-                        bool shadow = true);
-Image& CreateImage(GameObject& parent, std::string name, const Place& place, const Sprite* sprite,
-                   glm::vec4 color = glm::vec4(1.0f));
+struct PanelDef {
+  Place place;
+  glm::vec4 color = Theme().panel;
+  bool shadow = true;  ///< a soft shadow under the panel
+};
+GameObject& CreatePanel(GameObject& parent, std::string name, const PanelDef& def);
+
+/// An image; a sprite with slice borders is drawn sliced.
+struct ImageDef {
+  Place place;
+  const Sprite* sprite = nullptr;  ///< nullptr draws a plain rectangle of `color`
+  glm::vec4 color{1.0f};           ///< tint, multiplied with the sprite
+};
+Image& CreateImage(GameObject& parent, std::string name, const ImageDef& def);
+
 /// A label; bold labels get a soft shadow, which keeps them readable over the 3D view.
-Text& CreateLabel(GameObject& parent, std::string name, const Place& place, std::string text, float fontSize = 40.0f,
-                  glm::vec4 color = Theme().text, TextAlign alignment = TextAlign::MiddleCenter, bool bold = false);
-RichText& CreateRichLabel(GameObject& parent, std::string name, const Place& place, std::string text,
-                          float fontSize = 40.0f, glm::vec4 color = Theme().text,
-                          TextAlign alignment = TextAlign::MiddleCenter, bool bold = false);
+/// Text shrinks to fit its box, down to 18 reference pixels (or `fontSize` when smaller).
+struct LabelDef {
+  Place place;
+  std::string text;
+  float fontSize = 40.0f;  ///< reference pixels
+  glm::vec4 color = Theme().text;
+  TextAlign alignment = TextAlign::MiddleCenter;
+  bool bold = false;
+};
+Text& CreateLabel(GameObject& parent, std::string name, const LabelDef& def);
+/// The same, for text with colour and size tags.
+RichText& CreateRichLabel(GameObject& parent, std::string name, const LabelDef& def);
+
 /// A button with a bold label (its child "Text"); an empty label makes none.
-Button& CreateButton(GameObject& parent, std::string name, const Place& place, std::string label,
-                     glm::vec4 color = Theme().accent, float fontSize = 0.0f);
+struct ButtonDef {
+  Place place;
+  std::string label;
+  glm::vec4 color = Theme().accent;
+  float fontSize = 0.0f;  ///< reference pixels; 0 picks 0.42 of the button's height, at most 60
+};
+Button& CreateButton(GameObject& parent, std::string name, const ButtonDef& def);
+
 /// A round button showing an icon (its child "Icon").
-Button& CreateIconButton(GameObject& parent, std::string name, const Place& place, const Sprite* icon,
-                         glm::vec4 color = Theme().neutral);
+struct IconButtonDef {
+  Place place;
+  const Sprite* icon = nullptr;
+  glm::vec4 color = Theme().neutral;
+};
+Button& CreateIconButton(GameObject& parent, std::string name, const IconButtonDef& def);
+
 /// A slider with a pill track, a fill and a round handle (children "Background", "Fill Area/Fill",
-/// "Handle Slide Area/Handle").
-Slider& CreateSlider(GameObject& parent, std::string name, const Place& place, float minValue = 0.0f,
-                     float maxValue = 1.0f, float value = 0.0f, glm::vec4 fillColor = Theme().accent);
-Scrollbar& CreateScrollbar(GameObject& parent, std::string name, const Place& place,
-                           ScrollbarDirection direction = ScrollbarDirection::BottomToTop);
+/// "Handle Slide Area/Handle"). Setting `value` here notifies no listener.
+struct SliderDef {
+  Place place;
+  float minValue = 0.0f;
+  float maxValue = 1.0f;
+  float value = 0.0f;  ///< minValue..maxValue
+  glm::vec4 fillColor = Theme().accent;
+};
+Slider& CreateSlider(GameObject& parent, std::string name, const SliderDef& def);
+
+/// A thin pill scrollbar with a "Sliding Area/Handle"; a bottom-to-top bar starts at the top, others at 0.
+struct ScrollbarDef {
+  Place place;
+  ScrollbarDirection direction = ScrollbarDirection::BottomToTop;
+};
+Scrollbar& CreateScrollbar(GameObject& parent, std::string name, const ScrollbarDef& def);
+
 /// A vertical scroll list: "Viewport" (clipping) holding "Content" (which grows to hold a grid of
 /// `cellSize` cells when given), and a "Scrollbar" at the right.
-ScrollView& CreateScrollView(GameObject& parent, std::string name, const Place& place,
-                             glm::vec2 cellSize = glm::vec2(0.0f), glm::vec2 spacing = glm::vec2(24.0f));
+struct ScrollViewDef {
+  Place place;
+  glm::vec2 cellSize{0.0f};   ///< reference pixels; 0 by 0 makes no grid
+  glm::vec2 spacing{24.0f};   ///< between cells and around the grid, reference pixels
+};
+ScrollView& CreateScrollView(GameObject& parent, std::string name, const ScrollViewDef& def);
+
 /// A bar that fills from the left: a dark pill with a filled image (the returned one) inside.
-Image& CreateProgressBar(GameObject& parent, std::string name, const Place& place,
-                         glm::vec4 fillColor = Theme().positive);
+struct ProgressBarDef {
+  Place place;
+  glm::vec4 fillColor = Theme().positive;
+};
+Image& CreateProgressBar(GameObject& parent, std::string name, const ProgressBarDef& def);
 
 }  // namespace marksman::platform

@@ -133,7 +133,7 @@ TEST_F(AppLifecycleTest, PlayingSoundsPauseAndGoOnButOnesTheGamePausedStayPaused
 TEST_F(AppLifecycleTest, AFingerHeldOnAControlIsLetGo) {
   InstallRenderAndUi(engine, nullptr);
   GameObject& canvas = CreateCanvas("Canvas");
-  Image& pad = CreateImage(canvas, "Pad", {Anchor::Center, {0.0f, 0.0f}, {400.0f, 400.0f}}, nullptr);
+  Image& pad = CreateImage(canvas, "Pad", {.place = {Anchor::Center, {0.0f, 0.0f}, {400.0f, 400.0f}}, .sprite = nullptr});
   auto& events = pad.gameObject().AddComponent<PointerEvents>();
   int ups = 0;
   events.onPointerUp.AddListener("count", [&ups] { ++ups; });

@@ -86,9 +86,9 @@ void BuildScene(Scene& scene) {
   AddMeshRenderer(behind, MakeBox({2.0f, 2.0f, 1.0f}), red);
 
   GameObject& canvas = CreateCanvas("Canvas");
-  CreateImage(canvas, "Swatch", {Anchor::BottomLeft, {100, 100}, {300, 200}}, nullptr, {1.0f, 0.5f, 0.0f, 1.0f});
-  CreateLabel(canvas, "Title", {Anchor::BottomLeft, {1200, 800}, {600, 200}}, "MARKSMAN", 90, {1, 1, 1, 1},
-              TextAlign::MiddleCenter, true)
+  CreateImage(canvas, "Swatch", {.place = {Anchor::BottomLeft, {100, 100}, {300, 200}}, .sprite = nullptr, .color = {1.0f, 0.5f, 0.0f, 1.0f}});
+  CreateLabel(canvas, "Title", {.place = {Anchor::BottomLeft, {1200, 800}, {600, 200}}, .text = "MARKSMAN", .fontSize = 90, .color = {1, 1, 1, 1},
+              .alignment = TextAlign::MiddleCenter, .bold = true})
       .shadow.enabled = false;
 }
 

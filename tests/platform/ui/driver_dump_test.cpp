@@ -44,8 +44,8 @@ class UiDriver : public UiTest {
 };
 
 TEST_F(UiDriver, ClickAndPressReachTheirButtonsAsAFingerWould) {
-  Button& play = CreateButton(*canvas_, "PlayButton", {Anchor::Center, {0, 200}, {300, 120}}, "PLAY");
-  Button& exit = CreateButton(*canvas_, "ExitButton", {Anchor::Center, {0, -200}, {300, 120}}, "EXIT");
+  Button& play = CreateButton(*canvas_, "PlayButton", {.place = {Anchor::Center, {0, 200}, {300, 120}}, .label = "PLAY"});
+  Button& exit = CreateButton(*canvas_, "ExitButton", {.place = {Anchor::Center, {0, -200}, {300, 120}}, .label = "EXIT"});
   std::vector<std::string> calls;
   play.onClick.AddListener("Play_Function", [&] { calls.push_back("Play_Function"); });
   exit.onClick.AddListener("Exit_Function", [&] { calls.push_back("Exit_Function"); });
@@ -60,8 +60,8 @@ TEST_F(UiDriver, ClickAndPressReachTheirButtonsAsAFingerWould) {
 }
 
 TEST_F(UiDriver, PressFindsTheFirstActiveInteractableButtonBoundToTheOperation) {
-  Button& locked = CreateButton(*canvas_, "Level2", {Anchor::Center, {-200, 0}, {150, 150}}, "2");
-  Button& open = CreateButton(*canvas_, "Level1", {Anchor::Center, {200, 0}, {150, 150}}, "1");
+  Button& locked = CreateButton(*canvas_, "Level2", {.place = {Anchor::Center, {-200, 0}, {150, 150}}, .label = "2"});
+  Button& open = CreateButton(*canvas_, "Level1", {.place = {Anchor::Center, {200, 0}, {150, 150}}, .label = "1"});
   int lockedClicks = 0;
   int openClicks = 0;
   locked.onClick.AddListener("StartLevel", [&] { ++lockedClicks; });
@@ -112,7 +112,7 @@ TEST_F(UiDriver, PointerDownHoldsTheFireControlUntilPointerUp) {
 }
 
 TEST_F(UiDriver, DragMovesASliderByReferencePixels) {
-  Slider& s = CreateSlider(*canvas_, "Music", {Anchor::Center, {0, 0}, {600, 60}}, 0.0f, 1.0f, 0.5f);
+  Slider& s = CreateSlider(*canvas_, "Music", {.place = {Anchor::Center, {0, 0}, {600, 60}}, .minValue = 0.0f, .maxValue = 1.0f, .value = 0.5f});
   // The track is 540 long (600 less the handle's width): 135 pixels to the right is a quarter.
   EXPECT_EQ(Run("drag Music 135 0 0.25\n"), 0) << err_.str();
   EXPECT_NEAR(s.value(), 0.75f, 0.01f);
@@ -121,18 +121,18 @@ TEST_F(UiDriver, DragMovesASliderByReferencePixels) {
 }
 
 TEST_F(UiDriver, TheDumpNamesActiveWidgetsAndTheirTexts) {
-  GameObject& panel = CreatePanel(*canvas_, "Success_UI", {Anchor::Center, {0, 0}, {800, 600}});
-  CreateLabel(panel, "scoreText", {Anchor::Top, {0, -40}, {400, 60}}, "40/40");
-  CreateRichLabel(panel, "LevlNO", {Anchor::Top, {0, -120}, {400, 60}}, "1\n<size=-20>Level</size>");
-  CreateLabel(panel, "LevlNO", {Anchor::Top, {0, -200}, {400, 60}}, "second");
-  Text& hidden = CreateLabel(panel, "Hidden", {Anchor::Top, {0, -280}, {400, 60}}, "not shown");
+  GameObject& panel = CreatePanel(*canvas_, "Success_UI", {.place = {Anchor::Center, {0, 0}, {800, 600}}});
+  CreateLabel(panel, "scoreText", {.place = {Anchor::Top, {0, -40}, {400, 60}}, .text = "40/40"});
+  CreateRichLabel(panel, "LevlNO", {.place = {Anchor::Top, {0, -120}, {400, 60}}, .text = "1\n<size=-20>Level</size>"});
+  CreateLabel(panel, "LevlNO", {.place = {Anchor::Top, {0, -200}, {400, 60}}, .text = "second"});
+  Text& hidden = CreateLabel(panel, "Hidden", {.place = {Anchor::Top, {0, -280}, {400, 60}}, .text = "not shown"});
   hidden.SetEnabled(false);
-  GameObject& off = CreatePanel(*canvas_, "Fail_UI", {Anchor::Center, {0, 0}, {800, 600}});
-  CreateLabel(off, "FailText", {Anchor::Center, {0, 0}, {400, 60}}, "FAILED");
+  GameObject& off = CreatePanel(*canvas_, "Fail_UI", {.place = {Anchor::Center, {0, 0}, {800, 600}}});
+  CreateLabel(off, "FailText", {.place = {Anchor::Center, {0, 0}, {400, 60}}, .text = "FAILED"});
   off.SetActive(false);
   GameObject& bare = CreateUiObject("NoWidget", *canvas_);
   (void)bare;
-  CreateButton(panel, "Next", {Anchor::Bottom, {0, 40}, {300, 100}}, "NEXT");
+  CreateButton(panel, "Next", {.place = {Anchor::Bottom, {0, 40}, {300, 100}}, .label = "NEXT"});
 
   EXPECT_EQ(Run("dump\n"), 0) << err_.str();
   nlohmann::json d = LastDump();

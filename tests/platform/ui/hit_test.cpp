@@ -28,7 +28,7 @@ TEST_F(HitTest, TheTopmostGraphicThatTakesPointersIsHit) {
 TEST_F(HitTest, InactiveObjectsAndDisabledImagesAreNotHitButChildrenOfADisabledImageAre) {
   Box(*canvas_, "Under", {100, 100}, {400, 400});
   Image& panel = Box(*canvas_, "Panel", {100, 100}, {400, 400});
-  Image& child = CreateImage(panel.gameObject(), "Child", {Anchor::BottomLeft, {0, 0}, {100, 100}}, nullptr);
+  Image& child = CreateImage(panel.gameObject(), "Child", {.place = {Anchor::BottomLeft, {0, 0}, {100, 100}}, .sprite = nullptr});
   EXPECT_EQ(HitName(*ui_, {300, 300}), "Panel");
 
   panel.SetEnabled(false);
@@ -42,7 +42,7 @@ TEST_F(HitTest, InactiveObjectsAndDisabledImagesAreNotHitButChildrenOfADisabledI
 
 TEST_F(HitTest, LabelsLetPointersThroughUnlessAskedNotTo) {
   Box(*canvas_, "Back", {0, 0}, {600, 600});
-  Text& label = CreateLabel(*canvas_, "Label", {Anchor::BottomLeft, {100, 100}, {300, 100}}, "SCORE");
+  Text& label = CreateLabel(*canvas_, "Label", {.place = {Anchor::BottomLeft, {100, 100}, {300, 100}}, .text = "SCORE"});
   EXPECT_EQ(HitName(*ui_, {200, 150}), "Back");
   label.raycastTarget = true;
   EXPECT_EQ(HitName(*ui_, {200, 150}), "Label");
@@ -69,11 +69,11 @@ TEST_F(HitTest, WidgetsOutsideAScrollViewsViewportAreNotHit) {
 }
 
 TEST_F(HitTest, APressGoesToTheFirstControlFromTheTouchedObjectUpwards) {
-  Button& button = CreateButton(*canvas_, "PlayButton", {Anchor::Center, {0, 0}, {300, 120}}, "PLAY");
+  Button& button = CreateButton(*canvas_, "PlayButton", {.place = {Anchor::Center, {0, 0}, {300, 120}}, .label = "PLAY"});
   ui_->Layout();
   // The label does not take pointers; the press reaches the button under it.
   EXPECT_EQ(ui_->PressTargetAt(Px({960, 540})), &button);
-  Image& icon = CreateImage(button.gameObject(), "Icon", {Anchor::Center, {0, 0}, {50, 50}}, nullptr);
+  Image& icon = CreateImage(button.gameObject(), "Icon", {.place = {Anchor::Center, {0, 0}, {50, 50}}, .sprite = nullptr});
   ui_->Layout();
   EXPECT_EQ(ui_->PressTargetAt(Px({960, 540})), &button);
   icon.gameObject().AddComponent<PointerEvents>();

@@ -16,7 +16,7 @@ class Counter : public Component {
 };
 
 TEST_F(Pointers, AButtonClicksWhenReleasedOverItOnly) {
-  Button& play = CreateButton(*canvas_, "PlayButton", {Anchor::Center, {0, 0}, {300, 120}}, "PLAY");
+  Button& play = CreateButton(*canvas_, "PlayButton", {.place = {Anchor::Center, {0, 0}, {300, 120}}, .label = "PLAY"});
   int clicks = 0;
   play.onClick.AddListener("Play_Function", [&] { ++clicks; });
   const glm::vec2 centre{960, 540};
@@ -54,7 +54,7 @@ TEST_F(Pointers, AButtonClicksWhenReleasedOverItOnly) {
 }
 
 TEST_F(Pointers, ABindingWhoseOwnerIsGoneIsSkipped) {
-  Button& button = CreateButton(*canvas_, "HomeButton", {Anchor::Center, {0, 0}, {300, 120}}, "HOME");
+  Button& button = CreateButton(*canvas_, "HomeButton", {.place = {Anchor::Center, {0, 0}, {300, 120}}, .label = "HOME"});
   GameObject& holder = engine_->CreateObject("Controller");
   Counter& counter = holder.AddComponent<Counter>();
   button.onClick.AddListener("Home", counter, [&counter] { ++counter.clicks; });
@@ -67,7 +67,7 @@ TEST_F(Pointers, ABindingWhoseOwnerIsGoneIsSkipped) {
 }
 
 TEST_F(Pointers, ListenersMayRemoveListenersWhileTheClickRuns) {
-  Button& button = CreateButton(*canvas_, "Once", {Anchor::Center, {0, 0}, {300, 120}}, "ONCE");
+  Button& button = CreateButton(*canvas_, "Once", {.place = {Anchor::Center, {0, 0}, {300, 120}}, .label = "ONCE"});
   int first = 0;
   int second = 0;
   button.onClick.AddListener("First", [&] {
@@ -86,7 +86,7 @@ TEST_F(Pointers, ListenersMayRemoveListenersWhileTheClickRuns) {
 }
 
 TEST_F(Pointers, ADragThatStartsOnTheInterfaceDoesNotTurnTheView) {
-  CreateButton(*canvas_, "FireButton", {Anchor::BottomRight, {-60, 60}, {200, 200}}, "");
+  CreateButton(*canvas_, "FireButton", {.place = {Anchor::BottomRight, {-60, 60}, {200, 200}}, .label = ""});
   InputSystem& input = engine_->input();
   float turned = 0.0f;
   auto dragAndSum = [&](glm::vec2 from, glm::vec2 to) {
@@ -165,10 +165,10 @@ TEST_F(Pointers, TwoFingersHoldTwoControlsAtOnce) {
 }
 
 TEST_F(Pointers, AScrollViewTakesOverADragStartedOnAButtonInIt) {
-  ScrollView& view = CreateScrollView(*canvas_, "LevelScroll", {Anchor::Center, {0, 0}, {600, 400}}, {150, 150});
+  ScrollView& view = CreateScrollView(*canvas_, "LevelScroll", {.place = {Anchor::Center, {0, 0}, {600, 400}}, .cellSize = {150, 150}});
   int clicks = 0;
   for (int i = 0; i < 12; ++i) {
-    Button& b = CreateButton(view.content->gameObject(), "Level" + std::to_string(i + 1), {}, "");
+    Button& b = CreateButton(view.content->gameObject(), "Level" + std::to_string(i + 1), {.place = {}, .label = ""});
     b.onClick.AddListener("StartLevel", [&] { ++clicks; });
   }
   ui_->Layout();
@@ -208,7 +208,7 @@ TEST_F(Pointers, AScrollViewTakesOverADragStartedOnAButtonInIt) {
 }
 
 TEST_F(Pointers, ATouchPutAwayByTheWindowLetsGoWithoutClicking) {
-  Button& b = CreateButton(*canvas_, "B", {Anchor::Center, {0, 0}, {300, 120}}, "B");
+  Button& b = CreateButton(*canvas_, "B", {.place = {Anchor::Center, {0, 0}, {300, 120}}, .label = "B"});
   int clicks = 0;
   b.onClick.AddListener("B", [&] { ++clicks; });
   Down({960, 540});

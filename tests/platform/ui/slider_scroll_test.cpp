@@ -14,7 +14,7 @@ namespace {
 using Sliders = UiTest;
 
 TEST_F(Sliders, TheValueStaysInItsRangeAndListenersHearChangesOnly) {
-  Slider& s = CreateSlider(*canvas_, "score_Slider", {Anchor::Center, {0, 0}, {600, 60}}, 0.0f, 100.0f, 0.0f);
+  Slider& s = CreateSlider(*canvas_, "score_Slider", {.place = {Anchor::Center, {0, 0}, {600, 60}}, .minValue = 0.0f, .maxValue = 100.0f, .value = 0.0f});
   std::vector<float> heard;
   s.onValueChanged.AddListener("Score", [&](float v) { heard.push_back(v); });
   s.SetValue(40.0f);
@@ -38,7 +38,7 @@ TEST_F(Sliders, TheValueStaysInItsRangeAndListenersHearChangesOnly) {
 
 TEST_F(Sliders, DraggingAlongTheTrackMovesTheValueFromEndToEnd) {
   // 600 wide at the centre; the handle (60 across) slides in a track inset by its radius.
-  Slider& s = CreateSlider(*canvas_, "Music", {Anchor::Center, {0, 0}, {600, 60}}, 0.0f, 1.0f, 0.5f);
+  Slider& s = CreateSlider(*canvas_, "Music", {.place = {Anchor::Center, {0, 0}, {600, 60}}, .minValue = 0.0f, .maxValue = 1.0f, .value = 0.5f});
   std::vector<float> heard;
   s.onValueChanged.AddListener("Music_Update", [&](float v) { heard.push_back(v); });
   const float left = 960 - 300 + 30;
@@ -75,7 +75,7 @@ TEST_F(Sliders, DraggingAlongTheTrackMovesTheValueFromEndToEnd) {
 }
 
 TEST_F(Sliders, AScrollbarHandleFollowsTheFingerWithinItsTrack) {
-  Scrollbar& bar = CreateScrollbar(*canvas_, "Scrollbar", {Anchor::Center, {0, 0}, {40, 600}});
+  Scrollbar& bar = CreateScrollbar(*canvas_, "Scrollbar", {.place = {Anchor::Center, {0, 0}, {40, 600}}});
   bar.SetSize(0.25f);
   ui_->Layout();
   RectTransform& handle = *bar.handleRect;
@@ -97,7 +97,7 @@ TEST_F(Sliders, AScrollbarHandleFollowsTheFingerWithinItsTrack) {
 }
 
 TEST_F(Sliders, AScrollViewFollowsItsScrollbarAndKeepsItUpToDate) {
-  ScrollView& view = CreateScrollView(*canvas_, "LevelScroll", {Anchor::Center, {0, 0}, {600, 400}}, {150, 150});
+  ScrollView& view = CreateScrollView(*canvas_, "LevelScroll", {.place = {Anchor::Center, {0, 0}, {600, 400}}, .cellSize = {150, 150}});
   for (int i = 0; i < 30; ++i) CreateUiObject("Level" + std::to_string(i + 1), view.content->gameObject());
   Frame();
   Scrollbar& bar = *view.verticalScrollbar;
@@ -116,7 +116,7 @@ TEST_F(Sliders, AScrollViewFollowsItsScrollbarAndKeepsItUpToDate) {
 }
 
 TEST_F(Sliders, ContentPulledPastItsEndSpringsBack) {
-  ScrollView& view = CreateScrollView(*canvas_, "List", {Anchor::Center, {0, 0}, {600, 400}}, {150, 150});
+  ScrollView& view = CreateScrollView(*canvas_, "List", {.place = {Anchor::Center, {0, 0}, {600, 400}}, .cellSize = {150, 150}});
   for (int i = 0; i < 30; ++i) CreateUiObject("Cell", view.content->gameObject());
   Frame();
   const float top = view.content->CanvasRect().max.y;
@@ -138,7 +138,7 @@ TEST_F(Sliders, ContentPulledPastItsEndSpringsBack) {
 }
 
 TEST_F(Sliders, AFillAmountIsClampedAndShapesTheBar) {
-  Image& bar = CreateProgressBar(*canvas_, "Score_bar", {Anchor::BottomLeft, {0, 0}, {600, 60}});
+  Image& bar = CreateProgressBar(*canvas_, "Score_bar", {.place = {Anchor::BottomLeft, {0, 0}, {600, 60}}});
   const float inf = std::numeric_limits<float>::infinity();
   struct Case {
     float set;
@@ -166,7 +166,7 @@ TEST_F(Sliders, AFillAmountIsClampedAndShapesTheBar) {
 }
 
 TEST_F(Sliders, PlainFillsAndAPanelsFlatMiddleAreDrawnWithoutTheAtlas) {
-  CreatePanel(*canvas_, "Panel", {Anchor::Center, {0, 0}, {600, 400}}, Theme().panel, false);
+  CreatePanel(*canvas_, "Panel", {.place = {Anchor::Center, {0, 0}, {600, 400}}, .color = Theme().panel, .shadow = false});
   OverlayDrawList list;
   ui_->BuildOverlay(list, {1280, 720});
   // Sampled corners and edges, then the solid middle: two batches, every triangle in one.

@@ -38,19 +38,19 @@ TEST_F(SteadyFrame, AFullScreenAllocatesNothingFrameAfterFrame) {
   static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) > 0;
   ASSERT_TRUE(installed);
   // A menu-like screen: panels, labels, buttons, a slider, a scroll list, bars.
-  GameObject& panel = CreatePanel(*canvas_, "MainPanel", {Anchor::Left, {40, 0}, {600, 800}});
-  CreateLabel(panel, "Title", {Anchor::Top, {0, -30}, {500, 70}}, "MARKSMAN", 56, Theme().text,
-              TextAlign::MiddleCenter, true);
-  CreateButton(panel, "PlayButton", {Anchor::Top, {0, -150}, {400, 110}}, "PLAY");
-  Slider& music = CreateSlider(panel, "Music", {Anchor::Top, {0, -300}, {440, 56}}, 0.0f, 1.0f, 0.5f);
-  Image& bar = CreateProgressBar(panel, "Score_bar", {Anchor::Top, {0, -400}, {440, 40}});
-  CreateImage(panel, "Coin", {Anchor::Top, {0, -500}, {100, 100}}, Icons::Coin());
-  ScrollView& list = CreateScrollView(*canvas_, "LevelScroll", {Anchor::Right, {-40, 0}, {600, 800}}, {150, 150});
+  GameObject& panel = CreatePanel(*canvas_, "MainPanel", {.place = {Anchor::Left, {40, 0}, {600, 800}}});
+  CreateLabel(panel, "Title", {.place = {Anchor::Top, {0, -30}, {500, 70}}, .text = "MARKSMAN", .fontSize = 56, .color = Theme().text,
+              .alignment = TextAlign::MiddleCenter, .bold = true});
+  CreateButton(panel, "PlayButton", {.place = {Anchor::Top, {0, -150}, {400, 110}}, .label = "PLAY"});
+  Slider& music = CreateSlider(panel, "Music", {.place = {Anchor::Top, {0, -300}, {440, 56}}, .minValue = 0.0f, .maxValue = 1.0f, .value = 0.5f});
+  Image& bar = CreateProgressBar(panel, "Score_bar", {.place = {Anchor::Top, {0, -400}, {440, 40}}});
+  CreateImage(panel, "Coin", {.place = {Anchor::Top, {0, -500}, {100, 100}}, .sprite = Icons::Coin()});
+  ScrollView& list = CreateScrollView(*canvas_, "LevelScroll", {.place = {Anchor::Right, {-40, 0}, {600, 800}}, .cellSize = {150, 150}});
   for (int i = 0; i < 40; ++i) {
-    Button& b = CreateButton(list.content->gameObject(), "Level" + std::to_string(i + 1), {}, "");
-    CreateRichLabel(b.gameObject(), "LevelNo", {Anchor::Center, {0, 0}, {140, 140}},
-                    std::to_string(i + 1) + "\n<size=-20>Level</size>", 48, Theme().text, TextAlign::MiddleCenter,
-                    true);
+    Button& b = CreateButton(list.content->gameObject(), "Level" + std::to_string(i + 1), {.place = {}, .label = ""});
+    CreateRichLabel(b.gameObject(), "LevelNo", {.place = {Anchor::Center, {0, 0}, {140, 140}},
+                    .text = std::to_string(i + 1) + "\n<size=-20>Level</size>", .fontSize = 48, .color = Theme().text, .alignment = TextAlign::MiddleCenter,
+                    .bold = true});
   }
   Image& fire = Box(*canvas_, "FireButton", {1300, 100}, {180, 180});
   fire.gameObject().AddComponent<PointerEvents>();

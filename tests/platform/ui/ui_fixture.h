@@ -61,7 +61,7 @@ class UiTest : public ::testing::Test {
   }
   /// A plain white image pinned at the canvas's bottom left.
   Image& Box(GameObject& parent, const char* name, glm::vec2 min, glm::vec2 size) {
-    return CreateImage(parent, name, {Anchor::BottomLeft, min, size}, nullptr);
+    return CreateImage(parent, name, {.place = {Anchor::BottomLeft, min, size}, .sprite = nullptr});
   }
 
   std::unique_ptr<Engine> engine_;
