@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -199,6 +200,8 @@ std::string Need(const ScriptLine& line, std::size_t count, const char* usage) {
 }  // namespace
 
 void ScriptDriver::RegisterCoreCommands() {
+  // Beyond this a number has no 32-bit float to become.
+  constexpr double kMaxFloat = static_cast<double>(std::numeric_limits<float>::max());
   auto seconds = [](const ScriptLine& line, const char* usage, double& out) -> std::string {
     if (auto e = Need(line, 1, usage); !e.empty()) return e;
     auto v = ParseNumber(line.args[1]);
@@ -226,7 +229,11 @@ void ScriptDriver::RegisterCoreCommands() {
   RegisterCommand("wait-frames", [](ScriptDriver& d, const ScriptLine& line) {
     if (auto e = Need(line, 1, "wait-frames N"); !e.empty()) return ScriptStep::Fail(e);
     auto v = ParseNumber(line.args[1]);
-    if (!v || *v < 0 || std::floor(*v) != *v) return ScriptStep::Fail("not a number of frames: \"" + line.args[1] + "\"");
+    // A frame count far past any run (and past what the frame counter holds) is a typo.
+    constexpr double kMaxFrames = 1e12;
+    if (!v || *v < 0 || *v > kMaxFrames || std::floor(*v) != *v) {
+      return ScriptStep::Fail("not a number of frames from 0 to 1e12: \"" + line.args[1] + "\"");
+    }
     auto until = d.engine().time().frame + static_cast<std::uint64_t>(*v);
     Engine* engine = &d.engine();
     return ScriptStep::Until(line.args[1] + " frames", [engine, until] { return engine->time().frame >= until; });
@@ -273,7 +280,7 @@ void ScriptDriver::RegisterCoreCommands() {
   RegisterCommand("axis", [](ScriptDriver& d, const ScriptLine& line) {
     if (auto e = Need(line, 2, "axis NAME VALUE"); !e.empty()) return ScriptStep::Fail(e);
     auto v = ParseNumber(line.args[2]);
-    if (!v) return ScriptStep::Fail("not a number: \"" + line.args[2] + "\"");
+    if (!v || std::abs(*v) > kMaxFloat) return ScriptStep::Fail("not a number: \"" + line.args[2] + "\"");
     d.engine().input().HoldAxis(line.args[1], static_cast<float>(*v));
     return ScriptStep::Done();
   });
@@ -287,6 +294,7 @@ void ScriptDriver::RegisterCoreCommands() {
       }
       d.engine().store().SetInt(line.args[1], static_cast<std::int32_t>(*v));
     } else if (line.args[2] == "float") {
+      if (std::abs(*v) > kMaxFloat) return ScriptStep::Fail("not a 32-bit float: \"" + line.args[3] + "\"");
       d.engine().store().SetFloat(line.args[1], static_cast<float>(*v));
     } else {
       return ScriptStep::Fail("type must be int or float, not \"" + line.args[2] + "\"");
@@ -307,7 +315,9 @@ void ScriptDriver::RegisterCoreCommands() {
     return ScriptStep::Done();
   });
   RegisterCommand("dump", [](ScriptDriver& d, const ScriptLine&) {
-    d.out() << d.Dump().dump() << std::endl;
+    // Keys, log lines and texts can hold bytes that are not UTF-8 (a damaged
+    // save, a typed key): those are replaced, never fatal.
+    d.out() << d.Dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
     return ScriptStep::Done();
   });
   RegisterCommand("quit", [](ScriptDriver& d, const ScriptLine&) {

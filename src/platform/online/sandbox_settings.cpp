@@ -249,7 +249,8 @@ SandboxSettings ParseSandboxSettings(std::string_view text, std::string_view sou
   nlohmann::json root;
   try {
     root = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // Any parser complaint, a number beyond the double range among them.
     LogError("sandbox: " + src + " is not valid JSON (" + e.what() + "); using the built-in sandbox settings");
     return settings;
   }
@@ -259,10 +260,10 @@ SandboxSettings ParseSandboxSettings(std::string_view text, std::string_view sou
   }
   for (const auto& [networkName, network] : root.items()) {
     if (networkName == "seed") {
-      if (network.is_number_integer() || network.is_number_unsigned()) {
+      if (network.is_number_unsigned() || (network.is_number_integer() && network.get<std::int64_t>() >= 0)) {
         settings.seed = network.get<std::uint64_t>();
       } else {
-        LogError("sandbox: " + src + ": \"seed\" must be a whole number; keeping " + std::to_string(settings.seed));
+        LogError("sandbox: " + src + ": \"seed\" must be a whole number, 0 or more; keeping " + std::to_string(settings.seed));
       }
       continue;
     }
