@@ -210,6 +210,9 @@ KeyValueStore::OpenOutcome KeyValueStore::OpenWritable(ValueMap& values, std::st
   if (rc != SQLITE_OK) return fail(rc);
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, busyMs);
+  // Closing must not copy a journal into a file that turns out damaged: the
+  // copy kept aside stays as it was found.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
   // Look before changing anything: a file of another shape is kept as it was.
   Shape shape = Shape::Empty;
@@ -230,11 +233,14 @@ KeyValueStore::OpenOutcome KeyValueStore::OpenWritable(ValueMap& values, std::st
   // enough for that (only a power cut can take the last sets).
   if ((rc = Exec(db_, "PRAGMA journal_mode=WAL")) != SQLITE_OK) return fail(rc);
   if ((rc = Exec(db_, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return fail(rc);
+  // A journal that grew during a burst of sets is cut back once checkpointed.
+  Exec(db_, "PRAGMA journal_size_limit=1048576");
   if (shape == Shape::Empty && (rc = Exec(db_, kSchema)) != SQLITE_OK) return fail(rc);
   values.clear();
   if ((rc = ReadValues(db_, values)) != SQLITE_OK) return fail(rc);
   if ((rc = sqlite3_prepare_v2(db_, kUpsert, -1, &upsert_, nullptr)) != SQLITE_OK) return fail(rc);
   sqlite3_busy_timeout(db_, kBusyMs);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   // Checkpoints are the worker's, never a commit's on the game thread.
   sqlite3_wal_autocheckpoint(db_, 0);
   sqlite3_wal_hook(db_, &KeyValueStore::OnWalCommit, this);
@@ -527,6 +533,8 @@ void KeyValueStore::Checkpoint() {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
       sqlite3_busy_timeout(db, kBusyMs);
+      // Reading the schema makes the connection see the file's WAL mode.
+      Exec(db, "PRAGMA schema_version");
       int logPages = 0, copied = 0;
       int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
       if (rc != SQLITE_OK && rc != SQLITE_BUSY) {

@@ -1,5 +1,10 @@
 // The saved-progress store: values, absence, restarts and damaged files.
 #include <fstream>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -79,38 +84,302 @@ TEST(KeyValueStoreTest, KeysAreDataNeverSql) {
   EXPECT_EQ(again.GetInt("Level"), 3);
 }
 
-TEST(KeyValueStoreTest, DamagedFileIsMovedAsideAndStoreStartsFresh) {
-  TempDir dir;
-  auto file = dir.path() / "progress.db";
-  {
-    std::ofstream junk(file, std::ios::binary);
-    junk << "this is not a database, just some bytes that got in the way";
-  }
-  ClearRecentLog();
-  KeyValueStore store(file);
-  EXPECT_FALSE(store.HasKey("Level"));
-  ASSERT_FALSE(store.movedAside().empty());
-  EXPECT_TRUE(std::filesystem::exists(store.movedAside()));
-  EXPECT_NE(store.movedAside().filename().string().find("progress.db.damaged-"), std::string::npos);
-  bool said = false;
-  for (const auto& line : RecentLog(10)) said = said || line.find("moved it to") != std::string::npos;
-  EXPECT_TRUE(said);
-  store.SetInt("Level", 1);
-  KeyValueStore again(file);
-  EXPECT_EQ(again.GetInt("Level"), 1);
+// ---------------------------------------------------------------- damaged and unusable saves
+
+std::string ReadBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(KeyValueStoreTest, DatabaseOfAnotherShapeIsMovedAside) {
+void WriteBytes(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// A good save of a player well into the game, closed cleanly (no -wal).
+void WriteGoodSave(const std::filesystem::path& file) {
+  KeyValueStore store(file);
+  store.SetInt("Level", 7);
+  store.SetInt("Total_Score", 5000);
+  store.SetFloat("Music", 0.25f);
+}
+
+std::optional<std::int32_t> IntOnDisk(const std::filesystem::path& file, const char* key) {
+  sqlite3* db = nullptr;
+  std::optional<std::int32_t> out;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT int_value FROM kv WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+      if (sqlite3_step(st) == SQLITE_ROW) out = sqlite3_column_int(st, 0);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+bool LogSays(const std::string& what) {
+  for (const auto& line : RecentLog(20)) {
+    if (line.find(what) != std::string::npos) return true;
+  }
+  return false;
+}
+
+int LogCount(const std::string& what) {
+  int n = 0;
+  for (const auto& line : RecentLog(50)) n += line.find(what) != std::string::npos;
+  return n;
+}
+
+// Flips the byte before the key's text in its second copy in the file: the
+// key index's record, whose damage a quick check does not see.
+void DamageKeyIndex(const std::filesystem::path& file) {
+  std::string bytes = ReadBytes(file);
+  auto first = bytes.find("Total_Score");
+  auto second = bytes.find("Total_Score", first + 1);
+  ASSERT_NE(second, std::string::npos);
+  bytes[second - 1] = static_cast<char>(0xFF);
+  WriteBytes(file, bytes);
+}
+
+struct DamageCase {
+  const char* name;
+  void (*damage)(const std::filesystem::path& file);
+};
+
+TEST(KeyValueStoreTest, DamagedSavesAreKeptAsideUnchangedAndTheStoreStartsFresh) {
+  const DamageCase cases[] = {
+      {"one byte", [](const auto& f) { WriteBytes(f, "x"); }},
+      {"random bytes", [](const auto& f) {
+         std::string junk(6000, '\0');
+         for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 2654435761u) >> 13);
+         WriteBytes(f, junk);
+       }},
+      {"truncated", [](const auto& f) { WriteBytes(f, ReadBytes(f).substr(0, 4096 + 200)); }},
+      {"zeroed page", [](const auto& f) {
+         std::string b = ReadBytes(f);
+         std::fill(b.begin() + 4096, b.begin() + 8192, '\0');
+         WriteBytes(f, b);
+       }},
+      {"index damage", [](const auto& f) { DamageKeyIndex(f); }},
+      {"a -wal left by another database", [](const auto& f) {
+         TempDir other;
+         auto otherFile = other.path() / "progress.db";
+         sqlite3* db = nullptr;
+         sqlite3_open(otherFile.c_str(), &db);
+         sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t (x); "
+                      "INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr);
+         std::filesystem::copy_file(otherFile.string() + "-wal", f.string() + "-wal");
+         sqlite3_close(db);
+       }},
+      {"another shape", [](const auto& f) {
+         std::filesystem::remove(f);
+         sqlite3* db = nullptr;
+         sqlite3_open(f.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE kv (something_else TEXT); INSERT INTO kv VALUES ('mine')", nullptr, nullptr,
+                      nullptr);
+         sqlite3_close(db);
+       }},
+      {"a foreign database", [](const auto& f) {
+         std::filesystem::remove(f);
+         sqlite3* db = nullptr;
+         sqlite3_open(f.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE photos (name TEXT)", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    auto file = dir.path() / "progress.db";
+    WriteGoodSave(file);
+    c.damage(file);
+    const std::string before = ReadBytes(file);
+    ClearRecentLog();
+    {
+      KeyValueStore store(file);
+      EXPECT_FALSE(store.HasKey("Total_Score"));
+      ASSERT_FALSE(store.movedAside().empty());
+      EXPECT_TRUE(ReadBytes(store.movedAside()) == before) << "the copy kept aside must be the file as it was";
+      EXPECT_TRUE(LogSays("moved it to " + store.movedAside().string()));
+      EXPECT_EQ(store.saveState(), KeyValueStore::SaveState::Saving);
+      store.SetInt("Total_Score", 140);
+    }
+    KeyValueStore again(file);
+    EXPECT_EQ(again.GetInt("Total_Score"), 140);
+    EXPECT_TRUE(again.movedAside().empty());
+  }
+}
+
+TEST(KeyValueStoreTest, SaveFilesThatAreNotDamagedAreKept) {
+  const DamageCase cases[] = {
+      {"zero length", [](const auto& f) { WriteBytes(f, ""); }},
+      {"garbage -wal and -shm", [](const auto& f) {
+         WriteBytes(std::filesystem::path(f.string() + "-wal"), std::string(5000, '\x5a'));
+         WriteBytes(std::filesystem::path(f.string() + "-shm"), std::string(32768, '\x33'));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    auto file = dir.path() / "progress.db";
+    WriteGoodSave(file);
+    const bool empty = std::string(c.name) == "zero length";
+    c.damage(file);
+    ClearRecentLog();
+    KeyValueStore store(file);
+    EXPECT_TRUE(store.movedAside().empty());
+    EXPECT_EQ(store.GetInt("Total_Score"), empty ? 0 : 5000);
+    if (empty) {
+      EXPECT_TRUE(LogSays("is empty"));
+    }
+    store.SetInt("Level", 8);
+    EXPECT_EQ(IntOnDisk(file, "Level"), 8);
+  }
+}
+
+TEST(KeyValueStoreTest, DamagedSavesMetAtOnceNeverReplaceAnEarlierCopy) {
   TempDir dir;
   auto file = dir.path() / "progress.db";
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE kv (something_else TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(db);
+  std::set<std::filesystem::path> kept;
+  for (int i = 0; i < 3; ++i) {
+    WriteBytes(file, "damaged save number " + std::to_string(i) + std::string(200, '!'));
+    KeyValueStore store(file);
+    ASSERT_FALSE(store.movedAside().empty());
+    EXPECT_TRUE(kept.insert(store.movedAside()).second) << store.movedAside();
+  }
+  int n = 0;
+  for (const auto& p : kept) EXPECT_EQ(ReadBytes(p).substr(0, 20), "damaged save number " ) << n++;
+  EXPECT_EQ(kept.size(), 3u);
+}
+
+TEST(KeyValueStoreTest, ASaveFolderThatIsAFileIsSaidOnceAndHeldInMemoryUntilItCanBeSaved) {
+  TempDir dir;
+  auto folder = dir.path() / "save";
+  WriteBytes(folder, "not a folder");
+  ClearRecentLog();
+  KeyValueStore store(folder / "progress.db");
+  EXPECT_EQ(store.saveState(), KeyValueStore::SaveState::Held);
+  EXPECT_FALSE(store.saveProblem().empty());
+  EXPECT_TRUE(store.movedAside().empty());
+  EXPECT_FALSE(LogSays("moved it to"));
+  store.SetInt("Total_Score", 140);
+  store.SetInt("Total_Score", 180);
+  EXPECT_EQ(store.GetInt("Total_Score"), 180);
+  EXPECT_EQ(LogCount("saved progress"), 1) << "one clear line, not one per write";
+  EXPECT_EQ(ReadBytes(folder), "not a folder");
+
+  // The folder becomes usable: what was held is written.
+  std::filesystem::remove(folder);
+  std::filesystem::create_directories(folder);
+  store.RetryNow();
+  EXPECT_EQ(store.saveState(), KeyValueStore::SaveState::Saving);
+  EXPECT_EQ(IntOnDisk(folder / "progress.db", "Total_Score"), 180);
+}
+
+TEST(KeyValueStoreTest, AReadOnlySaveFolderKeepsTheSaveAndPlaysOnWithItsValues) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
+  TempDir dir;
+  auto folder = dir.path() / "save";
+  std::filesystem::create_directories(folder);
+  WriteGoodSave(folder / "progress.db");
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  ClearRecentLog();
+  {
+    KeyValueStore store(folder / "progress.db");
+    EXPECT_EQ(store.GetInt("Total_Score"), 5000);
+    EXPECT_EQ(store.saveState(), KeyValueStore::SaveState::Held);
+    EXPECT_TRUE(store.movedAside().empty());
+    store.SetInt("Total_Score", 5040);
+    EXPECT_EQ(LogCount("saved progress"), 1);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    store.RetryNow();
+  }
+  EXPECT_EQ(IntOnDisk(folder / "progress.db", "Total_Score"), 5040);
+}
+
+TEST(KeyValueStoreTest, ALockHeldByAnotherProgramKeepsTheSaveAndItsSetsWaitForTheLock) {
+  TempDir dir;
+  auto file = dir.path() / "progress.db";
+  WriteGoodSave(file);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   KeyValueStore store(file);
-  EXPECT_FALSE(store.movedAside().empty());
-  store.SetInt("Level", 2);
-  EXPECT_EQ(store.GetInt("Level"), 2);
+  EXPECT_EQ(store.GetInt("Total_Score"), 5000);
+  EXPECT_TRUE(store.movedAside().empty());
+  // A purchase and its grant: neither reaches the file while it is locked.
+  const KeyValueStore::KeyWrite purchase[] = {{"RemoveAds", KeyValueStore::Entry::Int(1)},
+                                              {"Total_Score", KeyValueStore::Entry::Int(5500)}};
+  EXPECT_FALSE(store.SetBatch(purchase));
+  EXPECT_EQ(store.GetInt("RemoveAds"), 1);
+  EXPECT_EQ(store.GetInt("Total_Score"), 5500);
+  EXPECT_EQ(store.saveState(), KeyValueStore::SaveState::Held);
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_FALSE(IntOnDisk(file, "RemoveAds").has_value());
+  store.RetryNow();
+  EXPECT_EQ(IntOnDisk(file, "RemoveAds"), 1);
+  EXPECT_EQ(IntOnDisk(file, "Total_Score"), 5500);
+  EXPECT_EQ(IntOnDisk(file, "Level"), 7);
+}
+
+// ---------------------------------------------------------------- batches, coalesced sets, checkpoints
+
+TEST(KeyValueStoreTest, ABatchIsOnDiskAtOnceAndReadLikeSingleSets) {
+  TempDir dir;
+  auto file = dir.path() / "progress.db";
+  KeyValueStore store(file);
+  store.SetInt("Total_Score", 100);
+  const KeyValueStore::KeyWrite batch[] = {{"Total_Score", KeyValueStore::Entry::Int(600)},
+                                           {"Level", KeyValueStore::Entry::Int(99)},
+                                           {"Music", KeyValueStore::Entry::Float(0.5f)}};
+  EXPECT_TRUE(store.SetBatch(batch));
+  EXPECT_EQ(store.GetInt("Total_Score"), 600);
+  EXPECT_EQ(store.GetInt("Level"), 99);
+  EXPECT_FLOAT_EQ(store.GetFloat("Music"), 0.5f);
+  EXPECT_EQ(IntOnDisk(file, "Total_Score"), 600);
+  EXPECT_EQ(IntOnDisk(file, "Level"), 99);
+}
+
+TEST(KeyValueStoreTest, CoalescedSetsReachTheFileWithoutACallAndNeverOverwriteALaterSet) {
+  TempDir dir;
+  auto file = dir.path() / "progress.db";
+  KeyValueStore store(file);
+  for (int i = 0; i <= 100; ++i) store.SetFloatCoalesced("Sound", static_cast<float>(i) / 100.0f);
+  store.SetFloatCoalesced("Music", 0.2f);
+  store.SetFloat("Music", 0.9f);  // a later direct set wins over the waiting one
+  EXPECT_FLOAT_EQ(store.GetFloat("Sound"), 1.0f);
+  // No call commits them: the worker does, within the longest hold.
+  std::this_thread::sleep_for(KeyValueStore::kMaxHold * 3);
+  KeyValueStore reader(file);
+  EXPECT_FLOAT_EQ(reader.GetFloat("Sound"), 1.0f);
+  EXPECT_FLOAT_EQ(reader.GetFloat("Music"), 0.9f);
+}
+
+TEST(KeyValueStoreTest, ManySetsAreCheckpointedByTheWorkerAndNoneIsLost) {
+  TempDir dir;
+  auto file = dir.path() / "progress.db";
+  KeyValueStore store(file);
+  for (int i = 0; i < 3 * KeyValueStore::kCheckpointPages; ++i) store.SetInt("Total_Score", i);
+  for (int tries = 0; tries < 200 && store.checkpointsRun() == 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GE(store.checkpointsRun(), 1);
+  // The file itself, read without its journal, holds what the checkpoints copied back.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(("file:" + file.string() + "?immutable=1").c_str(), &db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT int_value FROM kv WHERE key = 'Total_Score'", -1, &st, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_GE(sqlite3_column_int(st, 0), KeyValueStore::kCheckpointPages / 2);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  EXPECT_EQ(IntOnDisk(file, "Total_Score"), 3 * KeyValueStore::kCheckpointPages - 1);
 }
 
 TEST(KeyValueStoreTest, EngineKeepsProgressInItsSaveFolder) {
