@@ -23,6 +23,7 @@
 #include "platform/device/lifecycle_driver_commands.h"
 #include "platform/driver/script_driver.h"
 #include "platform/online/analytics_log.h"
+#include "platform/online/crash_reporter.h"
 #include "platform/paths.h"
 #include "platform/ads/sandbox_services.h"
 #include "platform/render/window.h"
@@ -82,6 +83,10 @@ int RunApp(int argc, char** argv) {
   config.seed = options.seed;
   config.fixedFrameTime = options.frameTime;
   config.headless = options.headless;
+
+  // Before any outside text is read (script, levels, sandbox file, save): a
+  // reader that still crashes leaves a report instead of a bare abort.
+  InstallCrashHandler({config.saveDir / "crashes", std::string("marksman " MARKSMAN_VERSION)});
 
   if (options.analytics) {
     auto events = ReadAnalyticsFile(config.saveDir / "analytics.db");

@@ -154,13 +154,15 @@ void MenuManger::UnlockALll_Function() {
 
 void MenuManger::Sound_Update() {
   if (!Sound.alive()) return;
-  Store().SetFloat(keys::kSound, Sound->value());
+  // Called every frame of a drag: one commit once the slider settles.
+  Store().SetFloatCoalesced(keys::kSound, Sound->value());
   if (AudioManger::Instance.alive()) AudioManger::Instance->SoundSetting();
 }
 
 void MenuManger::Music_Update() {
   if (!Music.alive()) return;
-  Store().SetFloat(keys::kMusic, Music->value());
+  // Called every frame of a drag: one commit once the slider settles.
+  Store().SetFloatCoalesced(keys::kMusic, Music->value());
   if (AudioManger::Instance.alive()) AudioManger::Instance->MusicSetting();
 }
 
