@@ -1,0 +1,97 @@
+// A full disk under a good save: a 256 KB tmpfs, filled up. Needs the right to
+// mount (root in a container usually has it); skipped where it is missing.
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+
+#include "platform/core/log.h"
+#include "platform/store/key_value_store.h"
+#include "support/engine_fixture.h"
+
+namespace marksman::platform {
+namespace {
+
+using marksman::testing::TempDir;
+
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::filesystem::path& at) : at_(at) {
+    std::filesystem::create_directories(at_);
+    mounted_ = mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=256k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount(at_.c_str());
+  }
+  bool mounted() const { return mounted_; }
+  /// Writes a filler file until the disk refuses more.
+  void Fill() {
+    std::FILE* f = std::fopen((at_ / "filler").c_str(), "wb");
+    std::vector<char> block(4096, 'x');
+    while (f && std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+    }
+    if (f) std::fclose(f);
+  }
+  void Free() { std::filesystem::remove(at_ / "filler"); }
+
+ private:
+  std::filesystem::path at_;
+  bool mounted_ = false;
+};
+
+std::optional<int> IntOnDisk(const std::filesystem::path& file, const char* key) {
+  sqlite3* db = nullptr;
+  std::optional<int> out;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT int_value FROM kv WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+      if (sqlite3_step(st) == SQLITE_ROW) out = sqlite3_column_int(st, 0);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+TEST(ReliabilityFullDisk, AFullDiskKeepsTheSaveAndEverythingHeldIsWrittenOnceThereIsRoom) {
+  TempDir dir;
+  SmallDisk disk(dir.path() / "disk");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+  const auto file = dir.path() / "disk" / "progress.db";
+  {
+    KeyValueStore store(file);
+    store.SetInt("Level", 7);
+    store.SetInt("Total_Score", 5000);
+  }
+  disk.Fill();
+  // Two starts on the full disk: neither moves the save aside or loses it.
+  for (int start = 0; start < 2; ++start) {
+    ClearRecentLog();
+    KeyValueStore store(file);
+    EXPECT_EQ(store.GetInt("Total_Score"), 5000) << "start " << start;
+    EXPECT_TRUE(store.movedAside().empty());
+    store.SetInt("Total_Score", 5040 + start);
+    EXPECT_EQ(store.saveState(), KeyValueStore::SaveState::Held);
+    int said = 0;
+    for (const auto& line : RecentLog(20)) said += line.find("cannot be saved right now") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    if (start == 1) {
+      disk.Free();
+      store.RetryNow();
+      EXPECT_EQ(store.saveState(), KeyValueStore::SaveState::Saving);
+    }
+  }
+  EXPECT_EQ(IntOnDisk(file, "Total_Score"), 5041);
+  EXPECT_EQ(IntOnDisk(file, "Level"), 7);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "disk")) {
+    EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace marksman::platform
