@@ -1,4 +1,5 @@
 // The engine core's costs: a busy frame, many waiting routines, and the store.
+#include <chrono>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -77,6 +78,39 @@ void BM_StoreSetIntOurs(benchmark::State& state) {
   for (auto _ : state) store.SetInt("Total_Score", ++v);
 }
 BENCHMARK(BM_StoreSetIntOurs)->Unit(benchmark::kMicrosecond);
+
+// The longest single set in a run of 5,000 (five checkpoints' worth): what the
+// game thread waits at worst, with the checkpoints on the store's worker.
+void BM_StoreSetIntWorstOfFiveThousand(benchmark::State& state) {
+  double worstMs = 0.0;
+  int overOneMs = 0;
+  for (auto _ : state) {
+    auto file = BenchFile("worst.db");
+    KeyValueStore store(file);
+    for (std::int32_t v = 0; v < 5000; ++v) {
+      auto start = std::chrono::steady_clock::now();
+      store.SetInt("Total_Score", v);
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      worstMs = std::max(worstMs, ms);
+      overOneMs += ms > 1.0;
+    }
+  }
+  state.counters["worst_ms"] = worstMs;
+  state.counters["sets_over_1ms"] = overOneMs;
+}
+BENCHMARK(BM_StoreSetIntWorstOfFiveThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A slider dragged for two seconds at 60 frames a second: coalesced sets.
+void BM_StoreSliderDragCoalesced(benchmark::State& state) {
+  auto file = BenchFile("drag.db");
+  KeyValueStore store(file);
+  for (auto _ : state) {
+    for (int frame = 0; frame < 120; ++frame) store.SetFloatCoalesced("Music", static_cast<float>(frame) / 120.0f);
+    store.CommitCoalesced();
+  }
+  state.SetLabel("per drag of 120 frames");
+}
+BENCHMARK(BM_StoreSliderDragCoalesced)->Unit(benchmark::kMicrosecond);
 
 void BM_StoreSetIntRawSqlite(benchmark::State& state) {
   // The same file layout, statement and journal, without our layer around it.

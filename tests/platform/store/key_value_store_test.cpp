@@ -343,7 +343,7 @@ TEST(KeyValueStoreTest, ABatchIsOnDiskAtOnceAndReadLikeSingleSets) {
   EXPECT_EQ(IntOnDisk(file, "Level"), 99);
 }
 
-TEST(KeyValueStoreTest, CoalescedSetsReachTheFileWithoutACallAndNeverOverwriteALaterSet) {
+TEST(ThreadsKeyValueStore, CoalescedSetsReachTheFileWithoutACallAndNeverOverwriteALaterSet) {
   TempDir dir;
   auto file = dir.path() / "progress.db";
   KeyValueStore store(file);
@@ -358,7 +358,7 @@ TEST(KeyValueStoreTest, CoalescedSetsReachTheFileWithoutACallAndNeverOverwriteAL
   EXPECT_FLOAT_EQ(reader.GetFloat("Music"), 0.9f);
 }
 
-TEST(KeyValueStoreTest, ManySetsAreCheckpointedByTheWorkerAndNoneIsLost) {
+TEST(ThreadsKeyValueStore, ManySetsAreCheckpointedByTheWorkerAndNoneIsLost) {
   TempDir dir;
   auto file = dir.path() / "progress.db";
   KeyValueStore store(file);
