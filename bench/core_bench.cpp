@@ -3,7 +3,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/core/engine.h"
@@ -167,5 +170,63 @@ void BM_StoreGetIntRawSqlite(benchmark::State& state) {
   sqlite3_close(db);
 }
 BENCHMARK(BM_StoreGetIntRawSqlite);
+
+}  // namespace
+
+namespace {
+
+// Our store and bare SQLite writing one key in turn, in one loop, so a
+// loaded machine slows both alike and their ratio stays steady. Also counts
+// the writes of ours that stall a frame's worth of budget (over 1 ms).
+void BM_StoreSetIntInterleaved(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  auto oursFile = BenchFile("ours-pair.db");
+  auto rawFile = BenchFile("raw-pair.db");
+  { KeyValueStore make(rawFile); }
+  KeyValueStore store(oursFile);
+  sqlite3* db = nullptr;
+  sqlite3_open(rawFile.c_str(), &db);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO kv (key, is_float, int_value, float_value) VALUES (?1, ?2, ?3, ?4) "
+                     "ON CONFLICT(key) DO UPDATE SET is_float = ?2, int_value = ?3, float_value = ?4",
+                     -1, &st, nullptr);
+  std::vector<double> ours;
+  std::vector<double> raw;
+  std::int32_t v = 0;
+  for (auto _ : state) {
+    ++v;
+    auto t0 = Clock::now();
+    store.SetInt("Total_Score", v);
+    auto t1 = Clock::now();
+    sqlite3_bind_text(st, 1, "Total_Score", -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(st, 2, 0);
+    sqlite3_bind_int64(st, 3, v);
+    sqlite3_bind_double(st, 4, 0.0);
+    sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    auto t2 = Clock::now();
+    ours.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    raw.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  const double stalls = static_cast<double>(std::count_if(ours.begin(), ours.end(), [](double us) { return us > 1000.0; }));
+  auto median = [](std::vector<double> x) {
+    std::sort(x.begin(), x.end());
+    return x.empty() ? 0.0 : x[x.size() / 2];
+  };
+  const double o = median(ours);
+  const double r = median(raw);
+  state.counters["oursUs"] = o;
+  state.counters["rawUs"] = r;
+  state.counters["ratio"] = r > 0 ? o / r : 0.0;
+  state.counters["oursWorstUs"] = ours.empty() ? 0.0 : *std::max_element(ours.begin(), ours.end());
+  state.counters["stallsOver1msPer1000"] = ours.empty() ? 0.0 : 1000.0 * stalls / static_cast<double>(ours.size());
+}
+BENCHMARK(BM_StoreSetIntInterleaved)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -132,6 +132,13 @@ double LoadAverage() {
   return load;
 }
 
+// CPU seconds the calling thread (the game's) has used.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 struct WindowedScene {
   std::unique_ptr<testing::VirtualDisplay> display;
   Window window;
@@ -172,7 +179,9 @@ void BM_FullFrame(benchmark::State& state) {
   }
   for (int i = 0; i < 10; ++i) s.Frame();  // uploads and first layouts
   const std::clock_t cpuStart = std::clock();
+  const double mainStart = ThreadCpuSeconds();
   for (auto _ : state) s.Frame();
+  const double mainMs = 1000.0 * (ThreadCpuSeconds() - mainStart);
   // CPU time of every thread (the game's and the software renderer's), per frame.
   const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   const RenderStats& stats = s.presentation.renderer->stats();
@@ -182,6 +191,7 @@ void BM_FullFrame(benchmark::State& state) {
   state.counters["culled"] = stats.culled;
   state.counters["load1"] = LoadAverage();
   state.counters["cpuAllThreadsMs"] = cpuMs / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  state.counters["cpuMainThreadMs"] = mainMs / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
   state.counters["materials"] = stats.materialSwitches;
   state.counters["triangles"] = static_cast<double>(stats.triangles);
   state.counters["overlayVerts"] = static_cast<double>(stats.overlayVertices);

@@ -1,0 +1,221 @@
+// The frame budget's figures, measured on the game as the program builds it
+// (game_setup.h): a cold start in a fresh process, the first level set-up
+// after the menu for each environment (each in a fresh process too, since the
+// first one pays for what later ones find made), one headless frame of every
+// level, and one analytics event as the game thread sees it.
+//
+// Each benchmark runs once and reports its figures as counters; scripts/bench
+// runs the program several times and prints the medians beside their goals.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "child_modes.h"
+#include "game_setup.h"
+#include "level_play/level_catalog.h"
+#include "level_play/manger.h"
+#include "platform/core/engine.h"
+#include "platform/core/time.h"
+#include "platform/online/analytics_log.h"
+#include "platform/scenes/scene_manager.h"
+
+namespace marksman::bench {
+
+using namespace platform;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// The number after `name ` in a child's output, or a negative value.
+double Figure(const std::string& output, const std::string& name) {
+  const std::string key = name + " ";
+  auto at = output.find(key);
+  if (at == std::string::npos) return -1.0;
+  return std::strtod(output.c_str() + at + key.size(), nullptr);
+}
+
+// The first level of each environment, in the environments' order.
+std::vector<int> FirstLevelOfEachEnvironment() {
+  MakeHeadlessGame(FreshSaveDir("catalog"));  // loads the catalog once
+  const LevelCatalog& catalog = LevelCatalog::Current();
+  std::vector<int> out(catalog.environments.size(), -1);
+  for (std::size_t i = 0; i < catalog.levels.size(); ++i) {
+    const auto env = static_cast<std::size_t>(catalog.levels[i].record.Envirment);
+    if (env < out.size() && out[env] < 0) out[env] = static_cast<int>(i);
+  }
+  std::erase(out, -1);
+  return out;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ children
+
+int RunChild(std::string_view mode) {
+  const auto start = Clock::now();
+  if (mode == "cold-start") {
+    auto engine = MakeHeadlessGame(FreshSaveDir("cold"));
+    engine->StartWithScene(0);
+    engine->Frame();
+    std::printf("firstMenuFrameUs %.1f\n", Micros(Clock::now() - start));
+    std::fflush(stdout);
+    std::_Exit(0);  // the start is measured; tearing down is not part of it
+  }
+  if (mode.starts_with("setup:")) {
+    const int level = std::atoi(std::string(mode.substr(6)).c_str());
+    auto engine = MakeHeadlessGame(FreshSaveDir("setup"));
+    engine->StartWithScene(0);
+    int frames = 0;
+    while (!MainScreenShows(*engine) && frames++ < 1000) engine->Frame();
+    Manger::Level_No = level;
+    const auto loadStart = Clock::now();
+    engine->scenes().LoadScene("MainScene");
+    engine->Frame();  // the load takes effect at the end of this frame
+    engine->Frame();  // the level's first frame: its start hooks build the level
+    std::printf("setupUs %.1f\n", Micros(Clock::now() - loadStart));
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
+  std::fprintf(stderr, "marksman_bench: unknown child mode %.*s\n", static_cast<int>(mode.size()), mode.data());
+  return 2;
+}
+
+std::string_view RunChildProcess(std::string_view mode, std::string& output) {
+  output.clear();
+  // popen runs a shell, whose /proc/self/exe is the shell: name this program.
+  std::error_code ec;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (ec) return output;
+  const std::string command = "'" + self + "' --child=" + std::string(mode);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = pclose(pipe);
+  if (status != 0) output.clear();
+  return output;
+}
+
+// ------------------------------------------------------------------ benchmarks
+
+namespace {
+
+constexpr int kRuns = 7;
+
+void BM_ColdStartToFirstMenuFrame(benchmark::State& state) {
+  std::vector<double> runs;
+  std::string out;
+  for (auto _ : state) {
+    for (int i = 0; i < kRuns; ++i) {
+      double us = Figure(std::string(RunChildProcess("cold-start", out)), "firstMenuFrameUs");
+      if (us < 0) {
+        state.SkipWithError("the cold-start child failed");
+        return;
+      }
+      runs.push_back(us);
+    }
+    state.SetIterationTime(Median(runs) / 1e6);
+  }
+  state.counters["medianMs"] = Median(runs) / 1000.0;
+  state.counters["worstMs"] = *std::max_element(runs.begin(), runs.end()) / 1000.0;
+  state.SetLabel("fresh process each run; median of " + std::to_string(kRuns));
+}
+BENCHMARK(BM_ColdStartToFirstMenuFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_FirstLevelSetUpAfterMenu(benchmark::State& state) {
+  const std::vector<int> levels = FirstLevelOfEachEnvironment();
+  std::vector<double> perEnvironment;
+  std::string out;
+  for (auto _ : state) {
+    for (std::size_t e = 0; e < levels.size(); ++e) {
+      std::vector<double> runs;
+      for (int i = 0; i < 3; ++i) {
+        double us = Figure(std::string(RunChildProcess("setup:" + std::to_string(levels[e]), out)), "setupUs");
+        if (us < 0) {
+          state.SkipWithError("the set-up child failed");
+          return;
+        }
+        runs.push_back(us);
+      }
+      perEnvironment.push_back(Median(runs));
+      state.counters["env" + std::to_string(e) + "Ms"] = perEnvironment.back() / 1000.0;
+    }
+    state.SetIterationTime(Median(perEnvironment) / 1e6);
+  }
+  state.counters["medianMs"] = Median(perEnvironment) / 1000.0;
+  state.counters["worstMs"] = *std::max_element(perEnvironment.begin(), perEnvironment.end()) / 1000.0;
+  state.SetLabel("fresh process, menu first; first level of each environment, median of 3 each");
+}
+BENCHMARK(BM_FirstLevelSetUpAfterMenu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One headless frame of each of the 100 levels, two seconds into play.
+void BM_FrameOfEveryLevelAsPlayed(benchmark::State& state) {
+  std::vector<double> perLevel;
+  int worstLevel = -1;
+  for (auto _ : state) {
+    const int count = static_cast<int>(state.range(0));
+    for (int level = 0; level < count; ++level) {
+      auto engine = MakeHeadlessGame(FreshSaveDir("frames"));
+      Manger::Level_No = level;
+      engine->StartWithScene(1);
+      Time::SetScale(1.0f);
+      engine->Frames(120);
+      std::vector<double> frames;
+      frames.reserve(200);
+      for (int f = 0; f < 200; ++f) {
+        const auto t = Clock::now();
+        engine->Frame();
+        frames.push_back(Micros(Clock::now() - t));
+      }
+      perLevel.push_back(Median(frames));
+      if (worstLevel < 0 || perLevel.back() > perLevel[static_cast<std::size_t>(worstLevel)]) worstLevel = level;
+    }
+    state.SetIterationTime(perLevel[static_cast<std::size_t>(worstLevel)] / 1e6);
+  }
+  state.counters["medianLevelUs"] = Median(perLevel);
+  state.counters["worstLevelUs"] = perLevel[static_cast<std::size_t>(worstLevel)];
+  state.counters["worstLevel"] = worstLevel;
+  state.SetLabel("median frame of each level; time = the worst level's");
+}
+BENCHMARK(BM_FrameOfEveryLevelAsPlayed)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// What logging one analytics event costs the thread that logs it.
+void BM_AnalyticsEventOnGameThread(benchmark::State& state) {
+  const auto file = FreshSaveDir("analytics") / "analytics.db";
+  AnalyticsLog log(file);
+  std::vector<double> calls;
+  int n = 0;
+  for (auto _ : state) {
+    const std::string name = "Level_" + std::to_string(++n % 100) + "_Started";
+    const auto t = Clock::now();
+    log.Append("2026-12-25T10:00:00", name);
+    calls.push_back(Micros(Clock::now() - t));
+    // Events come a few at a time, seconds apart; a short pause lets a writer keep up.
+    state.PauseTiming();
+    usleep(200);
+    state.ResumeTiming();
+  }
+  state.counters["medianUs"] = Median(calls);
+  state.counters["worstUs"] = calls.empty() ? 0.0 : *std::max_element(calls.begin(), calls.end());
+}
+BENCHMARK(BM_AnalyticsEventOnGameThread)->Iterations(500)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace marksman::bench
