@@ -1,13 +1,22 @@
 // The sandbox's analytics store: every event appended, with its time, to a
 // SQLite file beside the saved progress (analytics.db), or kept in memory when
 // the game keeps its progress in memory (tests). `marksman --analytics` prints it.
+//
+// The game thread only queues an event (a few microseconds); a writer thread
+// of the log opens the file and commits each batch of queued events in WAL
+// mode, normally within a millisecond, so an event survives the game being
+// killed a frame after it was logged. A file SQLite calls damaged (not a
+// database, or corrupt) is moved aside with a timestamp and a fresh one made.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -23,21 +32,44 @@ struct AnalyticsEvent {
 
 class AnalyticsLog {
  public:
-  /// Opens or creates the file; an empty path keeps the events in memory. A
-  /// file that cannot be used is logged, and events are then kept in memory.
+  /// Starts the writer, which opens or creates the file; an empty path keeps
+  /// the events in memory. A file that cannot be used is logged, and events are
+  /// then kept in memory.
   explicit AnalyticsLog(const std::filesystem::path& file);
+  /// Writes what is still queued, then closes the file.
   ~AnalyticsLog();
   AnalyticsLog(const AnalyticsLog&) = delete;
   AnalyticsLog& operator=(const AnalyticsLog&) = delete;
 
-  /// Appends one event; false (with a log line) when it could not be written.
-  bool Append(std::string_view time, std::string_view name);
-  /// Every stored event, oldest first.
-  std::vector<AnalyticsEvent> ReadAll() const;
+  /// Queues one event for the writer. Write failures are logged by the writer.
+  void Append(std::string_view time, std::string_view name);
+  /// Waits until every event queued so far is written (or has failed).
+  void Flush();
+  /// Every stored event, oldest first, after a Flush.
+  std::vector<AnalyticsEvent> ReadAll();
+  /// Where a damaged file was moved at open (empty when none was); after the writer has opened.
+  std::filesystem::path movedAside();
 
  private:
+  void Run(std::filesystem::path file);
+  void Open(const std::filesystem::path& file);
+  bool TryOpen(const std::string& path, int& errorCode);
+  void CloseDb();
+  void WriteBatch(const std::vector<AnalyticsEvent>& batch);
+
+  std::mutex mutex_;  // guards the queue, the counts and the flags below
+  std::condition_variable wake_;
+  std::condition_variable written_;
+  std::vector<AnalyticsEvent> queue_;
+  std::uint64_t queuedCount_ = 0;
+  std::uint64_t writtenCount_ = 0;
+  bool opened_ = false;
+  bool stop_ = false;
+  std::filesystem::path movedAside_;
+  std::mutex dbMutex_;  // guards the connection: the writer's, and ReadAll's after a Flush
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
+  std::thread writer_;  // last: started once the state above exists
 };
 
 /// The events stored in `file`, oldest first; nothing when it cannot be read.

@@ -1,0 +1,111 @@
+// The analytics file: events written off the game thread, still there when
+// the game is killed a frame later, and a damaged file moved aside.
+#include "platform/online/analytics_log.h"
+
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/core/log.h"
+
+namespace marksman::platform {
+namespace {
+
+std::filesystem::path FreshDir(const std::string& name) {
+  auto dir = std::filesystem::temp_directory_path() / ("mk-analytics-" + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::vector<std::string> Names(const std::vector<AnalyticsEvent>& events) {
+  std::vector<std::string> out;
+  for (const auto& e : events) out.push_back(e.name);
+  return out;
+}
+
+// The process is killed (no destructor, no flush) one frame after it logs:
+// the event must already be in the file.
+TEST(AnalyticsLog, AnEventSurvivesTheGameBeingKilledAFrameLater) {
+  const auto dir = FreshDir("kill");
+  const auto file = dir / "analytics.db";
+  constexpr int kRuns = 20;
+  for (int run = 0; run < kRuns; ++run) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto* log = new AnalyticsLog(file);  // never destroyed: the kill comes first
+      log->Append("2026-12-25T10:00:00", "Level_" + std::to_string(run + 1) + "_Started");
+      std::this_thread::sleep_for(std::chrono::microseconds(16667));
+      std::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  }
+  auto events = ReadAnalyticsFile(file);
+  ASSERT_TRUE(events);
+  ASSERT_EQ(events->size(), static_cast<std::size_t>(kRuns)) << "events lost to a kill";
+  for (int run = 0; run < kRuns; ++run) {
+    EXPECT_EQ((*events)[static_cast<std::size_t>(run)].name, "Level_" + std::to_string(run + 1) + "_Started");
+  }
+}
+
+TEST(AnalyticsLog, ADamagedFileIsMovedAsideAndAFreshOneTakesTheEvents) {
+  ClearRecentLog();
+  const auto dir = FreshDir("damaged");
+  const auto file = dir / "analytics.db";
+  const std::string garbage(4096, 'x');
+  std::ofstream(file, std::ios::binary) << garbage;
+  {
+    AnalyticsLog log(file);
+    const auto aside = log.movedAside();
+    ASSERT_FALSE(aside.empty());
+    EXPECT_NE(aside.filename().string().find("analytics.db.damaged-"), std::string::npos);
+    std::ifstream in(aside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage) << "the damaged file is kept as it was";
+    log.Append("2026-12-25T10:00:00", "Level_1_Started");
+  }
+  // The next run finds a good file and keeps adding to it.
+  {
+    AnalyticsLog log(file);
+    EXPECT_TRUE(log.movedAside().empty());
+    log.Append("2026-12-25T10:01:00", "Level_1_Completed");
+    EXPECT_EQ(Names(log.ReadAll()), (std::vector<std::string>{"Level_1_Started", "Level_1_Completed"}));
+  }
+  bool said = false;
+  for (const auto& line : RecentLog(50)) said |= line.find("moved it to") != std::string::npos;
+  EXPECT_TRUE(said) << "a log line says the file was moved";
+}
+
+// A file that cannot be opened for another reason than damage stays where it is.
+TEST(AnalyticsLog, AFileThatCannotBeOpenedIsLeftAloneAndEventsStayInMemory) {
+  const auto dir = FreshDir("folder");
+  const auto file = dir / "analytics.db";
+  std::filesystem::create_directories(file);  // a folder in the file's place
+  AnalyticsLog log(file);
+  EXPECT_TRUE(log.movedAside().empty());
+  log.Append("2026-12-25T10:00:00", "Level_3_Started");
+  EXPECT_EQ(Names(log.ReadAll()), std::vector<std::string>{"Level_3_Started"});
+  EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
+// Events logged faster than the writer commits arrive in order, none twice.
+TEST(ThreadsAnalyticsLog, EventsQueuedWhileTheWriterCommitsKeepTheirOrder) {
+  AnalyticsLog log(FreshDir("order") / "analytics.db");
+  std::vector<std::string> expected;
+  for (int i = 0; i < 300; ++i) {
+    expected.push_back("Event_" + std::to_string(i));
+    log.Append("2026-12-25T10:00:00", expected.back());
+    if (i % 50 == 0) log.Flush();
+  }
+  EXPECT_EQ(Names(log.ReadAll()), expected);
+}
+
+}  // namespace
+}  // namespace marksman::platform
