@@ -65,20 +65,24 @@ int PrintTable(const std::string& resultsFile, const std::map<std::string, std::
            Fixed(Counter(r, "BM_FrameOfEveryLevelAsPlayed", "medianLevelUs"), "us") + ")",
        "<= 10 us"},
       {"share of a level's frames spent in dynamic_cast", figure("dynamicCastShare"), "none in a steady frame"},
-      {"cold start to the first menu frame, headless", Fixed(Counter(r, "BM_ColdStartToFirstMenuFrame", "medianMs"), "ms"),
+      {"cold start to the first menu frame, headless (main-thread CPU; first start ever)",
+       Fixed(Counter(r, "BM_ColdStartToFirstMenuFrame", "medianMs"), "ms") + " (" +
+           Fixed(Counter(r, "BM_ColdStartToFirstMenuFrame", "mainThreadCpuMs"), "ms") + "; " +
+           Fixed(Counter(r, "BM_ColdStartToFirstMenuFrame", "firstEverStartMs"), "ms") + ")",
        "<= 40 ms"},
-      {"first level set-up after the menu (median / worst environment)",
+      {"first level set-up after the menu (median / worst environment; worst CPU)",
        Fixed(Counter(r, "BM_FirstLevelSetUpAfterMenu", "medianMs"), "ms") + " / " +
-           Fixed(Counter(r, "BM_FirstLevelSetUpAfterMenu", "worstMs"), "ms"),
+           Fixed(Counter(r, "BM_FirstLevelSetUpAfterMenu", "worstMs"), "ms") + "; " +
+           Fixed(Counter(r, "BM_FirstLevelSetUpAfterMenu", "worstCpuMs"), "ms"),
        "<= 15 ms"},
       {"one analytics event on the game thread (median / worst)",
        Fixed(Counter(r, "BM_AnalyticsEventOnGameThread", "medianUs"), "us") + " / " +
            Fixed(Counter(r, "BM_AnalyticsEventOnGameThread", "worstUs"), "us"),
        "<= 20 us"},
       {"store writes over 1 ms, per 1000 (ours / bare SQLite, ratio)",
-       Fixed(Counter(r, "BM_StoreSetIntInterleaved", "stallsOver1msPer1000"), "") + "(worst " +
-           Fixed(Counter(r, "BM_StoreSetIntInterleaved", "oursWorstUs"), "us", 0) + "; ratio " +
-           Fixed(Counter(r, "BM_StoreSetIntInterleaved", "ratio"), "", 2) + ")",
+       Fixed(Counter(r, "BM_StoreSetIntInterleaved", "stallsOver1msPer1000"), "stalls") + " (worst " +
+           Fixed(Counter(r, "BM_StoreSetIntInterleaved", "oursWorstUs"), "us", 0) + "; time ratio " +
+           Fixed(Counter(r, "BM_StoreSetIntInterleaved", "ratio"), "x", 2) + ")",
        "none on the game thread"},
       {"store commits while dragging a volume slider", figure("sliderCommits"), "one when the drag ends"},
       {"longest frame in a 10-minute autoplay soak, headless", figure("soakLongestFrame"), "<= 2 ms"},

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,6 +36,13 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// CPU microseconds the calling thread has used: steadier than the wall clock on a loaded machine.
+double ThreadCpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
+}
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0.0;
@@ -70,11 +78,12 @@ std::vector<int> FirstLevelOfEachEnvironment() {
 
 int RunChild(std::string_view mode) {
   const auto start = Clock::now();
-  if (mode == "cold-start") {
-    auto engine = MakeHeadlessGame(FreshSaveDir("cold"));
+  if (mode.starts_with("cold-start:")) {
+    // A save folder the parent names: an earlier run's, as a returning player's phone has one.
+    auto engine = MakeHeadlessGame(std::filesystem::path(std::string(mode.substr(11))));
     engine->StartWithScene(0);
     engine->Frame();
-    std::printf("firstMenuFrameUs %.1f\n", Micros(Clock::now() - start));
+    std::printf("firstMenuFrameUs %.1f\nfirstMenuFrameCpuUs %.1f\n", Micros(Clock::now() - start), ThreadCpuMicros());
     std::fflush(stdout);
     std::_Exit(0);  // the start is measured; tearing down is not part of it
   }
@@ -86,10 +95,11 @@ int RunChild(std::string_view mode) {
     while (!MainScreenShows(*engine) && frames++ < 1000) engine->Frame();
     Manger::Level_No = level;
     const auto loadStart = Clock::now();
+    const double cpuStart = ThreadCpuMicros();
     engine->scenes().LoadScene("MainScene");
     engine->Frame();  // the load takes effect at the end of this frame
     engine->Frame();  // the level's first frame: its start hooks build the level
-    std::printf("setupUs %.1f\n", Micros(Clock::now() - loadStart));
+    std::printf("setupUs %.1f\nsetupCpuUs %.1f\n", Micros(Clock::now() - loadStart), ThreadCpuMicros() - cpuStart);
     std::fflush(stdout);
     std::_Exit(0);
   }
@@ -121,46 +131,60 @@ constexpr int kRuns = 7;
 
 void BM_ColdStartToFirstMenuFrame(benchmark::State& state) {
   std::vector<double> runs;
+  std::vector<double> cpu;
   std::string out;
+  const std::string saveDir = FreshSaveDir("cold").string();
+  // The very first start also creates the saved progress and the analytics file.
+  const double firstEver = Figure(std::string(RunChildProcess("cold-start:" + saveDir, out)), "firstMenuFrameUs");
   for (auto _ : state) {
     for (int i = 0; i < kRuns; ++i) {
-      double us = Figure(std::string(RunChildProcess("cold-start", out)), "firstMenuFrameUs");
+      const std::string text(RunChildProcess("cold-start:" + saveDir, out));
+      double us = Figure(text, "firstMenuFrameUs");
       if (us < 0) {
         state.SkipWithError("the cold-start child failed");
         return;
       }
       runs.push_back(us);
+      cpu.push_back(Figure(text, "firstMenuFrameCpuUs"));
     }
     state.SetIterationTime(Median(runs) / 1e6);
   }
   state.counters["medianMs"] = Median(runs) / 1000.0;
   state.counters["worstMs"] = *std::max_element(runs.begin(), runs.end()) / 1000.0;
-  state.SetLabel("fresh process each run; median of " + std::to_string(kRuns));
+  state.counters["mainThreadCpuMs"] = Median(cpu) / 1000.0;
+  state.counters["firstEverStartMs"] = firstEver / 1000.0;
+  state.SetLabel("fresh process each run, saved progress from an earlier run; median of " + std::to_string(kRuns));
 }
 BENCHMARK(BM_ColdStartToFirstMenuFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FirstLevelSetUpAfterMenu(benchmark::State& state) {
   const std::vector<int> levels = FirstLevelOfEachEnvironment();
   std::vector<double> perEnvironment;
+  std::vector<double> cpuPerEnvironment;
   std::string out;
   for (auto _ : state) {
     for (std::size_t e = 0; e < levels.size(); ++e) {
       std::vector<double> runs;
+      std::vector<double> cpu;
       for (int i = 0; i < 3; ++i) {
-        double us = Figure(std::string(RunChildProcess("setup:" + std::to_string(levels[e]), out)), "setupUs");
+        const std::string text(RunChildProcess("setup:" + std::to_string(levels[e]), out));
+        double us = Figure(text, "setupUs");
         if (us < 0) {
           state.SkipWithError("the set-up child failed");
           return;
         }
         runs.push_back(us);
+        cpu.push_back(Figure(text, "setupCpuUs"));
       }
       perEnvironment.push_back(Median(runs));
+      cpuPerEnvironment.push_back(Median(cpu));
       state.counters["env" + std::to_string(e) + "Ms"] = perEnvironment.back() / 1000.0;
     }
     state.SetIterationTime(Median(perEnvironment) / 1e6);
   }
   state.counters["medianMs"] = Median(perEnvironment) / 1000.0;
   state.counters["worstMs"] = *std::max_element(perEnvironment.begin(), perEnvironment.end()) / 1000.0;
+  state.counters["worstCpuMs"] = *std::max_element(cpuPerEnvironment.begin(), cpuPerEnvironment.end()) / 1000.0;
   state.SetLabel("fresh process, menu first; first level of each environment, median of 3 each");
 }
 BENCHMARK(BM_FirstLevelSetUpAfterMenu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <cmath>
 #include <numbers>
+#include <functional>
 #include <string>
 
 #include "platform/audio/synth.h"
@@ -433,49 +434,77 @@ std::vector<Syllable> Babble(NoiseSource& noise, int count, bool laughAtEnd) {
   return out;
 }
 
+// A clip made when first played, or by the maker thread before that.
+AudioClipPtr Later(std::string name, std::function<AudioClipPtr()> make) {
+  return AudioClip::Deferred(std::move(name), std::move(make));
+}
+
 }  // namespace
 
 GameClips::GameClips() {
-  rifleShot = Shot("rifle_shot", {1.4f, 1500.0f, 0.022f, 0.9f, 3000.0f, 320.0f, 0.11f, 70.0f, 0.08f, 0.45f, 0.35f,
-                                  1.6f, 0x51F1Eu});
-  shotgunBlast = Shot("shotgun_blast", {1.6f, 1100.0f, 0.03f, 0.6f, 2000.0f, 200.0f, 0.17f, 55.0f, 0.12f, 0.6f, 0.5f,
-                                        2.2f, 0x5406Bu});
-  buttonClick = ButtonClick();
-  glassBreak = GlassBreak();
-  explosion = Explosion();
-  weaponSwitch = WeaponSwitch();
-  success = Success();
-  failure = Failure();
-  musicLoop = MusicLoop();
-  for (int k = 0; k < 4; ++k) footsteps.push_back(Footstep(k));
-
+  rifleShot = Later("rifle_shot", [] {
+    return Shot("rifle_shot", {1.4f, 1500.0f, 0.022f, 0.9f, 3000.0f, 320.0f, 0.11f, 70.0f, 0.08f, 0.45f, 0.35f, 1.6f,
+                               0x51F1Eu});
+  });
+  shotgunBlast = Later("shotgun_blast", [] {
+    return Shot("shotgun_blast", {1.6f, 1100.0f, 0.03f, 0.6f, 2000.0f, 200.0f, 0.17f, 55.0f, 0.12f, 0.6f, 0.5f, 2.2f,
+                                  0x5406Bu});
+  });
+  buttonClick = Later("button_click", ButtonClick);
+  glassBreak = Later("glass_break", GlassBreak);
+  explosion = Later("explosion", Explosion);
+  weaponSwitch = Later("weapon_switch", WeaponSwitch);
+  success = Later("success", Success);
+  failure = Later("failure", Failure);
+  musicLoop = Later("music_loop", MusicLoop);
+  for (int k = 0; k < 4; ++k) {
+    footsteps.push_back(Later("footstep_" + std::to_string(k + 1), [k] { return Footstep(k); }));
+  }
+  auto voice = [](std::string name, std::vector<Syllable> syllables, std::uint32_t seed) {
+    return Later(name, [name, syllables = std::move(syllables), seed] { return Voice(name, syllables, seed); });
+  };
   // "okay", "stay here"
-  voiceStay.push_back(Voice("voice_stay_1", {{0, kO, kO, 0.12f, 130, 135}, {'k', kE, kI, 0.24f, 140, 110}}, 0x57A1u));
-  voiceStay.push_back(Voice("voice_stay_2", {{'s', kE, kI, 0.25f, 125, 115}, {'h', kI, kUh, 0.26f, 120, 100}}, 0x57A2u));
+  voiceStay.push_back(voice("voice_stay_1", {{0, kO, kO, 0.12f, 130, 135}, {'k', kE, kI, 0.24f, 140, 110}}, 0x57A1u));
+  voiceStay.push_back(voice("voice_stay_2", {{'s', kE, kI, 0.25f, 125, 115}, {'h', kI, kUh, 0.26f, 120, 100}}, 0x57A2u));
   // "let's go", "come on"
   voiceFollow.push_back(
-      Voice("voice_follow_1", {{0, kE, kE, 0.12f, 135, 138, 1.0f, 0.0f}, {'s', kO, kU, 0.3f, 140, 110}}, 0xF011u));
-  voiceFollow.push_back(Voice("voice_follow_2", {{'k', kUh, kUh, 0.15f, 130, 135}, {0, kO, kU, 0.28f, 140, 105}}, 0xF012u));
+      voice("voice_follow_1", {{0, kE, kE, 0.12f, 135, 138, 1.0f, 0.0f}, {'s', kO, kU, 0.3f, 140, 110}}, 0xF011u));
+  voiceFollow.push_back(voice("voice_follow_2", {{'k', kUh, kUh, 0.15f, 130, 135}, {0, kO, kU, 0.28f, 140, 105}}, 0xF012u));
   NoiseSource chatter(0x10CEu);
-  voiceJoke.push_back(Voice("voice_joke_1", Babble(chatter, 9, false), 0x10C1u));
-  voiceJoke.push_back(Voice("voice_joke_2", Babble(chatter, 7, true), 0x10C2u));
+  // The two lines share one noise source: their syllables are drawn now, in order.
+  std::vector<Syllable> joke1 = Babble(chatter, 9, false);
+  std::vector<Syllable> joke2 = Babble(chatter, 7, true);
+  voiceJoke.push_back(voice("voice_joke_1", std::move(joke1), 0x10C1u));
+  voiceJoke.push_back(voice("voice_joke_2", std::move(joke2), 0x10C2u));
   // "ha ha ha", "come on!", "too slow"
-  voiceTaunts.push_back(Voice("voice_taunt_1",
+  voiceTaunts.push_back(voice("voice_taunt_1",
                               {{'h', kA, kA, 0.12f, 170, 150, 1.0f, 0.06f},
                                {'h', kA, kA, 0.12f, 165, 145, 1.0f, 0.06f},
                                {'h', kA, kA, 0.14f, 160, 135, 1.0f, 0.06f}},
                               0x7A11u));
   voiceTaunts.push_back(
-      Voice("voice_taunt_2", {{'k', kUh, kUh, 0.14f, 160, 190}, {0, kO, kU, 0.3f, 190, 130, 1.0f, 0.0f}}, 0x7A12u));
-  voiceTaunts.push_back(Voice("voice_taunt_3", {{'t', kU, kU, 0.2f, 150, 150}, {'s', kO, kU, 0.35f, 150, 120}}, 0x7A13u));
+      voice("voice_taunt_2", {{'k', kUh, kUh, 0.14f, 160, 190}, {0, kO, kU, 0.3f, 190, 130, 1.0f, 0.0f}}, 0x7A12u));
+  voiceTaunts.push_back(voice("voice_taunt_3", {{'t', kU, kU, 0.2f, 150, 150}, {'s', kO, kU, 0.35f, 150, 120}}, 0x7A13u));
   // "hey!", "there!", "over here!"
-  voiceAlerts.push_back(Voice("voice_alert_1", {{'h', kE, kI, 0.3f, 170, 210, 1.0f, 0.0f}}, 0xA1E1u));
-  voiceAlerts.push_back(Voice("voice_alert_2", {{'t', kE, kUh, 0.35f, 180, 140, 1.0f, 0.0f}}, 0xA1E2u));
-  voiceAlerts.push_back(Voice("voice_alert_3",
+  voiceAlerts.push_back(voice("voice_alert_1", {{'h', kE, kI, 0.3f, 170, 210, 1.0f, 0.0f}}, 0xA1E1u));
+  voiceAlerts.push_back(voice("voice_alert_2", {{'t', kE, kUh, 0.35f, 180, 140, 1.0f, 0.0f}}, 0xA1E2u));
+  voiceAlerts.push_back(voice("voice_alert_3",
                               {{0, kO, kO, 0.15f, 150, 150, 1.0f, 0.0f},
                                {0, kUh, kUh, 0.1f, 145, 150, 0.8f, 0.0f},
                                {'h', kI, kUh, 0.35f, 175, 130, 1.0f, 0.0f}},
                               0xA1E3u));
+  // The menu's sounds first, then the rest, on a thread of their own: the
+  // first menu frame does not wait for them, and a sound played before its
+  // turn is made by whoever plays it.
+  std::vector<AudioClipPtr> order = {buttonClick, musicLoop};
+  for (const AudioClipPtr& clip : All()) order.push_back(clip);
+  maker_ = std::thread([order = std::move(order)] {
+    for (const AudioClipPtr& clip : order) clip->Prepare();
+  });
+}
+
+GameClips::~GameClips() {
+  if (maker_.joinable()) maker_.join();
 }
 
 const GameClips& GameClips::Shared() {

@@ -3,10 +3,13 @@
 // jingles, the game music, footsteps and the NPCs' voice calls. Nothing is
 // loaded from disk or downloaded; the same samples come out on every machine.
 //
-// Mono, 22050 samples per second, 16-bit: about 1.5 MB in all, made in some 70 ms.
+// Mono, 22050 samples per second, 16-bit: about 1.5 MB in all, made in some
+// 70 ms by a thread of their own from the first call on, so the game's start
+// does not wait for them; a clip played before its turn is made then.
 #pragma once
 
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
@@ -17,9 +20,13 @@ class GameClips {
  public:
   static constexpr int kSampleRate = 22050;
 
-  /// The clips, made on the first call (tens of milliseconds) and shared by the
-  /// whole run; InstallAudio makes them at start. Safe from any thread.
+  /// The clips, shared by the whole run; the first call starts making their
+  /// samples on a thread of its own and returns at once (the app calls it at
+  /// start). Safe from any thread.
   static const GameClips& Shared();
+  ~GameClips();
+  GameClips(const GameClips&) = delete;
+  GameClips& operator=(const GameClips&) = delete;
 
   platform::AudioClipPtr rifleShot;     ///< sniper rifle: sharp crack, body, rolling echo; 1.4 s
   platform::AudioClipPtr shotgunBlast;  ///< shotgun: heavier, darker boom; 1.6 s
@@ -44,6 +51,8 @@ class GameClips {
 
  private:
   GameClips();
+
+  std::thread maker_;  // makes every clip's samples in turn; joined at exit
 };
 
 }  // namespace marksman

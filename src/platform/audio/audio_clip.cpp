@@ -54,6 +54,24 @@ std::shared_ptr<const AudioClip> AudioClip::Make(std::string name, std::vector<s
   return clip;
 }
 
+std::shared_ptr<const AudioClip> AudioClip::Deferred(std::string name,
+                                                     std::function<std::shared_ptr<const AudioClip>()> make) {
+  std::shared_ptr<AudioClip> clip(new AudioClip());
+  clip->name_ = std::move(name);
+  clip->make_ = std::move(make);
+  clip->id_ = gNextClipId.fetch_add(1, std::memory_order_relaxed);
+  return clip;
+}
+
+void AudioClip::MakeNow() const {
+  std::shared_ptr<const AudioClip> made = make_();
+  if (!made) return;  // logged by the maker; the clip stays silent
+  channels_ = made->channels();
+  sampleRate_ = made->sampleRate();
+  length_ = made->length();
+  samples_ = made->samples();  // the maker's clip goes with this call; one copy stays
+}
+
 std::shared_ptr<const AudioClip> AudioClip::FromPcm16(std::string name, std::span<const std::int16_t> samples,
                                                       int channels, int sampleRate) {
   if (!CheckShape(name, samples.size(), channels, sampleRate)) return nullptr;

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,15 +33,27 @@ class AudioClip {
   /// A clip from the bytes of a RIFF WAVE file holding 8- or 16-bit integer or 32-bit float PCM.
   static std::shared_ptr<const AudioClip> DecodeWav(std::string name, std::span<const std::uint8_t> bytes);
 
+  /// A clip whose samples `make` gives the first time anything asks for them
+  /// (its shape, length or samples), on whichever thread asks first; others
+  /// asking meanwhile wait for it. A `make` that gives no clip leaves it silent
+  /// (no samples). The game's own sounds are made this way (game_clips.h).
+  static std::shared_ptr<const AudioClip> Deferred(std::string name,
+                                                   std::function<std::shared_ptr<const AudioClip>()> make);
+
   const std::string& name() const { return name_; }
-  int channels() const { return channels_; }
-  int sampleRate() const { return sampleRate_; }
+  int channels() const { return Ready().channels_; }
+  int sampleRate() const { return Ready().sampleRate_; }
   /// Samples per channel.
-  std::size_t frames() const { return samples_.size() / static_cast<std::size_t>(channels_); }
+  std::size_t frames() const {
+    const AudioClip& c = Ready();
+    return c.samples_.size() / static_cast<std::size_t>(c.channels_);
+  }
   /// Seconds at pitch 1.
-  float length() const { return length_; }
+  float length() const { return Ready().length_; }
   /// Interleaved 16-bit samples.
-  const std::vector<std::int16_t>& samples() const { return samples_; }
+  const std::vector<std::int16_t>& samples() const { return Ready().samples_; }
+  /// Makes a deferred clip's samples now, if nothing has yet.
+  void Prepare() const { Ready(); }
   /// Unique for the run of the program: back ends key their copies of the samples on it.
   std::uint64_t id() const { return id_; }
 
@@ -48,11 +62,21 @@ class AudioClip {
   static std::shared_ptr<const AudioClip> Make(std::string name, std::vector<std::int16_t> samples, int channels,
                                                int sampleRate);
 
+  const AudioClip& Ready() const {
+    if (make_) std::call_once(made_, [this] { MakeNow(); });
+    return *this;
+  }
+  void MakeNow() const;
+
   std::string name_;
-  int channels_ = 1;
-  int sampleRate_ = 22050;
-  float length_ = 0.0f;
-  std::vector<std::int16_t> samples_;
+  // A deferred clip's maker; set once at creation, never changed, so reading it needs no lock.
+  std::function<std::shared_ptr<const AudioClip>()> make_;
+  mutable std::once_flag made_;
+  // Written once by the maker under made_, read after it.
+  mutable int channels_ = 1;
+  mutable int sampleRate_ = 22050;
+  mutable float length_ = 0.0f;
+  mutable std::vector<std::int16_t> samples_;
   std::uint64_t id_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/assert.h"
 #include "platform/core/log.h"
 
 namespace marksman::platform {
@@ -58,7 +59,8 @@ SpriteAtlas& SpriteAtlas::Shared() {
   return atlas;
 }
 
-SpriteAtlas::SpriteAtlas() : pixels_(static_cast<std::size_t>(kSize) * kSize * 4, 0) {
+SpriteAtlas::SpriteAtlas() : pixels_(static_cast<std::uint8_t*>(std::calloc(kPixelBytes, 1))) {
+  MK_ASSERT(pixels_, "no memory for the sprite atlas");
   white_ = GetOrAdd("White", 8, 8, [](SpritePainter& p) {
     p.RoundedRect({-10.0f, -10.0f}, {110.0f, 110.0f}, 0.0f, glm::vec4(1.0f));
   });
@@ -105,8 +107,9 @@ const Sprite* SpriteAtlas::GetOrAdd(std::string_view name, int width, int height
       const glm::vec4& c = src[static_cast<std::size_t>(y * width + x)];
       std::size_t i = (static_cast<std::size_t>(at.y + y) * kSize + static_cast<std::size_t>(at.x + x)) * 4;
       for (int k = 0; k < 4; ++k) {
+        // Rounds half up, as lround does for these non-negative values, without its call.
         pixels_[i + static_cast<std::size_t>(k)] =
-            static_cast<std::uint8_t>(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 255.0f));
+            static_cast<std::uint8_t>(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
       }
     }
   }

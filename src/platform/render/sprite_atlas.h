@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,8 +61,8 @@ class SpriteAtlas {
   /// A plain white square: solid colour fills.
   const Sprite* White() const { return white_; }
 
-  /// Premultiplied RGBA8, rows from the top.
-  const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+  /// Premultiplied RGBA8, rows from the top, kSize x kSize.
+  std::span<const std::uint8_t> pixels() const { return {pixels_.get(), kPixelBytes}; }
   /// Bumped whenever pixels change; rows [dirtyTop, dirtyBottom) changed since MarkUploaded.
   std::uint32_t version() const { return version_; }
   int dirtyTop() const { return dirtyTop_; }
@@ -72,9 +74,17 @@ class SpriteAtlas {
   std::size_t SpriteCount() const { return sprites_.size(); }
 
  private:
+  static constexpr std::size_t kPixelBytes = static_cast<std::size_t>(kSize) * kSize * 4;
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+
   bool Allocate(int w, int h, glm::ivec2& at);
 
-  std::vector<std::uint8_t> pixels_;
+  // Zeroed by calloc, which takes fresh pages from the system for a block
+  // this big: the rows no sprite has reached yet cost no memory (most of the
+  // atlas, on a run that paints only the game's icons).
+  std::unique_ptr<std::uint8_t[], Free> pixels_;
   std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
   const Sprite* white_ = nullptr;
   int shelfX_ = 0;

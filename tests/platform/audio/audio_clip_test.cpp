@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <cstring>
 #include <vector>
 
@@ -105,6 +107,36 @@ TEST(AudioClip, DataThatMakesNoSoundIsLoggedAndGivesNoClip) {
     });
     EXPECT_TRUE(found) << c.what << ": no log line with \"" << c.logged << "\"";
   }
+}
+
+// The game's clips are made by their own thread or by whoever plays one
+// first: several threads asking at once all get the one making.
+TEST(ThreadsAudioClip, ADeferredClipIsMadeOnceForEveryoneWhoAsks) {
+  std::atomic<int> made{0};
+  const std::vector<float> tone(2205, 0.5f);
+  AudioClipPtr clip = AudioClip::Deferred("tone", [&] {
+    made.fetch_add(1);
+    return AudioClip::FromFloat("tone", tone, 1, 22050);
+  });
+  EXPECT_EQ(made.load(), 0) << "nothing is made before it is asked for";
+  EXPECT_EQ(clip->name(), "tone");
+  std::vector<std::thread> askers;
+  std::atomic<int> right{0};
+  for (int i = 0; i < 4; ++i) {
+    askers.emplace_back([&] {
+      if (clip->frames() == 2205 && clip->samples().size() == 2205 && std::abs(clip->length() - 0.1f) < 1e-4f) ++right;
+    });
+  }
+  for (auto& t : askers) t.join();
+  EXPECT_EQ(made.load(), 1);
+  EXPECT_EQ(right.load(), 4);
+}
+
+TEST(AudioClip, ADeferredClipWhoseMakingFailsIsSilent) {
+  AudioClipPtr clip = AudioClip::Deferred("broken", [] { return AudioClipPtr(); });
+  EXPECT_EQ(clip->frames(), 0u);
+  EXPECT_EQ(clip->length(), 0.0f);
+  EXPECT_TRUE(clip->samples().empty());
 }
 
 TEST(GameClips, EveryClipIsMadeAndSoundsLikeSomething) {
