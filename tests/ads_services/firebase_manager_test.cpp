@@ -1,6 +1,9 @@
 // The remote-configuration holder, analytics logger and crash-reporting starter.
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "ads_world.h"
 #include "platform/online/analytics_log.h"
 
@@ -158,7 +161,12 @@ TEST(FirebaseManagerAnalytics, LevelEventsReachTheAnalyticsFile) {
   FirebaseManager::Instance->LogCustomEvent("Removed_Ads_24_Hours_FreeMode");
   EXPECT_EQ(w.online().analytics().EventsThisRun(),
             (std::vector<std::string>{"Level_1_Started", "Level_1_Completed", "Removed_Ads_24_Hours_FreeMode"}));
+  // The log's writer thread commits them a moment later.
   auto stored = platform::ReadAnalyticsFile(def.saveDir / "analytics.db");
+  for (int wait = 0; wait < 200 && (!stored || stored->size() < 3u); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stored = platform::ReadAnalyticsFile(def.saveDir / "analytics.db");
+  }
   ASSERT_TRUE(stored);
   ASSERT_EQ(stored->size(), 3u);
   EXPECT_EQ((*stored)[1].name, "Level_1_Completed");

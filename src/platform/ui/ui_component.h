@@ -2,6 +2,8 @@
 // object's components finds its rectangle, graphic, behaviour and layout.
 #pragma once
 
+#include <cstdint>
+
 #include <glm/glm.hpp>
 
 #include "platform/core/component.h"
@@ -14,10 +16,22 @@ enum class UiRole : unsigned char { Rect, Graphic, Behaviour, Mask, Layout, Othe
 
 class UiComponent : public Component {
  public:
+  UiComponent() { ++generation_; }
+  UiComponent(const UiComponent& other) : Component(other) { ++generation_; }
+  ~UiComponent() override { ++generation_; }
+
+  /// Changes whenever a canvas component is made or destroyed anywhere: the
+  /// canvas service keeps what it found on each object until this moves.
+  static std::uint64_t Generation() { return generation_; }
+
   virtual UiRole role() const = 0;
   /// Called during layout after the object's rectangle is known and before
   /// its children are placed (sliders and scrollbars move their handles here).
   virtual void BeforeChildrenLayout() {}
+
+ private:
+  // Components are made and destroyed on the game thread only.
+  inline static std::uint64_t generation_ = 0;
 };
 
 /// A pointer as a widget sees it.

@@ -104,15 +104,21 @@ void UiSystem::Layout(float realDelta) {
   }
   const glm::vec2 screen(ScreenSize());
   auto walkAll = [&] {
-    elements_.clear();
-    clips_.clear();
-    activeObjects_.clear();
-    buttons_.clear();
-    for (std::size_t i = 0; i < canvases_.size(); ++i) {
-      Canvas* canvas = canvases_[i];
-      Frame root;
-      root.rect = {{0.0f, 0.0f}, screen / canvas->ScaleFactorFor(screen)};
-      Walk(canvas->gameObject(), root, -1, static_cast<int>(i), true);
+    if (!NodesCurrent()) RebuildNodes();
+    for (int attempt = 0;; ++attempt) {
+      elements_.clear();
+      clips_.clear();
+      activeObjects_.clear();
+      buttons_.clear();
+      bool complete = true;
+      for (std::size_t i = 0; i < canvases_.size() && complete; ++i) {
+        Canvas* canvas = canvases_[i];
+        Frame root;
+        root.rect = {{0.0f, 0.0f}, screen / canvas->ScaleFactorFor(screen)};
+        complete = Walk(roots_[i], root, -1, static_cast<int>(i), true);
+      }
+      if (complete || attempt > 0) return;
+      RebuildNodes();  // children moved since the nodes were found: once more on fresh ones
     }
   };
   walkAll();
@@ -129,27 +135,76 @@ void UiSystem::Layout(float realDelta) {
   }
 }
 
-void UiSystem::Walk(GameObject& object, const Frame& parent, int clip, int canvasIndex, bool isRoot) {
-  if (!object.activeInHierarchy() || object.destroyRequested()) return;
-  RectTransform* rt = nullptr;
-  LayoutGroup* group = nullptr;
-  bool mask = false;
-  bool nestedCanvas = false;
-  bool reportable = false;
+bool UiSystem::NodesCurrent() const {
+  return nodesGeneration_ == UiComponent::Generation() && nodesCanvases_ == canvases_;
+}
+
+void UiSystem::RebuildNodes() {
+  nodes_.clear();
+  roots_.clear();
+  for (Canvas* canvas : canvases_) roots_.push_back(BuildNode(canvas->gameObject(), true));
+  nodesCanvases_ = canvases_;
+  nodesGeneration_ = UiComponent::Generation();
+}
+
+int UiSystem::BuildNode(GameObject& object, bool isRoot) {
+  const int index = static_cast<int>(nodes_.size());
+  nodes_.emplace_back();
+  Node node;
+  node.object = &object;
   for (const auto& c : object.components()) {
     auto* u = dynamic_cast<UiComponent*>(c.get());
     if (!u) continue;
+    node.parts.push_back(u);
     switch (u->role()) {
-      case UiRole::Rect: rt = static_cast<RectTransform*>(u); break;
-      case UiRole::Layout: if (u->enabled()) group = static_cast<LayoutGroup*>(u); break;
-      case UiRole::Mask: if (u->enabled()) mask = true; break;
-      case UiRole::Graphic: reportable = true; break;
-      case UiRole::Other: if (!isRoot && dynamic_cast<Canvas*>(u)) nestedCanvas = true; break;
-      case UiRole::Behaviour: if (dynamic_cast<Button*>(u)) reportable = true; break;
+      case UiRole::Rect: node.rect = static_cast<RectTransform*>(u); break;
+      case UiRole::Layout: node.groups.push_back(static_cast<LayoutGroup*>(u)); break;
+      case UiRole::Mask: node.masks.push_back(u); break;
+      case UiRole::Graphic: node.reportable = true; break;
+      case UiRole::Other: if (dynamic_cast<Canvas*>(u)) node.hasCanvas = true; break;
+      case UiRole::Behaviour: if (dynamic_cast<Button*>(u)) node.reportable = true; break;
     }
+    if (auto* g = dynamic_cast<Graphic*>(u)) {
+      node.graphics.push_back(g);
+    } else if (auto* b = dynamic_cast<Button*>(u)) {
+      node.buttons.push_back(b);
+    }
+    if (auto* sel = dynamic_cast<Selectable*>(u)) node.selectables.push_back(sel);
   }
+  node.children = object.transform().Children();
+  // A canvas inside another is walked from its own root, never from its parent's.
+  if (!(node.hasCanvas && !isRoot)) {
+    for (Transform* child : node.children) node.childNodes.push_back(BuildNode(child->gameObject(), false));
+  }
+  nodes_[static_cast<std::size_t>(index)] = std::move(node);
+  return index;
+}
+
+bool UiSystem::Walk(int nodeIndex, const Frame& parent, int clip, int canvasIndex, bool isRoot) {
+  const Node& node = nodes_[static_cast<std::size_t>(nodeIndex)];
+  GameObject& object = *node.object;
+  if (!object.activeInHierarchy() || object.destroyRequested()) return true;
   // A canvas inside another draws as its own root, in its own order.
-  if (nestedCanvas) return;
+  if (node.hasCanvas && !isRoot) return true;
+  // Children added, removed or moved: the nodes below are out of date (and
+  // may name objects that are gone), so nothing below is touched.
+  if (node.children != object.transform().Children()) return false;
+  RectTransform* rt = node.rect;
+  LayoutGroup* group = nullptr;
+  for (LayoutGroup* g : node.groups) {
+    if (g->enabled()) group = g;
+  }
+  bool mask = false;
+  for (UiComponent* m : node.masks) mask |= m->enabled();
+
+  // The rectangles of the active children, for a layout group.
+  auto activeChildRects = [&] {
+    scratchChildren_.clear();
+    for (int childIndex : node.childNodes) {
+      const Node& child = nodes_[static_cast<std::size_t>(childIndex)];
+      if (child.object->activeSelf() && child.rect) scratchChildren_.push_back(child.rect);
+    }
+  };
 
   Frame frame = parent;
   if (rt) {
@@ -174,9 +229,7 @@ void UiSystem::Walk(GameObject& object, const Frame& parent, int clip, int canva
         float turn = 0.0f;
         const glm::quat& q = t.LocalRotation();
         if (q.w < 0.999999f) turn = glm::degrees(2.0f * std::atan2(q.z, q.w));
-        for (const auto& c : object.components()) {
-          if (auto* s = dynamic_cast<Selectable*>(c.get())) scale *= s->visualScale();
-        }
+        for (Selectable* sel : node.selectables) scale *= sel->visualScale();
         if (turn != 0.0f || scale != glm::vec2(1.0f)) local = local * RotateScale(turn, scale);
         rt->toCanvas_ = parent.toCanvas * local;
         rt->localRect_ = {-size * rt->pivot, size * (glm::vec2(1.0f) - rt->pivot)};
@@ -184,12 +237,7 @@ void UiSystem::Walk(GameObject& object, const Frame& parent, int clip, int canva
       place();
       if (group && group->fitContent) {
         // Grow to hold the children, then place again with the new size.
-        scratchChildren_.clear();
-        for (Transform* child : object.transform().Children()) {
-          GameObject& co = child->gameObject();
-          if (!co.activeSelf()) continue;
-          if (auto* crt = co.GetComponent<RectTransform>()) scratchChildren_.push_back(crt);
-        }
+        activeChildRects();
         glm::vec2 need = group->ContentSize(static_cast<int>(scratchChildren_.size()), rt->size().x,
                                             scratchChildren_.data());
         const int axis = group->kind == LayoutKind::Horizontal ? 0 : 1;
@@ -201,25 +249,18 @@ void UiSystem::Walk(GameObject& object, const Frame& parent, int clip, int canva
     frame.toCanvas = rt->toCanvas_;
     frame.rect = rt->localRect_;
     if (group) {
-      scratchChildren_.clear();
-      for (Transform* child : object.transform().Children()) {
-        GameObject& co = child->gameObject();
-        if (!co.activeSelf()) continue;
-        if (auto* crt = co.GetComponent<RectTransform>()) scratchChildren_.push_back(crt);
-      }
+      activeChildRects();
       group->Arrange(rt->size(), scratchChildren_.data(), static_cast<int>(scratchChildren_.size()));
     }
-    for (const auto& c : object.components()) {
-      if (auto* u = dynamic_cast<UiComponent*>(c.get()); u && u->IsActiveAndEnabled()) u->BeforeChildrenLayout();
+    for (UiComponent* u : node.parts) {
+      if (u->IsActiveAndEnabled()) u->BeforeChildrenLayout();
     }
-    if (reportable && !isRoot) activeObjects_.push_back(&object);
-    for (const auto& c : object.components()) {
-      Component* comp = c.get();
-      if (auto* g = dynamic_cast<Graphic*>(comp)) {
-        if (g->IsActiveAndEnabled()) elements_.push_back({g, rt, clip, canvasIndex});
-      } else if (auto* b = dynamic_cast<Button*>(comp)) {
-        if (b->IsActiveAndEnabled()) buttons_.push_back(b);
-      }
+    if (node.reportable && !isRoot) activeObjects_.push_back(&object);
+    for (Graphic* g : node.graphics) {
+      if (g->IsActiveAndEnabled()) elements_.push_back({g, rt, clip, canvasIndex});
+    }
+    for (Button* b : node.buttons) {
+      if (b->IsActiveAndEnabled()) buttons_.push_back(b);
     }
     if (mask) {
       UiRect r = rt->CanvasRect();
@@ -228,7 +269,13 @@ void UiSystem::Walk(GameObject& object, const Frame& parent, int clip, int canva
       clip = static_cast<int>(clips_.size()) - 1;
     }
   }
-  for (Transform* child : object.transform().Children()) Walk(child->gameObject(), frame, clip, canvasIndex, false);
+  // By index: a child's walk never adds nodes, but `node` must not be held across a rebuild.
+  const std::size_t childCount = node.childNodes.size();
+  for (std::size_t i = 0; i < childCount; ++i) {
+    const int child = nodes_[static_cast<std::size_t>(nodeIndex)].childNodes[i];
+    if (!Walk(child, frame, clip, canvasIndex, false)) return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- overlay

@@ -35,6 +35,8 @@ namespace marksman::platform {
 class Button;
 class Canvas;
 class Graphic;
+class LayoutGroup;
+class Selectable;
 
 /// First pointer id the scripted driver uses (below it: mouse and fingers).
 inline constexpr int kFirstScriptPointer = kMaxFingers + 1;
@@ -118,7 +120,29 @@ class UiSystem : public Service, public PointerSink, public OverlaySource {
     glm::vec2 lastWindow{0.0f};     // window pixels
   };
 
-  void Walk(GameObject& object, const Frame& parent, int clip, int canvasIndex, bool isRoot);
+  // What layout needs of one object under a canvas, found once with casts
+  // and kept until a canvas component is made or destroyed, a canvas comes or
+  // goes, or the object's children change: a steady frame casts nothing.
+  struct Node {
+    GameObject* object = nullptr;
+    RectTransform* rect = nullptr;
+    std::vector<LayoutGroup*> groups;  ///< the last enabled one arranges the children
+    std::vector<UiComponent*> masks;   ///< any enabled one clips the children
+    std::vector<UiComponent*> parts;   ///< every canvas component, for BeforeChildrenLayout
+    std::vector<Graphic*> graphics;
+    std::vector<Button*> buttons;
+    std::vector<Selectable*> selectables;
+    std::vector<Transform*> children;  ///< the children when found
+    std::vector<int> childNodes;       ///< their nodes, same order
+    bool hasCanvas = false;
+    bool reportable = false;
+  };
+
+  int BuildNode(GameObject& object, bool isRoot);
+  void RebuildNodes();
+  bool NodesCurrent() const;
+  /// False when the hierarchy changed under it: the nodes are rebuilt and the walk starts again.
+  bool Walk(int nodeIndex, const Frame& parent, int clip, int canvasIndex, bool isRoot);
   void Handle(const PointerInput& input);
   PointerEventData EventFor(const PointerState& s, int id, glm::vec2 position) const;
   void UpdateInputPointer(glm::vec2 windowPixels);
@@ -133,6 +157,10 @@ class UiSystem : public Service, public PointerSink, public OverlaySource {
   std::vector<GameObject*> activeObjects_;
   std::vector<Button*> buttons_;
   std::vector<RectTransform*> scratchChildren_;
+  std::vector<Node> nodes_;
+  std::vector<int> roots_;                 ///< node of each canvas in canvases_
+  std::vector<Canvas*> nodesCanvases_;     ///< canvases_ when the nodes were built
+  std::uint64_t nodesGeneration_ = ~std::uint64_t{0};
   int heldCount_ = 0;
 };
 
