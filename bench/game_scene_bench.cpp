@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/engine_services.h"
+#include "game_setup.h"
 #include "level_play/level_catalog.h"
 #include "level_play/manger.h"
 #include "platform/core/engine.h"
@@ -23,13 +24,11 @@ void LoadLevels() {
   if (catalog) LevelCatalog::SetCurrent(std::move(*catalog));
 }
 
+// The game as the program builds it: the sandbox services and the canvas
+// cost a real frame time too.
 std::unique_ptr<Engine> MakeGame() {
   LoadLevels();
-  ConfigureLog(LogOptions{.folder = {}, .toStderr = false, .verbose = false});
-  auto engine = std::make_unique<Engine>(EngineConfig{});
-  InstallServices(*engine);
-  RegisterGameScenes(engine->scenes());
-  return engine;
+  return bench::MakeHeadlessGame(bench::FreshSaveDir("game-scene"));
 }
 
 void BM_LevelSetUpToFirstFrame(benchmark::State& state) {

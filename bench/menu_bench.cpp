@@ -4,9 +4,10 @@
 // range, its 100 level buttons and its first layout) and the 2-second
 // start-up bar, 120 frames at the fixed 1/60 s of headless runs.
 //
-// The first benchmark runs once and first, so the sounds the game makes
-// for itself and the interface icons are still to be made: that is a cold
-// start. The others repeat with those shared caches warm.
+// The first benchmark runs once, but other benchmarks of this program may
+// have made the shared sounds and icons already: the start of a fresh
+// process is BM_ColdStartToFirstMenuFrame (frame_budget_bench.cpp). The
+// others repeat with those shared caches warm.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -40,6 +40,7 @@ TEST(AnalyticsLog, AnEventSurvivesTheGameBeingKilledAFrameLater) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       auto* log = new AnalyticsLog(file);  // never destroyed: the kill comes first
+      log->Flush();  // the game has been running: its log is open
       log->Append("2026-12-25T10:00:00", "Level_" + std::to_string(run + 1) + "_Started");
       std::this_thread::sleep_for(std::chrono::microseconds(16667));
       std::raise(SIGKILL);
