@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "ads_services/firebase_manager.h"
+#include "progress/saved_keys.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/store/key_value_store.h"
@@ -15,10 +16,7 @@ namespace marksman {
 using namespace platform;
 
 Ref<AdsManager> AdsManager::Instance;
-std::atomic<bool> AdsManager::isAdsRemoved{false};
-std::atomic<bool> AdsManager::isAdsRemovedByReward{false};
 std::atomic<bool> AdsManager::isNetConnected{false};
-std::atomic<bool> AdsManager::giveReward{false};
 
 namespace {
 
@@ -33,7 +31,7 @@ constexpr const char* kSampleInterstitialUnit = "ca-app-pub-3940256099942544/103
 constexpr const char* kSampleRewardedUnit = "ca-app-pub-3940256099942544/5224354917";
 constexpr const char* kSampleRewardedInterstitialUnit = "ca-app-pub-3940256099942544/5354046379";
 
-constexpr const char* kDateKeys[] = {"Year", "Month", "Day", "Hour", "Min", "Sec"};
+constexpr const char* kDateKeys[] = {keys::kYear, keys::kMonth, keys::kDay, keys::kHour, keys::kMin, keys::kSec};
 
 std::string DateText(const DateTime& t) {
   char buf[40];
@@ -84,8 +82,8 @@ void AdsManager::ResetStatics() {
 
 void AdsManager::OnCreate() {
   KeyValueStore& store = Store();
-  if (!store.HasKey("RemoveAds")) store.SetInt("RemoveAds", 0);
-  const int removeAds = store.GetInt("RemoveAds");
+  if (!store.HasKey(keys::kRemoveAds)) store.SetInt(keys::kRemoveAds, 0);
+  const int removeAds = store.GetInt(keys::kRemoveAds);
   if (removeAds == 0) {
     isAdsRemoved = false;
   } else if (removeAds == 1) {
@@ -101,6 +99,10 @@ void AdsManager::OnCreate() {
     return;
   }
   Instance = this;
+  // Removing ads from any shop hides the banner this manager shows.
+  progress::SetAdsRemovedHook([] {
+    if (Instance.alive()) Instance->HideBanner();
+  });
   engine_ = &Engine::Current();
   engine_->KeepAcrossScenes(gameObject());
   mainThread_ = std::this_thread::get_id();
@@ -225,18 +227,18 @@ bool AdsManager::IsAdsShowed() { return IsAdmobInterstitialClose || IsFBIntersti
 void AdsManager::SaveDate() {
   const DateTime now = Device().Now();
   KeyValueStore& store = Store();
-  store.SetInt("Year", now.year);
-  store.SetInt("Month", now.month);
-  store.SetInt("Day", now.day);
-  store.SetInt("Hour", now.hour);
-  store.SetInt("Min", now.minute);
-  store.SetInt("Sec", now.second);
+  store.SetInt(keys::kYear, now.year);
+  store.SetInt(keys::kMonth, now.month);
+  store.SetInt(keys::kDay, now.day);
+  store.SetInt(keys::kHour, now.hour);
+  store.SetInt(keys::kMin, now.minute);
+  store.SetInt(keys::kSec, now.second);
 }
 
 void AdsManager::CompareDate() {
   KeyValueStore& store = Store();
-  DateTime stored{store.GetInt("Year"), store.GetInt("Month"), store.GetInt("Day"),
-                  store.GetInt("Hour"), store.GetInt("Min"),   store.GetInt("Sec")};
+  DateTime stored{store.GetInt(keys::kYear), store.GetInt(keys::kMonth), store.GetInt(keys::kDay),
+                  store.GetInt(keys::kHour), store.GetInt(keys::kMin),   store.GetInt(keys::kSec)};
   if (stored.year == 0) return;  // no period stored
   if (!stored.Valid()) {
     // A damaged start must not cost the player the period: it starts again now.
@@ -259,7 +261,7 @@ void AdsManager::CompareDate() {
     return;
   }
   isAdsRemovedByReward = false;
-  store.SetInt("WatchAds", 0);
+  store.SetInt(keys::kWatchAds, 0);
   for (const char* key : kDateKeys) store.SetInt(key, 0);
   Log("Re-enable ADS");
 }

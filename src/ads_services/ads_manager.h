@@ -23,6 +23,7 @@
 
 #include "ads_services/ad_types.h"
 #include "platform/ads/ad_networks.h"
+#include "progress/progress.h"
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
 #include "platform/device/device_info.h"
@@ -39,16 +40,17 @@ class AdsManager final : public platform::Component,
   /// The one live manager.
   static platform::Ref<AdsManager> Instance;
   /// Advertisements removed for good ("RemoveAds" = 1); the shop sets it true.
-  static std::atomic<bool> isAdsRemoved;
+  static inline std::atomic<bool>& isAdsRemoved = progress::adsRemoved;
   /// The 24-hour ad-free period is running.
-  static std::atomic<bool> isAdsRemovedByReward;
+  static inline std::atomic<bool>& isAdsRemovedByReward = progress::adsRemovedByReward;
   /// The device reports the internet reachable; refreshed every frame.
   static std::atomic<bool> isNetConnected;
   /// An AdMob reward waits to be granted by a scene controller (see TakePendingReward).
-  static std::atomic<bool> giveReward;
+  static inline std::atomic<bool>& giveReward = progress::rewardWaiting;
 
-  /// Lowers `giveReward` and says whether it was raised: one raised flag, one grant.
-  static bool TakePendingReward() { return giveReward.exchange(false, std::memory_order_acq_rel); }
+  /// Takes a waiting reward the one way every screen does: only while a
+  /// manager is alive is `giveReward` lowered; says whether it was raised.
+  static bool TakePendingReward() { return progress::TakeWaitingReward(Instance.alive()); }
   /// Puts the statics back to their start values (tests).
   static void ResetStatics();
 

@@ -4,6 +4,7 @@
 
 #include "ads_services/ads_manager.h"
 #include "ads_services/firebase_manager.h"
+#include "progress/saved_keys.h"
 #include "platform/ads/sandbox_ad_networks.h"
 #include "platform/core/engine.h"
 #include "platform/store/key_value_store.h"
@@ -101,7 +102,8 @@ json RemoteJson(FirebaseManager& r) {
 // The end of the ad-free period, from the stored start; null when none is stored or it is no date.
 json AdFreeUntil() {
   KeyValueStore& s = Store();
-  DateTime start{s.GetInt("Year"), s.GetInt("Month"), s.GetInt("Day"), s.GetInt("Hour"), s.GetInt("Min"), s.GetInt("Sec")};
+  DateTime start{s.GetInt(keys::kYear), s.GetInt(keys::kMonth), s.GetInt(keys::kDay),
+                 s.GetInt(keys::kHour), s.GetInt(keys::kMin),   s.GetInt(keys::kSec)};
   if (start.year == 0 || !start.Valid()) return nullptr;
   return DateTime::FromSeconds(start.ToSeconds() + 86400).ToIso();
 }

@@ -1,7 +1,7 @@
 #include "ads_services/reward_dispatch.h"
 
 #include "ads_services/info_panel_texts.h"
-#include "platform/store/key_value_store.h"
+#include "progress/progress.h"
 
 namespace marksman {
 
@@ -35,8 +35,7 @@ std::string_view ToString(RewardAdType type) {
 void RewardDispatch::Grant(RewardAdType type) {
   switch (type) {
     case RewardAdType::FixedCoins: {
-      auto& store = platform::Store();
-      store.SetInt("Total_Score", store.GetInt("Total_Score") + kRewardCoins);
+      progress::GrantCoins(kRewardCoins, "reward");
       if (scoreShow.alive()) scoreShow.call();
       const std::string description = info_texts::CoinsMessage(kRewardCoins);
       if (menuInfoPanel.alive()) menuInfoPanel.call(info_texts::kCoinsTitle, description);

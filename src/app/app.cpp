@@ -29,10 +29,11 @@
 #include "platform/render/window.h"
 #include "level_play/level_catalog.h"
 #include "level_play/manger.h"
-#include "level_play/saved_keys.h"
+#include "progress/saved_keys.h"
 #include "platform/ui/presentation.h"
 #include "platform/ui/finger_driver_commands.h"
 #include "platform/ui/ui_driver_commands.h"
+#include "scenes/game_session.h"
 #include "scenes/game_scenes.h"
 
 namespace marksman {
@@ -164,6 +165,7 @@ int RunApp(int argc, char** argv) {
   if (window.isOpen()) window.SetLifecycle(&lifecycle, !driver);
 
   Log("marksman " MARKSMAN_VERSION " starting" + std::string(options.headless ? " headless" : ""));
+  ResetGameSession();
   if (options.viewer && !options.showcase) {
     Manger::Level_No = *options.viewer;
     engine.StartWithScene(1);

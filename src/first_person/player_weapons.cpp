@@ -2,7 +2,7 @@
 
 #include "first_person/camera_control.h"
 #include "level_play/game_manager.h"
-#include "level_play/saved_keys.h"
+#include "progress/saved_keys.h"
 #include "platform/fpkit/input_map.h"
 #include "platform/fpkit/player_mover.h"
 #include "platform/fpkit/player_status.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "level_play/saved_keys.h"
+#include "progress/saved_keys.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/fpkit/look_control.h"

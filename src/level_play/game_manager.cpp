@@ -8,7 +8,8 @@
 #include "level_play/gui_manager.h"
 #include "level_play/level_catalog.h"
 #include "level_play/manger.h"
-#include "level_play/saved_keys.h"
+#include "progress/saved_keys.h"
+#include "progress/progress.h"
 #include "platform/core/engine.h"
 #include "platform/fpkit/player_status.h"
 #include "platform/fpkit/weapon_unit.h"
@@ -22,8 +23,6 @@ using namespace platform;
 using namespace info_texts;
 
 Ref<GameManager> GameManager::instance;
-bool GameManager::fireCanceled = false;
-std::int32_t GameManager::BULLETSLeft = 0;
 
 namespace {
 
@@ -155,16 +154,14 @@ void GameManager::UnlockGun(int index) {
     Unlock(index, slot);
     return;
   }
-  KeyValueStore& store = Store();
-  const int coins = store.GetInt(keys::kTotalScore);
-  if (coins < kGunPrice) {
+  if (progress::Coins() < kGunPrice) {
     SetActive(ShopPanel, true);
     Time::SetScale(0.0f);
     return;
   }
   // Charged only for a gun that was handed over.
   if (!Unlock(index, slot)) return;
-  store.SetInt(keys::kTotalScore, coins - kGunPrice);
+  progress::SpendCoins(kGunPrice, "gun panel");
   RefreshCoins();
 }
 
@@ -187,7 +184,7 @@ bool GameManager::Unlock(int index, int slot) {
 }
 
 void GameManager::RefreshCoins() {
-  if (Text* label = coinsText.get()) label->SetText(std::to_string(Store().GetInt(keys::kTotalScore)));
+  if (Text* label = coinsText.get()) label->SetText(std::to_string(progress::Coins()));
 }
 
 // ---------------------------------------------------------------- information panel and rewards
@@ -224,9 +221,7 @@ void GameManager::ShowRewarded() {
 void GameManager::WatchAD() { ShowRewarded(); }
 
 void GameManager::Remove_Ads_Function() {
-  Store().SetInt(keys::kRemoveAds, 1);
-  AdsManager::isAdsRemoved = true;
-  if (AdsManager::Instance.alive()) AdsManager::Instance->HideBanner();
+  progress::RemoveAdsForGood();
   if (GUIManager* screens = GUIManager::Instance.get()) {
     if (GameObject* offer = screens->removeAdsPanel.get()) offer->SetActive(false);
     screens->CloseButton();
@@ -235,13 +230,7 @@ void GameManager::Remove_Ads_Function() {
 }
 
 void GameManager::GiveReward(int reward) {
-  if (reward <= 0) {
-    // Nothing the player has may be taken by a grant.
-    LogWarning("shop: a grant of " + std::to_string(reward) + " coins is ignored");
-    return;
-  }
-  KeyValueStore& store = Store();
-  store.SetInt(keys::kTotalScore, store.GetInt(keys::kTotalScore) + reward);
+  if (!progress::GrantCoins(reward, "shop")) return;
   RefreshCoins();
   ShowInfoPanel(kCoinsTitle, CoinsMessage(reward), coinsSprite);
 }

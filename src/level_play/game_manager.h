@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "progress/level_session.h"
 #include "platform/core/engine.h"
 
 namespace marksman {
@@ -63,14 +64,15 @@ class GameManager : public platform::Component {
   platform::Ref<platform::WeaponUnit> CurrentWeapon;
   /// The scope overlay, shown while a sniper-category weapon is raised.
   platform::Ref<platform::Image> scopeImg;
-  static bool fireCanceled;
+  /// The session's cancelled-press flag (progress::LevelSession::fireCanceled).
+  static inline bool& fireCanceled = progress::session.fireCanceled;
   /// The camera that draws the held weapon; hidden while the scope overlay shows.
   platform::Ref<platform::GameObject> weaponcamera;
   /// Shown while a shot is ready.
   platform::Ref<platform::GameObject> cancelButton;
   platform::Ref<PlayerWeapons> FpsWeapon;
   /// Shots left in this level.
-  static std::int32_t BULLETSLeft;
+  static inline std::int32_t& BULLETSLeft = progress::session.bulletsLeft;
   /// Shows the level number the player sees (the index plus one).
   platform::Ref<platform::Text> LevlNO;
   /// The gun panel; put away when the scope comes up.

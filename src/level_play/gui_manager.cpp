@@ -6,7 +6,8 @@
 #include "ads_services/reward_dispatch.h"
 #include "level_play/game_manager.h"
 #include "level_play/manger.h"
-#include "level_play/saved_keys.h"
+#include "progress/progress.h"
+#include "progress/saved_keys.h"
 
 namespace marksman {
 
@@ -26,10 +27,31 @@ template <class T>
 bool IsActive(const Ref<T>& c) {
   return c && c->gameObject().activeSelf();
 }
-bool AdsOn() { return !AdsManager::isAdsRemoved.load() && !AdsManager::isAdsRemovedByReward.load(); }
+bool AdsOn() { return !progress::AdsOff(); }
 }  // namespace
 
 int GUIManager::LevelNumber() const { return Manger::Level_No + 1; }
+
+void GUIManager::LogOutcome(const char* what) {
+  // The director reports a decided level once per hit report (a shotgun's
+  // pellets, a late miss), and the success screen can open from the offer's
+  // close button: the outcome reaches analytics once per attempt.
+  if (outcomeLogged_) return;
+  outcomeLogged_ = true;
+  LogLevelEvent(what);
+}
+
+void GUIManager::BookWin() {
+  // Coins are booked as the points stand; points that arrive before the
+  // success screen opens are booked then, so no point is booked twice.
+  if (LevelManager* record = manger ? &manger->Record() : nullptr; record && record->C_Score > coinsBooked_) {
+    progress::GrantCoins(record->C_Score - coinsBooked_, "level won");
+    coinsBooked_ = record->C_Score;
+  }
+  if (unlockBooked_) return;
+  unlockBooked_ = true;
+  progress::UnlockNext(Manger::Level_No);
+}
 
 void GUIManager::LogLevelEvent(const char* what) const {
   if (FirebaseManager::Instance.alive()) {
@@ -57,6 +79,9 @@ void GUIManager::OnStart() {
     GamePlayAudio->SetVolume(0.7f);
   }
   adShowed = false;
+  outcomeLogged_ = false;
+  unlockBooked_ = false;
+  coinsBooked_ = 0;
   Instance = this;
   controll_On_Star();
   bullet_Try_Setting();
@@ -148,13 +173,16 @@ void GUIManager::ShowInterstitial() {
 }
 
 void GUIManager::Success_Fun() {
+  // The win is booked as soon as it is decided: a player who quits on the
+  // remove-ads offer keeps the coins and the next level.
+  BookWin();
   StartRoutine("BlockControl", BlockControl());
-  LogLevelEvent("Completed");
+  LogOutcome("Completed");
 }
 
 void GUIManager::Fail_Fun() {
   StartRoutine("BlockControls", BlockControls());
-  LogLevelEvent("Failed");
+  LogOutcome("Failed");
 }
 
 Routine GUIManager::AdvertisementBreak() {
@@ -193,16 +221,12 @@ Routine GUIManager::BlockControls() {
 void GUIManager::OpenSuccessScreen(bool fromCloseButton) {
   if (IsActive(Success_UI)) return;
   SetActive(ControlBlock, true);
-  LevelManager* record = manger ? &manger->Record() : nullptr;
-  if (record) Store().SetInt(keys::kTotalScore, Store().GetInt(keys::kTotalScore) + record->C_Score);
+  BookWin();
   SetActive(removeAdsPanel, false);
   SetActive(Success_UI, true);
   if (failAndWinAudioSource && failAndWinAudioSource->IsActiveAndEnabled()) failAndWinAudioSource->PlayOneShot(CompleteAudio);
-  if (Manger::Level_No <= 98 && Manger::Level_No == Store().GetInt(keys::kLevel)) {
-    Store().SetInt(keys::kLevel, Store().GetInt(keys::kLevel) + 1);
-  }
   Time::SetScale(0.0f);
-  if (fromCloseButton) LogLevelEvent("Completed");
+  if (fromCloseButton) LogOutcome("Completed");
 }
 
 void GUIManager::CloseButton() { OpenSuccessScreen(true); }
@@ -232,18 +256,15 @@ void GUIManager::RemoveAdsOnWatchAds() {
 
 void GUIManager::Skip_Level() {
   SetActive(Fail_UI, false);
-  const int level = Store().GetInt(keys::kLevel);
-  if (Manger::Level_No <= 98 && Manger::Level_No == level) {
-    Store().SetInt(keys::kLevel, level + 1);
-    Manger::Level_No += 1;
-  } else if (Manger::Level_No != level) {
-    Manger::Level_No += 1;
-  }
+  // The next level opens when this one was the newest; the player moves on
+  // either way, except from the newest level once every level is open.
+  const bool newest = Manger::Level_No == progress::UnlockedLevel();
+  if (progress::UnlockNext(Manger::Level_No) || !newest) Manger::Level_No += 1;
   SetActive(loadingPanel, true);
 }
 
 void GUIManager::Next_Level() {
-  if (Manger::Level_No < 99) {
+  if (Manger::Level_No < kLastLevel) {
     Manger::Level_No += 1;
     Time::SetScale(0.0f);
     Scenes().LoadScene(Scenes().ActiveBuildIndex());
@@ -263,8 +284,8 @@ void GUIManager::Home() {
 
 void GUIManager::Home_Success() {
   if (clickSound) clickSound();
-  if (Manger::Level_No < 50) {
-    if (Manger::Level_No == Store().GetInt(keys::kLevel)) Store().SetInt(keys::kLevel, Store().GetInt(keys::kLevel) + 1);
+  if (Manger::Level_No < kHomeStepsLevelBelow) {
+    progress::UnlockNext(Manger::Level_No, kHomeStepsLevelBelow);
     Manger::Level_No += 1;
   }
   Time::SetScale(0.0f);
@@ -282,12 +303,8 @@ void GUIManager::Gun_Close_Fun() {
 }
 
 void GUIManager::Gun_Lock_Fun() {
-  const int coins = Store().GetInt(keys::kTotalScore);
-  Log("Coin" + std::to_string(coins));
-  if (coins >= 200) {
-    Store().SetInt(keys::kTotalScore, coins - 200);
-    SetActive(Lock_Gun, false);
-  }
+  Log("Coin" + std::to_string(progress::Coins()));
+  if (progress::SpendCoins(kLockedGunPrice, "locked gun")) SetActive(Lock_Gun, false);
 }
 
 }  // namespace marksman

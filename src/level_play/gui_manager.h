@@ -22,6 +22,10 @@ class Manger;
 class GUIManager : public platform::Component {
  public:
   static platform::Ref<GUIManager> Instance;
+  /// Coins the locked gun of the game screen costs.
+  static constexpr int kLockedGunPrice = 200;
+  /// Leaving the success screen for the menu steps to the next level only below this index.
+  static constexpr int kHomeStepsLevelBelow = 50;
 
   // Scene values, in declaration order.
   platform::Ref<platform::Image> Gun_Open;
@@ -98,7 +102,15 @@ class GUIManager : public platform::Component {
   platform::Routine AdvertisementBreak();
   void OpenSuccessScreen(bool fromCloseButton);
   void LogLevelEvent(const char* what) const;
+  /// Logs "Level_N_<what>" unless this attempt's outcome was logged already.
+  void LogOutcome(const char* what);
+  /// Books a won level: the points not yet booked as coins, and once the next level.
+  void BookWin();
   int LevelNumber() const;
+
+  bool outcomeLogged_ = false;
+  bool unlockBooked_ = false;
+  int coinsBooked_ = 0;
 };
 
 }  // namespace marksman

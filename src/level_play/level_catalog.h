@@ -10,12 +10,12 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json_fwd.hpp>
 
+#include "progress/level_count.h"
 #include "level_play/level_manager.h"
 #include "level_play/npc_group_def.h"
 
 namespace marksman {
 
-inline constexpr int kLevelCount = 100;
 
 struct EnvironmentDef {
   std::string name;

@@ -9,9 +9,6 @@ namespace marksman {
 
 using namespace platform;
 
-std::int32_t Manger::Level_No = 0;
-std::int32_t Manger::OneshotScore = 0;
-
 void Manger::OnCreate() { OneshotScore = 0; }
 
 GUIManager* Manger::Screens() const { return GetComponent<GUIManager>(); }

@@ -8,6 +8,7 @@
 
 #include "level_play/level_manager.h"
 #include "platform/core/engine.h"
+#include "progress/level_session.h"
 
 namespace marksman {
 
@@ -21,8 +22,10 @@ class Manger : public platform::Component {
   std::vector<LevelManager> levelManagers;
   std::vector<platform::Ref<platform::GameObject>> P_Position;
   std::vector<platform::Ref<platform::GameObject>> L_Props;
-  static std::int32_t Level_No;
-  static std::int32_t OneshotScore;
+  /// The session's level index (progress::LevelSession::levelNo).
+  static inline std::int32_t& Level_No = progress::session.levelNo;
+  /// The session's hit-score popup points (progress::LevelSession::oneshotScore).
+  static inline std::int32_t& OneshotScore = progress::session.oneshotScore;
   platform::Ref<platform::GameObject> crossHair;
 
   void OnCreate() override;

@@ -1,6 +1,6 @@
 #include "menus/audio_manger.h"
 
-#include "level_play/saved_keys.h"
+#include "progress/saved_keys.h"
 #include "menus/menu_manger.h"
 #include "platform/ui/slider.h"
 

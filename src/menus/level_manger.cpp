@@ -4,10 +4,11 @@
 
 #include "ads_services/ads_manager.h"
 #include "level_play/manger.h"
-#include "level_play/saved_keys.h"
+#include "progress/saved_keys.h"
 #include "menus/audio_manger.h"
 #include "menus/current_level_no.h"
 #include "menus/menu_manger.h"
+#include "progress/progress.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/ui/button.h"
@@ -18,16 +19,9 @@ namespace marksman {
 
 using namespace platform;
 
-bool LevelManger::once = false;
-
-namespace {
-
-constexpr int kLastLevel = 99;
-
-}  // namespace
 
 int LevelManger::StoredLevel() {
-  const int level = Store().GetInt(keys::kLevel);
+  const int level = progress::UnlockedLevel();
   if (level < 0 || level > kLastLevel) {
     LogWarning("saved \"Level\" is " + std::to_string(level) + ", must be 0..99: the level selection reads it as 0");
     return 0;

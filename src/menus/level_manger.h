@@ -12,6 +12,7 @@
 //     of the button's hierarchy).
 #pragma once
 
+#include "progress/level_session.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/ref.h"
@@ -29,7 +30,8 @@ class LevelManger : public platform::Component {
 
   /// The buttons have been labelled in this visit of the menu; cleared on
   /// start and by the unlock-all action, which has them labelled again.
-  static bool once;
+  /// The session's "grid labelled" flag (progress::LevelSession::levelGridLabelled).
+  static inline bool& once = progress::session.levelGridLabelled;
 
   // Scene values.
   /// Parent of the level buttons; its child i is the button of level index i.

@@ -13,7 +13,6 @@ namespace marksman {
 
 using namespace platform;
 
-float LevelSelectionMove::moveValue = 0.0f;
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "progress/level_session.h"
+#include "progress/level_count.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/ref.h"
@@ -13,11 +15,8 @@ namespace marksman {
 
 class LevelSelectionMove : public platform::Component {
  public:
-  /// Entries of `getvalue`: one per value "Level" can hold.
-  static constexpr int kLevelCount = 100;
-
   /// Scrollbar position of the current level, 0..1.
-  static float moveValue;
+  static inline float& moveValue = progress::session.levelGridScroll;
 
   // Scene values.
   /// Carries the scrollbar of the level grid's scroll view.

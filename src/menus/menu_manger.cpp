@@ -5,11 +5,12 @@
 #include "ads_services/info_panel_texts.h"
 #include "ads_services/network_priority.h"
 #include "ads_services/reward_dispatch.h"
-#include "level_play/saved_keys.h"
+#include "progress/saved_keys.h"
 #include "menus/audio_manger.h"
 #include "menus/level_manger.h"
 #include "menus/level_selection_move.h"
 #include "menus/score_mang_ment.h"
+#include "progress/progress.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/ui/image.h"
@@ -83,7 +84,7 @@ void MenuManger::Play_Function() {
   const int level = Store().GetInt(keys::kLevel);
   // The unlock-all offer greets the player while the highest open level is
   // level 1, 3, 5 ... in the player's numbering, never once all are open.
-  if (level != kAllLevelsUnlocked && level % 2 == 0) SetPanel(kUnlockAllOfferPanel, true);
+  if (level != kLastLevel && level % 2 == 0) SetPanel(kUnlockAllOfferPanel, true);
   SetPanel(kLevelSelectionPanel, true);
 }
 
@@ -135,16 +136,14 @@ void MenuManger::ShopOff_Function() {
 }
 
 void MenuManger::Remove_Ads_Function() {
-  Store().SetInt(keys::kRemoveAds, 1);
-  AdsManager::isAdsRemoved = true;
-  if (AdsManager::Instance.alive()) AdsManager::Instance->HideBanner();
+  progress::RemoveAdsForGood();
   ShowInfoPanel(kAdsRemovedTitle, kAdsRemovedMessage, purchaseSprite);
   if (removeAdsButton.alive()) removeAdsButton->SetActive(false);
 }
 
 void MenuManger::UnlockALll_Function() {
   ALL_Panel_Off();
-  Store().SetInt(keys::kLevel, kAllLevelsUnlocked);
+  progress::UnlockAll();
   // The grid is labelled again as well as unlocked.
   LevelManger::once = false;
   if (auto* levels = GetComponent<LevelManger>()) levels->Level_Setting();
@@ -199,7 +198,7 @@ void MenuManger::CheckInternet() {
 }
 
 void MenuManger::GiveReward(int reward) {
-  Store().SetInt(keys::kTotalScore, Store().GetInt(keys::kTotalScore) + reward);
+  if (!progress::GrantCoins(reward, "shop")) return;
   if (auto* coins = GetComponent<ScoreMangMent>()) coins->ScoreShow();
   ShowInfoPanel(kCoinsTitle, CoinsMessage(reward), coinsSprite);
 }

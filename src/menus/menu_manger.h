@@ -38,8 +38,6 @@ class MenuManger : public platform::Component {
   /// The remove-ads offer opened by the main screen's remove-ads button.
   static constexpr int kRemoveAdsOfferPanel = 5;
   static constexpr int kShopPanel = 6;
-  /// "Level" when every level is open.
-  static constexpr int kAllLevelsUnlocked = 99;
 
   /// The live menu controller; set on creation and never cleared, so after a
   /// scene change it names a destroyed component: test alive() first.

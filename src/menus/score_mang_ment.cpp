@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ads_services/reward_dispatch.h"
-#include "level_play/saved_keys.h"
+#include "progress/saved_keys.h"
 #include "platform/store/key_value_store.h"
 #include "platform/ui/text.h"
 

@@ -24,6 +24,7 @@
 #include "menus/menu_manger.h"
 #include "menus/score_mang_ment.h"
 #include "menus/set_reward_type.h"
+#include "progress/level_count.h"
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
 #include "assets/game_clips.h"
@@ -49,7 +50,6 @@ using namespace platform;
 
 // ---------------------------------------------------------------- the level grid
 
-constexpr int kLevelButtons = 100;
 constexpr int kGridColumns = 6;
 constexpr float kCell = 180.0f;
 constexpr float kCellSpacing = 30.0f;
@@ -382,19 +382,19 @@ void BuildLevelSelection(Menu& m) {
   view.movementType = ScrollMovement::Clamped;
   if (auto* grid = view.content->gameObject().GetComponent<LayoutGroup>()) grid->columns = kGridColumns;
   GameObject& content = view.content->gameObject();
-  for (int i = 0; i < kLevelButtons; ++i) BuildLevelButton(content, i);
+  for (int i = 0; i < kLevelCount; ++i) BuildLevelButton(content, i);
 
   LevelManger& levels = *m.levels;
   levels.Container = &content;
   levels.LockIcon = Icons::Lock();
   levels.simple_Icon = Icons::Ring();
   levels.current_unlock = Icons::Star();
-  levels.Total_Level_No = kLevelButtons;
+  levels.Total_Level_No = kLevelCount;
 
   LevelSelectionMove& mover = *m.mover;
   mover.scrollbar = &view.verticalScrollbar->gameObject();
   mover.Container = &content;
-  mover.getvalue = LevelSelectionMove::ScrollTable(LevelSelectionMove::kLevelCount, LevelGrid());
+  mover.getvalue = LevelSelectionMove::ScrollTable(kLevelCount, LevelGrid());
 }
 
 // Panel 2: the music and sound sliders.

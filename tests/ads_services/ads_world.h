@@ -17,6 +17,7 @@
 #include "ads_services/fire_base_handler.h"
 #include "ads_services/firebase_manager.h"
 #include "ads_services/reward_dispatch.h"
+#include "scenes/game_session.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/online/sandbox_fixture.h"
@@ -25,12 +26,7 @@ namespace marksman::testing {
 
 using platform::testing::FastSandbox;
 
-inline void ResetAdsStatics() {
-  AdsManager::ResetStatics();
-  FirebaseManager::ResetStatics();
-  FireBaseHandler::instance.reset();
-  RewardDispatch::Reset();
-}
+inline void ResetAdsStatics() { ResetGameSession(); }
 
 struct WorldDef {
   platform::SandboxSettings settings = FastSandbox();

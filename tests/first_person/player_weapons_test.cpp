@@ -1,7 +1,7 @@
 // The weapon inventory: start-up, the timed switch and its grace periods,
 // refusals, next and previous with wrapping, drops, and the weapon audio.
 #include "level_play/rig_fixture.h"
-#include "level_play/saved_keys.h"
+#include "progress/saved_keys.h"
 #include "assets/game_clips.h"
 #include "platform/fpkit/input_map.h"
 #include "platform/fpkit/weapon_unit.h"

@@ -9,6 +9,7 @@
 #include "platform/online/sandbox_online_services.h"
 #include "platform/ads/sandbox_services.h"
 #include "platform/online/sandbox_settings.h"
+#include "scenes/game_session.h"
 #include "scenes/game_scenes.h"
 
 namespace marksman::testing {
@@ -27,7 +28,7 @@ void LoadShippedLevels() {
 
 GameWorld::GameWorld(GameWorldDef def) {
   LoadShippedLevels();
-  AdsManager::ResetStatics();
+  ResetGameSession();
   engine_ = std::make_unique<Engine>(EngineConfig{});
   Engine& e = *engine_;
   InstallServices(e);
@@ -51,8 +52,7 @@ GameWorld::GameWorld(GameWorldDef def) {
 
 GameWorld::~GameWorld() {
   engine_.reset();
-  AdsManager::ResetStatics();
-  Manger::Level_No = 0;
+  ResetGameSession();
 }
 
 Manger& GameWorld::director() {

@@ -8,7 +8,7 @@
 #include "ads_services/reward_dispatch.h"
 #include "first_person/player_weapons.h"
 #include "game_scene_world.h"
-#include "level_play/saved_keys.h"
+#include "progress/saved_keys.h"
 #include "platform/ads/sandbox_ad_networks.h"
 #include "platform/core/log.h"
 #include "platform/fpkit/weapon_unit.h"

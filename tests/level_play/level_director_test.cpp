@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "game_scene_world.h"
-#include "level_play/saved_keys.h"
+#include "progress/saved_keys.h"
 
 namespace marksman {
 namespace {
@@ -146,7 +146,7 @@ TEST(LevelDirectorTest, HitsWithinTheSameMomentShowAsOneSum) {
   EXPECT_EQ(Manger::OneshotScore, 0);
 }
 
-TEST(LevelDirectorTest, SuccessReportedTwiceBooksOnceAndLogsTwice) {
+TEST(LevelDirectorTest, SuccessReportedTwiceBooksOnceAndLogsOnce) {
   // With advertisements on, the success waits 1.5 s under the notice with time
   // running, so the shot's own check (1.35 s after it) reports the success again.
   GameWorld w({.level = 0});
@@ -160,8 +160,43 @@ TEST(LevelDirectorTest, SuccessReportedTwiceBooksOnceAndLogsTwice) {
   EXPECT_TRUE(w.Active("Success_UI"));
   EXPECT_EQ(w.engine().store().GetInt(keys::kTotalScore), coins + 10);
   EXPECT_EQ(w.engine().store().GetInt(keys::kLevel), 1);
-  EXPECT_EQ(Count(w.Events(), "Level_1_Completed"), 2);
+  EXPECT_EQ(Count(w.Events(), "Level_1_Completed"), 1);
   EXPECT_EQ(Count(w.Events(), "Level_1_Started"), 1);
+}
+
+TEST(LevelDirectorTest, AWinOnTheOfferLevelIsBookedBeforeTheOfferCloses) {
+  GameWorld w({.level = 4, .intKeys = {{"Level", 4}}});
+  SetUpRecord(w, 3, 10);
+  w.Frames(1);
+  w.Run(1.5);
+  const int coins = w.engine().store().GetInt(keys::kTotalScore);
+  w.director().Score_Manage(10);
+  w.Run(2.5);
+  ASSERT_TRUE(w.Active("removeAdsPanel"));
+  // A player who quits here keeps what the win earned.
+  EXPECT_EQ(w.engine().store().GetInt(keys::kTotalScore), coins + 10);
+  EXPECT_EQ(w.engine().store().GetInt(keys::kLevel), 5);
+  w.screens().CloseButton();
+  EXPECT_TRUE(w.Active("Success_UI"));
+  EXPECT_EQ(w.engine().store().GetInt(keys::kTotalScore), coins + 10) << "booked once";
+  EXPECT_EQ(w.engine().store().GetInt(keys::kLevel), 5) << "booked once";
+  EXPECT_EQ(Count(w.Events(), "Level_5_Completed"), 1) << "the close button logs no second win";
+}
+
+TEST(LevelDirectorTest, RepeatedFailureReportsLogOneFailedEvent) {
+  GameWorld w({.level = 0});
+  SetUpRecord(w, 1, 10);
+  w.Frames(1);
+  w.Run(1.5);
+  GameManager::BULLETSLeft = 0;
+  // Misses reported while the advertisement notice still keeps time running.
+  for (int i = 0; i < 3; ++i) {
+    w.director().Score_Manage(0);
+    w.Run(0.9);
+  }
+  w.Run(2.0);
+  EXPECT_TRUE(w.Active("Fail_UI"));
+  EXPECT_EQ(Count(w.Events(), "Level_1_Failed"), 1);
 }
 
 TEST(LevelDirectorTest, OfferOnLevelFiveWithAdsOnAndStraightToSuccessWithout) {

@@ -10,6 +10,7 @@
 #include "level_play/bullet_detecte.h"
 #include "level_play/game_manager.h"
 #include "level_play/manger.h"
+#include "scenes/game_session.h"
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
@@ -29,9 +30,7 @@ class ShotFixture : public ::testing::Test {
     platform::InstallRenderAndUi(engine, nullptr);
     platform::ClearRecentLog();
     platform::Random::Global().Seed(11);
-    Manger::Level_No = 0;
-    GameManager::BULLETSLeft = 0;
-    GameManager::fireCanceled = false;
+    ResetGameSession();
   }
 
   /// The level director, with one level record at index 0.

@@ -35,23 +35,13 @@
 #include "platform/ui/presentation.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
+#include "scenes/game_session.h"
 #include "scenes/main_menu_scene.h"
 
 namespace marksman::testing {
 
 /// Puts every static of the menu and the advertising layer back to its start value.
-inline void ResetMenuStatics() {
-  AdsManager::ResetStatics();
-  FirebaseManager::ResetStatics();
-  FireBaseHandler::instance.reset();
-  RewardDispatch::Reset();
-  MenuManger::instance.reset();
-  AudioManger::Instance.reset();
-  ScoreMangMent::Instance.reset();
-  LevelManger::once = false;
-  LevelSelectionMove::moveValue = 0.0f;
-  Manger::Level_No = 0;
-}
+inline void ResetMenuStatics() { ResetGameSession(); }
 
 struct MenuWorldDef {
   platform::SandboxSettings settings = platform::testing::FastSandbox();
