@@ -172,8 +172,12 @@ int RunApp(int argc, char** argv) {
     AddLevelViewer(engine);
   } else if ((options.level || options.autoplay) && !options.showcase) {
     // Straight into a level, as if the menu had chosen it.
-    Manger::Level_No = options.autoplay ? ParseLevelRange(options.levels)->first - 1 : *options.level;
-    engine.StartWithScene(1);
+    if (options.autoplay) {
+      Manger::Level_No = ParseLevelRange(options.levels)->first - 1;
+      engine.StartWithScene(1);
+    } else {
+      StartAtLevel(engine, *options.level);
+    }
   } else {
     engine.StartWithScene(0);
   }

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "ads_services/ads_manager.h"
-#include "level_play/manger.h"
 #include "progress/saved_keys.h"
 #include "menus/audio_manger.h"
 #include "menus/current_level_no.h"
@@ -85,7 +84,7 @@ void LevelManger::Level_Setting() {
 void LevelManger::SelectedLevel(int Level_No) {
   AudioManger::Click();
   // The game scene builds the level at this index when it loads.
-  Manger::Level_No = Level_No;
+  progress::session.levelNo = Level_No;  // read by the game scene as Manger::Level_No
   if (auto* menu = GetComponent<MenuManger>()) {
     const int panel = MenuManger::kLevelSelectionPanel;
     if (panel < static_cast<int>(menu->ALL_Panel.size()) && menu->ALL_Panel[panel].alive()) {

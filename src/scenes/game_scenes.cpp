@@ -1,5 +1,6 @@
 #include "scenes/game_scenes.h"
 
+#include "level_play/manger.h"
 #include "platform/core/engine.h"
 #include "scenes/main_menu_scene.h"
 #include "scenes/main_scene.h"
@@ -9,6 +10,13 @@ namespace marksman {
 void RegisterGameScenes(platform::SceneManager& scenes) {
   scenes.Register(kMainMenu, BuildMainMenu);
   scenes.Register(kMainScene, BuildMainScene);
+}
+
+void StartAtLevel(platform::Engine& engine, int level) {
+  engine.StartWithScene(0);
+  engine.Frame(0.0);  // the menu's start hooks: managers that outlive it, the coins
+  Manger::Level_No = level;
+  engine.StartWithScene(1);
 }
 
 }  // namespace marksman

@@ -63,6 +63,22 @@ TEST(LevelOneBlackBox, ShootingAtTheSkyUntilNoTriesAreLeftLosesIt) {
   EXPECT_EQ(lost["texts"]["scoreText"], "0/25");
 }
 
+// --level starts the game as the menu would have left it: the advertising
+// manager wrote "RemoveAds", the coin display gave the first-start coins and
+// the online services book the level's start.
+TEST(LevelStartBlackBox, StartingAtALevelIsTheGameAfterTheMenu) {
+  TempDir save;
+  ProcessResult r = RunMarksman(
+      {"--headless", "--offline", "--level", "2", "--save-dir", save.path().string(), "--script", "-"},
+      "wait-scene MainScene timeout=10\ndump\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto dumps = Dumps(r);
+  ASSERT_EQ(dumps.size(), 1u) << r.out;
+  EXPECT_EQ(dumps[0]["store"]["Total_Score"], 100);
+  EXPECT_EQ(dumps[0]["store"]["RemoveAds"], 0);
+  EXPECT_TRUE(Has(dumps[0]["analytics"], "Level_3_Started")) << dumps[0]["analytics"];
+}
+
 // Level 61 asks for the points of its patrol and its guards as well as its
 // props: a script that only ever aims at the nearest target it sees, people
 // included, and fires wins it.
