@@ -7,7 +7,11 @@ namespace marksman {
 platform::Ref<FireBaseHandler> FireBaseHandler::instance;
 
 void FireBaseHandler::OnCreate() {
-  // No look for an earlier holder: each menu visit's copy stays and takes over.
+  // The first holder stays for the whole run; a later menu visit's copy goes.
+  if (instance.alive() && instance.get() != this) {
+    platform::Destroy(gameObject());
+    return;
+  }
   instance = this;
   platform::Engine::Current().KeepAcrossScenes(gameObject());
 }

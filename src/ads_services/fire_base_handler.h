@@ -1,5 +1,6 @@
 // FireBaseHandler: a holder that keeps its scene object across scene changes
-// and publishes itself. Every menu visit makes one, and the newest is `instance`.
+// and publishes itself. Every menu visit makes one; the first stays as
+// `instance` and a later visit's copy is destroyed, so they do not pile up.
 #pragma once
 
 #include <string>

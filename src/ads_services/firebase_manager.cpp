@@ -49,7 +49,10 @@ void FirebaseManager::OnStart() {
     Instance = this;
     Engine::Current().KeepAcrossScenes(gameObject());
   } else {
+    // A later menu visit's copy: the first holder keeps running, and the
+    // flags it raised stay up.
     Destroy(gameObject());
+    return;
   }
   isInitialized.store(false);
   isVariablesFetched.store(false);
@@ -74,6 +77,7 @@ void FirebaseManager::OnFrame() {
     }
     return;
   }
+  if (isStartInitializeFirebase) phase_.fetch_add(1, std::memory_order_acq_rel);
   isStartInitializeFirebase = false;
   isInitialized.store(false);
   isVariablesFetched.store(false, std::memory_order_release);
@@ -82,9 +86,11 @@ void FirebaseManager::OnFrame() {
 void FirebaseManager::FireBaseInitilization() {
   if (!online_) return;
   auto guard = guard_;
-  online_->app().CheckAndFixDependenciesAsync().ContinueWith([this, guard](const Task<DependencyStatus>& check) {
+  const int phase = phase_.load(std::memory_order_acquire);
+  online_->app().CheckAndFixDependenciesAsync().ContinueWith([this, guard, phase](const Task<DependencyStatus>& check) {
     guard->Run([&] {
       // Worker thread from here on.
+      if (PhaseOver(phase)) return;
       DependencyStatus status = check.Result();
       if (status != DependencyStatus::Available) {
         LogError("Could not resolve all Firebase dependencies: " + std::string(ToString(status)));
@@ -105,9 +111,18 @@ Task<Nothing> FirebaseManager::FetchRemoteConfigDataAsync() {
   if (!online_) return {};
   Log("Fetching Remote-Config Data...");
   auto guard = guard_;
-  return online_->remoteConfig().FetchAsync(0.0).ContinueWith([this, guard](const Task<Nothing>& fetch) {
-    guard->Run([&] { CheckStatusOfFetching(fetch); });
+  const int phase = phase_.load(std::memory_order_acquire);
+  return online_->remoteConfig().FetchAsync(0.0).ContinueWith([this, guard, phase](const Task<Nothing>& fetch) {
+    guard->Run([&] {
+      if (!PhaseOver(phase)) CheckStatusOfFetching(fetch);
+    });
   });
+}
+
+bool FirebaseManager::PhaseOver(int phase) const {
+  if (phase == phase_.load(std::memory_order_acquire)) return false;
+  Log("remote config: a result of an online phase that has ended is dropped");
+  return true;
 }
 
 void FirebaseManager::CheckStatusOfFetching(const Task<Nothing>& /*fetch*/) {
@@ -119,7 +134,12 @@ void FirebaseManager::CheckStatusOfFetching(const Task<Nothing>& /*fetch*/) {
       // The values are read once the activation has finished, so they are the
       // fetched ones whatever the service's timing.
       auto guard = guard_;
-      rc.ActivateAsync().ContinueWith([this, guard](const Task<bool>&) { guard->Run([&] { CopyFetchedValues(); }); });
+      const int phase = phase_.load(std::memory_order_acquire);
+      rc.ActivateAsync().ContinueWith([this, guard, phase](const Task<bool>&) {
+        guard->Run([&] {
+          if (!PhaseOver(phase)) CopyFetchedValues();
+        });
+      });
       return;
     }
     case LastFetchStatus::Pending:

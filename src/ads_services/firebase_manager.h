@@ -70,6 +70,11 @@ class FirebaseManager final : public platform::Component {
 
   bool isStartInitializeFirebase = false;
   platform::OnlineServices* online_ = nullptr;
+  /// Counts the online phases that have ended (the device went offline). A
+  /// result of the initialisation or the fetch carries the phase it was asked
+  /// in and is dropped when that phase is over.
+  std::atomic<int> phase_{0};
+  bool PhaseOver(int phase) const;
   std::shared_ptr<platform::CallbackGuard> guard_ = std::make_shared<platform::CallbackGuard>();
 };
 

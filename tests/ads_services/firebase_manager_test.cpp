@@ -207,18 +207,48 @@ TEST(FirebaseCrashlyticsStart, CrashReportingStartsOnceARunOnlineOrNot) {
   EXPECT_EQ(AdsWorld::Count("Firebase Successfully Initialized..."), 1);
 }
 
-TEST(FireBaseHandlerLife, EachMenuVisitsHolderTakesOver) {
+TEST(FireBaseHandlerLife, TheFirstHolderStaysAndLaterCopiesGo) {
   AdsWorld w;
   w.Run(0.05);
   FireBaseHandler* first = FireBaseHandler::instance.get();
   ASSERT_TRUE(first);
+  for (int visit = 0; visit < 2; ++visit) {
+    w.engine().scenes().LoadScene("MainScene");
+    w.Run(0.05);
+    EXPECT_EQ(FireBaseHandler::instance.get(), first) << "kept across the scene change";
+    w.engine().scenes().LoadScene("MainMenu");
+    w.Run(0.05);
+  }
+  EXPECT_EQ(FireBaseHandler::instance.get(), first);
+  EXPECT_EQ(w.engine().FindObjectsOfType<FireBaseHandler>(true).size(), 1u) << "no pile of holders";
+}
+
+TEST(FirebaseManagerFetch, AnotherMenuVisitKeepsTheFetchedValues) {
+  AdsWorld w({WithRemote({{"Menu_Ads", "false"}})});
+  ASSERT_TRUE(w.RunUntil([] { return FirebaseManager::isVariablesFetched.load(); }, 2.0));
   w.engine().scenes().LoadScene("MainScene");
   w.Run(0.05);
-  EXPECT_EQ(FireBaseHandler::instance.get(), first) << "kept across the scene change";
   w.engine().scenes().LoadScene("MainMenu");
-  w.Run(0.05);
-  EXPECT_NE(FireBaseHandler::instance.get(), first);
-  EXPECT_TRUE(first->Alive());
+  w.Run(1.0);
+  EXPECT_TRUE(FirebaseManager::isVariablesFetched) << "the menu's duplicate holder leaves the flags alone";
+  EXPECT_TRUE(FirebaseManager::isInitialized);
+  EXPECT_FALSE(w.remote().isMenuAds);
+  EXPECT_EQ(w.online().fetchCount(), 1);
+}
+
+TEST(FirebaseManagerFetch, AFetchThatLandsAfterItsOnlinePhaseIsDropped) {
+  auto s = FastSandbox();
+  s.firebase.fetchLatency = 1.0;
+  AdsWorld w({s});
+  ASSERT_TRUE(w.RunUntil([] { return FirebaseManager::isInitialized.load(); }, 2.0));
+  ASSERT_EQ(w.online().fetchCount(), 1);
+  w.engine().device().SetOfflineOverride(true);
+  w.Run(2.0);
+  EXPECT_FALSE(FirebaseManager::isVariablesFetched) << "offline, and the fetch belonged to the phase that ended";
+  EXPECT_TRUE(AdsWorld::Logged("a result of an online phase that has ended is dropped"));
+  w.engine().device().SetOfflineOverride(false);
+  ASSERT_TRUE(w.RunUntil([] { return FirebaseManager::isVariablesFetched.load(); }, 3.0));
+  EXPECT_EQ(w.online().fetchCount(), 2) << "the new phase fetches again";
 }
 
 }  // namespace
