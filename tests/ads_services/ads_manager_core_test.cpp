@@ -246,9 +246,9 @@ TEST(AdsManagerScenes, ARevisitedMenuKeepsTheFirstManagerAndItsLoaders) {
   EXPECT_EQ(FirebaseManager::Instance.get(), firstRemote);
   EXPECT_EQ(w.engine().FindAllObjects("AdsManager").size(), 1u);
   EXPECT_EQ(w.engine().FindAllObjects("FirebaseManager").size(), 1u);
-  EXPECT_EQ(w.engine().FindAllObjects("FireBaseHandler").size(), 2u) << "each visit's holder stays";
+  EXPECT_EQ(w.engine().FindAllObjects("FireBaseHandler").size(), 1u) << "a later visit's holder goes";
   EXPECT_TRUE(first->IsScheduled("LoadAndRequestInterstitial"));
-  EXPECT_FALSE(FirebaseManager::isVariablesFetched) << "a new holder's start lowers the flag";
+  EXPECT_TRUE(FirebaseManager::isVariablesFetched) << "the duplicate holder leaves the flag alone";
   EXPECT_EQ(AdsWorld::Count("Firebase Successfully Initialized..."), 2) << "crash reporting starts once a run";
 }
 

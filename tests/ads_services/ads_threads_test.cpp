@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ads_world.h"
+#include "progress/progress.h"
 
 namespace marksman::testing {
 namespace {
@@ -82,6 +83,7 @@ TEST(ThreadsAdsHandOver, AManagerGoneWhileCallbacksRaceIsNeverCalledBack) {
 }
 
 TEST(ThreadsAdsHandOver, GiveRewardRaisedByManyThreadsIsTakenAtMostOncePerRaise) {
+  // The take as a screen does it once the manager is known to be alive.
   AdsManager::giveReward = false;
   std::atomic<int> raised{0};
   std::atomic<bool> stop{false};
@@ -96,11 +98,11 @@ TEST(ThreadsAdsHandOver, GiveRewardRaisedByManyThreadsIsTakenAtMostOncePerRaise)
   }
   int taken = 0;
   for (int i = 0; i < 20000; ++i) {
-    if (AdsManager::TakePendingReward()) ++taken;
+    if (progress::TakeWaitingReward(true)) ++taken;
   }
   stop = true;
   for (auto& t : raisers) t.join();
-  if (AdsManager::TakePendingReward()) ++taken;
+  if (progress::TakeWaitingReward(true)) ++taken;
   EXPECT_EQ(taken, raised.load()) << "every raise is granted exactly once";
 }
 
