@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -206,6 +207,10 @@ class AdsManager final : public platform::Component,
   void LoadUnityRewardedVideoAd();
 
  private:
+  /// Whether the last interstitial shown is closer than the remote gap (logs why).
+  bool InterstitialGapRunning() const;
+  /// Real time at which this manager last showed an interstitial.
+  std::optional<double> lastInterstitialAt_;
   void CompareDate();
   void LoadAdmobMediumRectBannerAd();
   void InitializeAndLoadFacebookBannerAd();

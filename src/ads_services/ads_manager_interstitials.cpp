@@ -2,7 +2,9 @@
 // background loading on the three networks, and the Unity Ads load and show
 // callbacks, which serve the interstitial and the rewarded ad unit alike.
 #include "ads_services/ads_manager.h"
+#include "ads_services/firebase_manager.h"
 #include "ads_services/network_priority.h"
+#include "platform/core/time.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 
@@ -16,20 +18,38 @@ bool Removed() { return AdsManager::isAdsRemoved || AdsManager::isAdsRemovedByRe
 
 // ---------------------------------------------------------------- showing
 
+bool AdsManager::InterstitialGapRunning() const {
+  const FirebaseManager* remote = FirebaseManager::Instance.get();
+  const int gap = remote ? remote->interstitialGapSeconds.load(std::memory_order_relaxed)
+                         : FirebaseManager::kDefaultInterstitialGap;
+  if (gap <= 0 || !lastInterstitialAt_) return false;
+  const double since = Time::RealNowPrecise() - *lastInterstitialAt_;
+  if (since >= gap) return false;
+  Log("interstitial: " + std::to_string(static_cast<int>(since)) + " s since the last one, the gap is " +
+      std::to_string(gap) + " s: none now");
+  return true;
+}
+
 void AdsManager::ShowInterstitial() {
+  // Two full-screen advertisements never follow each other closer than the remote gap.
+  if (InterstitialGapRunning()) return;
   // A priority outside 1 to 3 (or none fetched) gives no order: no advertisement.
   for (AdNetwork network : NetworkPriority(CurrentAdsPriority())) {
+    std::optional<InterstitialAdnetwork> chosen;
     switch (network) {
       case AdNetwork::Admob:
-        if (IsAdmobInterstitialLoaded()) return ShowInterstitialAd(InterstitialAdnetwork::AdmobInterstitial);
+        if (IsAdmobInterstitialLoaded()) chosen = InterstitialAdnetwork::AdmobInterstitial;
         break;
       case AdNetwork::Unity:
-        if (IsUnityInterstitialLoaded()) return ShowInterstitialAd(InterstitialAdnetwork::UnityInterstitial);
+        if (IsUnityInterstitialLoaded()) chosen = InterstitialAdnetwork::UnityInterstitial;
         break;
       case AdNetwork::Facebook:
-        if (IsFacebookInterstitialLoaded()) return ShowInterstitialAd(InterstitialAdnetwork::FacebookInterstitial);
+        if (IsFacebookInterstitialLoaded()) chosen = InterstitialAdnetwork::FacebookInterstitial;
         break;
     }
+    if (!chosen) continue;
+    if (!isAdsRemoved && isNetConnected) lastInterstitialAt_ = Time::RealNowPrecise();
+    return ShowInterstitialAd(*chosen);
   }
 }
 

@@ -16,7 +16,8 @@ namespace {
 // The defaults the holder registers, in the order it registers them.
 std::vector<std::pair<std::string, ConfigDefault>> RemoteDefaults() {
   return {{"NextToMenu", true},  {"Menu_Ads", true},  {"Ads_Priority", std::int32_t{1}},
-          {"Admob_Ads", true},   {"Unity_Ads", true}, {"Facebook_Ads", true}};
+          {"Admob_Ads", true},   {"Unity_Ads", true}, {"Facebook_Ads", true},
+          {"Interstitial_Gap_Seconds", FirebaseManager::kDefaultInterstitialGap}};
 }
 
 constexpr std::int64_t kDefaultPriority = 1;
@@ -183,6 +184,15 @@ void FirebaseManager::CopyFetchedValues() {
   isFacebook.store(RemoteBool(rc, "Facebook_Ads"), std::memory_order_relaxed);
   crossPromotionImageLink.store(rc.GetValue("Cross_Promotion_Image_Link").StringValue(), std::memory_order_relaxed);
   crossPromotionStoreLink.store(rc.GetValue("Cross_Promotion_Store_Link").StringValue(), std::memory_order_relaxed);
+  std::int32_t gap = kDefaultInterstitialGap;
+  ConfigValue gapValue = rc.GetValue("Interstitial_Gap_Seconds");
+  if (auto v = gapValue.TryLong(); v && *v >= 0 && *v <= 24 * 3600) {
+    gap = static_cast<std::int32_t>(*v);
+  } else {
+    LogError("remote config: \"Interstitial_Gap_Seconds\" is \"" + gapValue.StringValue() +
+             "\", must be whole seconds from 0 to 86400; using " + std::to_string(kDefaultInterstitialGap));
+  }
+  interstitialGapSeconds.store(gap, std::memory_order_relaxed);
   Log("Fetched Successfully...");
   // Last, and with release: whoever sees the flag sees the values above.
   isVariablesFetched.store(true, std::memory_order_release);

@@ -48,6 +48,11 @@ class FirebaseManager final : public platform::Component {
   /// "Ads_Priority", its low 16 bits: 1 AdMob first, 2 Facebook first, 3 Unity
   /// Ads first; any other value shows no advertisement. 0 until the first successful fetch.
   std::atomic<std::int16_t> adsPriority{0};
+  /// "Interstitial_Gap_Seconds": least real seconds between two interstitials,
+  /// 0 = no gap. 45 until a fetch says otherwise; a negative or unreadable
+  /// value is logged and 45 applies.
+  static constexpr std::int32_t kDefaultInterstitialGap = 45;
+  std::atomic<std::int32_t> interstitialGapSeconds{kDefaultInterstitialGap};
 
   void OnStart() override;
   void OnFrame() override;

@@ -95,6 +95,8 @@ void LevelManger::SelectedLevel(int Level_No) {
 }
 
 void LevelManger::ShowInterstitial() {
+  // The menu's screens obey the remote switch alike.
+  if (!MenuManger::MenuAdsAllowed()) return;
   if (AdsManager::Instance.alive()) AdsManager::Instance->ShowInterstitial();
 }
 

@@ -165,8 +165,12 @@ void MenuManger::Music_Update() {
   if (AudioManger::Instance.alive()) AudioManger::Instance->MusicSetting();
 }
 
+bool MenuManger::MenuAdsAllowed() {
+  return FirebaseManager::Instance.alive() && FirebaseManager::Instance->isMenuAds.load();
+}
+
 void MenuManger::ShowInterstitial() {
-  if (!FirebaseManager::Instance.alive() || !FirebaseManager::Instance->isMenuAds.load()) return;
+  if (!MenuAdsAllowed()) return;
   if (AdsManager::Instance.alive()) AdsManager::Instance->ShowInterstitial();
 }
 

@@ -42,6 +42,8 @@ class MenuManger : public platform::Component {
   /// The live menu controller; set on creation and never cleared, so after a
   /// scene change it names a destroyed component: test alive() first.
   static platform::Ref<MenuManger> instance;
+  /// The remote "Menu_Ads" switch as the menu's screens read it: false while no holder is alive.
+  static bool MenuAdsAllowed();
 
   // Scene values, in declaration order.
   /// The menu's panels, by the indices above.

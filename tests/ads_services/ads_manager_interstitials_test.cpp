@@ -165,3 +165,48 @@ TEST(AdsInterstitials, AFailedLoadIsRetriedAtTheNextTick) {
 
 }  // namespace
 }  // namespace marksman::testing
+
+namespace marksman::testing {
+namespace {
+
+// Closes the creative on screen and waits until every network is loaded again.
+void CloseAndReload(AdsWorld& w) {
+  w.Run(2.0);
+  ASSERT_EQ(w.sandbox().Act(CreativeAction::Close), CreativeResult::Done);
+  w.Run(0.05);
+  w.RunUntilAllLoaded();
+}
+
+TEST(AdsInterstitials, TwoInterstitialsAreAtLeastTheRemoteGapApart) {
+  {
+    AdsWorld w;  // no value fetched for the gap: 45 s
+    w.RunUntilAllLoaded();
+    w.ads().ShowInterstitial();
+    ASSERT_TRUE(w.Showing());
+    CloseAndReload(w);
+    w.ads().ShowInterstitial();
+    EXPECT_FALSE(w.Showing()) << "a few seconds after the last one";
+    EXPECT_TRUE(AdsWorld::Logged("the gap is 45 s: none now"));
+    w.Run(45.0);
+    w.ads().ShowInterstitial();
+    EXPECT_TRUE(w.Showing()) << "the gap has passed";
+  }
+  {
+    AdsWorld w({WithRemote({{"Interstitial_Gap_Seconds", "0"}})});
+    w.RunUntilAllLoaded();
+    w.ads().ShowInterstitial();
+    ASSERT_TRUE(w.Showing());
+    CloseAndReload(w);
+    w.ads().ShowInterstitial();
+    EXPECT_TRUE(w.Showing()) << "0 switches the gap off";
+  }
+  {
+    AdsWorld w({WithRemote({{"Interstitial_Gap_Seconds", "-3"}})});
+    ASSERT_TRUE(w.RunUntil([] { return FirebaseManager::isVariablesFetched.load(); }, 3.0));
+    EXPECT_EQ(w.remote().interstitialGapSeconds.load(), 45) << "a negative gap is logged and 45 applies";
+    EXPECT_TRUE(AdsWorld::Logged("\"Interstitial_Gap_Seconds\" is \"-3\""));
+  }
+}
+
+}  // namespace
+}  // namespace marksman::testing

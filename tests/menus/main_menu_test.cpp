@@ -271,6 +271,41 @@ TEST(MainMenu, GiveRewardAddsCoinsRefreshesTheLabelsAndSaysHowMany) {
   EXPECT_EQ(w.store().GetInt("Total_Score"), 170);
   EXPECT_EQ(w.TextOf("CoinText"), "170") << "refreshed at once, not on the next frame";
   EXPECT_EQ(w.TextOf("descriptionText"), "YOU HAVE GOT 70 COINS. \nENJOY.");
+  w.Click("InfoCloseButton");
+  w.Frames(1);
+  for (int refused : {0, -70}) {
+    w.menu().GiveReward(refused);
+    EXPECT_EQ(w.store().GetInt("Total_Score"), 170) << "a grant of " << refused << " takes nothing";
+  }
+}
+
+TEST(MainMenu, SettingsDoneAndGridBackShowAnInterstitialOnlyWhenTheRemoteSwitchAllows) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> clicks;
+  };
+  const Case cases[] = {
+      {"settings DONE", {"SettingButton", "SettingOffButton"}},
+      {"level grid BACK", {"PlayButton", "NotUnlockAllButton", "BackButton"}},
+  };
+  for (const Case& c : cases) {
+    for (const char* menuAds : {"false", "true"}) {
+      SCOPED_TRACE(std::string(c.name) + ", Menu_Ads " + menuAds);
+      MenuWorldDef def;
+      def.settings.firebase.remote["Menu_Ads"] = menuAds;
+      MenuWorld w(def);
+      w.RunUntilMainScreen();
+      ASSERT_TRUE(w.RunUntil([] {
+        auto& a = *AdsManager::Instance;
+        return FirebaseManager::isVariablesFetched.load() && a.IsAdmobInterstitialLoaded();
+      })) << "the sandbox did not load an interstitial";
+      for (const char* name : c.clicks) {
+        ASSERT_TRUE(w.Click(name)) << name;
+        w.Frames(1);
+      }
+      EXPECT_EQ(w.sandbox().Creative().has_value(), std::string(menuAds) == "true");
+    }
+  }
 }
 
 TEST(MainMenu, CheckInternetComplainsOnlyWhenOffline) {
