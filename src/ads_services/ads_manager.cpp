@@ -144,6 +144,7 @@ void AdsManager::OnFrame() {
   }
   isNetConnected = false;
   DestroyBanner();
+  if (fbBannerAd) HideFacebookBanner();  // the stand-in banner goes offline like the AdMob one
   if (useMediumRectBanner) DestroyMediumRectBanner();
   if (useFbMediumRect) HideFacebookMediumRectBanner();
 }

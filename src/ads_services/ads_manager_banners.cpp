@@ -75,6 +75,8 @@ void AdsManager::ShowBanner() {
 
 void AdsManager::HideBanner() {
   if (bannerAd) bannerAd->Hide();
+  // The Facebook banner standing in for it goes with it.
+  if (fbBannerAd) HideFacebookBanner();
 }
 
 void AdsManager::DestroyBanner() {
@@ -173,6 +175,9 @@ void AdsManager::InitializeAndLoadFacebookBannerAd() {
       Log("Facebook Banner Loaded.");
       isFbBannerLoading = false;
       isFbBannerLoaded = true;
+      // It stands in for the AdMob banner, which shows as soon as it loads, so
+      // it shows too (not while ads are off or the device is offline).
+      ShowFacebookBanner();
     }));
     fbBannerAd->AdViewDidFailWithError.Set(Guarded([this](const std::string& error) {
       Log("Facebook Banner Failed To Load With Error: " + error);

@@ -129,7 +129,27 @@ TEST(AdsBanners, HidingTheFacebookBannerThrowsItAwayUntilTheNextTick) {
   EXPECT_TRUE(w.sandbox().Banners().empty()) << "disposed, and nothing loaded to show";
   ASSERT_TRUE(w.RunUntil([&] { return w.ads().isFbBannerLoaded.load(); }, 3.5));
   ASSERT_EQ(w.sandbox().Banners().size(), 1u);
-  EXPECT_FALSE(w.sandbox().Banners()[0].visible) << "the new one waits to be shown";
+  EXPECT_TRUE(w.sandbox().Banners()[0].visible) << "the new one shows as it loads, as the AdMob banner would";
+}
+
+TEST(AdsBanners, WithAdmobOffTheFacebookBannerShowsUnderTheBannerRules) {
+  AdsWorld w({WithRemote({{"Admob_Ads", "false"}})});
+  ASSERT_TRUE(w.RunUntil([&] { return w.ads().isFbBannerLoaded.load(); }));
+  ASSERT_EQ(w.sandbox().Banners().size(), 1u);
+  EXPECT_TRUE(w.sandbox().Banners()[0].visible) << "no screen asks: it shows as it loads";
+
+  w.engine().device().SetOfflineOverride(true);
+  w.Run(0.05);
+  EXPECT_TRUE(w.sandbox().Banners().empty()) << "offline, no banner";
+  w.engine().device().SetOfflineOverride(false);
+  ASSERT_TRUE(w.RunUntil([&] { return w.ads().isFbBannerLoaded.load(); }, 3.5));
+  ASSERT_EQ(w.sandbox().Banners().size(), 1u);
+  EXPECT_TRUE(w.sandbox().Banners()[0].visible);
+
+  AdsManager::isAdsRemovedByReward = true;  // the 24-hour period starts
+  w.ads().HideBanner();
+  w.Run(3.5);
+  EXPECT_TRUE(w.sandbox().Banners().empty()) << "no banner while ads are off";
 }
 
 TEST(AdsBanners, TheFacebookRectangleIsDroppedEveryOfflineFrame) {
