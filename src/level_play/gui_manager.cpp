@@ -131,7 +131,8 @@ void GUIManager::Score_Update(int Current_Score, int Total_Score) {
     score_Slider->SetValue(static_cast<float>(Current_Score));
   }
   if (scoreText) scoreText->SetText(std::to_string(Current_Score) + "/" + std::to_string(Total_Score));
-  // The bar shows 1 / (points still missing), as the game always has.
+  // The bar's fill is 1 / (points still missing): low until the last few
+  // points, full one point short of the target.
   if (Score_bar) Score_bar->SetFillAmount(1.0f / static_cast<float>(Total_Score - Current_Score));
 }
 

@@ -27,7 +27,8 @@ class CartMover : public platform::Component {
   platform::Routine Shuttle();
   platform::Routine Leg(glm::vec3 start, glm::vec3 end, float d, bool clockwise);
 
-  platform::Ref<platform::GameObject> target;  // kept from the original design; nothing reads it
+  /// A scene value the cart's set-up fills in; the cart steers by its legs, so nothing reads it.
+  platform::Ref<platform::GameObject> target;
 };
 
 }  // namespace marksman

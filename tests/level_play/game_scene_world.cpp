@@ -67,9 +67,29 @@ GUIManager& GameWorld::screens() {
   return *g;
 }
 
-void GameWorld::Run(double seconds) {
-  double until = engine_->time().time + seconds;
-  for (int guard = 0; engine_->time().time + 1e-9 < until && guard < 100000; ++guard) engine_->Frame();
+void GameWorld::Run(double seconds, std::source_location where) {
+  // Game time that stands still (time scale 0) would never get there: say so
+  // instead of stepping frames for nothing.
+  const double until = engine_->time().time + seconds;
+  int stillFrames = 0;
+  while (engine_->time().time + 1e-9 < until) {
+    const double before = engine_->time().time;
+    engine_->Frame();
+    stillFrames = engine_->time().time > before ? 0 : stillFrames + 1;
+    if (stillFrames >= 600) {
+      ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "GameWorld::Run(" << seconds << "): game time stands still at " << before
+                    << " s (time scale " << platform::Time::Scale() << "); use Frames or raise the scale";
+      return;
+    }
+  }
+}
+
+void GameWorld::RunUntilStopped(double seconds) {
+  const double until = engine_->time().time + seconds;
+  while (engine_->time().time + 1e-9 < until) {
+    engine_->Frame();
+    if (platform::Time::Scale() == 0.0f) return;
+  }
 }
 
 void GameWorld::Frames(int n) { engine_->Frames(n); }

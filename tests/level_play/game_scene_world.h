@@ -2,6 +2,7 @@
 // sandbox services, the shipped levels, and a level chosen by the test.
 #pragma once
 
+#include <source_location>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,7 +41,12 @@ class GameWorld {
   LevelManager& record() { return director().Record(); }
 
   /// Steps frames for `seconds` of game time.
-  void Run(double seconds);
+  /// Steps `seconds` of game time; a failure of the calling test when game
+  /// time stands still (a screen set the scale to 0) before it got there.
+  void Run(double seconds, std::source_location where = std::source_location::current());
+  /// Steps `seconds` of game time or until a screen stops the clock, whichever
+  /// comes first: for a step that may open a result screen on the way.
+  void RunUntilStopped(double seconds);
   void Frames(int n);
   /// Fires one shot's bookkeeping as the firing control does.
   void BookShot();

@@ -74,7 +74,7 @@ TEST(LevelDirectorTest, TimelineOfOneShot) {
   w.BookShot();
   w.Run(1.3);
   EXPECT_FALSE(w.record().levelFail);
-  w.Run(0.1);
+  w.RunUntilStopped(0.1);
   EXPECT_TRUE(w.record().levelFail);
   EXPECT_TRUE(w.Active("Fail_UI"));
   EXPECT_FLOAT_EQ(Time::Scale(), 0.0f);
@@ -89,7 +89,7 @@ TEST(LevelDirectorTest, AHitBeyondTheTargetWins) {
   w.director().Score_Manage(35);
   w.Run(0.8);
   EXPECT_FALSE(w.record().levelsuccess);
-  w.Run(0.1);
+  w.RunUntilStopped(0.1);
   EXPECT_TRUE(w.record().levelsuccess);
   EXPECT_TRUE(w.Active("Success_UI"));
   EXPECT_EQ(w.engine().store().GetInt(keys::kTotalScore), coins + 35);
@@ -102,7 +102,7 @@ TEST(LevelDirectorTest, ZeroTargetIsWonWithoutAShot) {
   w.Frames(1);
   w.Run(1.3);
   EXPECT_FALSE(w.record().levelsuccess);
-  w.Run(0.1);
+  w.RunUntilStopped(0.1);
   EXPECT_TRUE(w.record().levelsuccess);
 }
 
@@ -113,9 +113,9 @@ TEST(LevelDirectorTest, LastShotRaceBothWays) {
     w.Frames(1);
     w.Run(1.5);
     w.BookShot();
-    w.Run(hitAfter);
+    w.RunUntilStopped(hitAfter);
     w.director().Score_Manage(10);
-    w.Run(1.0);
+    w.RunUntilStopped(1.0);
     if (hitAfter < 1.35) {
       EXPECT_TRUE(w.record().levelsuccess) << "a hit booked before the shot's check wins";
       EXPECT_FALSE(w.record().levelFail);
@@ -156,7 +156,7 @@ TEST(LevelDirectorTest, SuccessReportedTwiceBooksOnceAndLogsOnce) {
   int coins = w.engine().store().GetInt(keys::kTotalScore);
   w.director().Score_Manage(10);
   w.BookShot();
-  w.Run(3.0);
+  w.RunUntilStopped(3.0);
   EXPECT_TRUE(w.Active("Success_UI"));
   EXPECT_EQ(w.engine().store().GetInt(keys::kTotalScore), coins + 10);
   EXPECT_EQ(w.engine().store().GetInt(keys::kLevel), 1);
@@ -192,9 +192,9 @@ TEST(LevelDirectorTest, RepeatedFailureReportsLogOneFailedEvent) {
   // Misses reported while the advertisement notice still keeps time running.
   for (int i = 0; i < 3; ++i) {
     w.director().Score_Manage(0);
-    w.Run(0.9);
+    w.RunUntilStopped(0.9);
   }
-  w.Run(2.0);
+  w.RunUntilStopped(2.0);
   EXPECT_TRUE(w.Active("Fail_UI"));
   EXPECT_EQ(Count(w.Events(), "Level_1_Failed"), 1);
 }
@@ -224,7 +224,7 @@ TEST(LevelDirectorTest, OfferOnLevelFiveWithAdsOnAndStraightToSuccessWithout) {
     w.Frames(1);
     w.Run(1.5);
     w.director().Score_Manage(10);
-    w.Run(0.9);
+    w.RunUntilStopped(0.9);
     EXPECT_FALSE(w.Active("loadingAdPanel"));
     EXPECT_FALSE(w.Active("removeAdsPanel"));
     EXPECT_TRUE(w.Active("Success_UI"));

@@ -1,5 +1,8 @@
 #include "support/engine_fixture.h"
 
+#include <csignal>
+#include <thread>
+#include <chrono>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,8 +74,19 @@ ProcessResult RunMarksman(const std::vector<std::string>& args, const std::strin
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
+  // A hung game must fail its test, not hang the suite: the child gets a
+  // generous limit of real time, then is killed and the test told why.
   int status = 0;
-  waitpid(pid, &status, 0);
+  const auto deadline = std::chrono::steady_clock::now() + kMarksmanTimeLimit;
+  pid_t done = 0;
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "marksman did not finish within " << kMarksmanTimeLimit.count() << " s and was killed";
+  }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   auto slurp = [](const std::filesystem::path& p) {
     std::ifstream f(p);

@@ -2,6 +2,7 @@
 // frames, progress kept in memory unless a save folder is given.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -53,6 +54,8 @@ struct ProcessResult {
   std::string err;
   std::vector<std::string> lines() const;
 };
+/// Real seconds a run of the game binary may take before it is killed and its test fails.
+inline constexpr std::chrono::seconds kMarksmanTimeLimit{120};
 ProcessResult RunMarksman(const std::vector<std::string>& args, const std::string& stdinText = "");
 
 /// The dumps a scripted run printed, in order (lines that start with '{').

@@ -3,8 +3,9 @@
 // and tools use it through `marksman --headless --script FILE`.
 //
 // Commands are registered by name; the core registers the waits, keys, axes,
-// store, clock, network, dump and quit commands, and later parts of the game
-// add their own (click, aim, fire, screenshot, ...) and their dump keys.
+// store, clock, network, dump and quit commands; the interface, shot and
+// advertising units add their own (click, aim, fire, screenshot, ...) and
+// their dump keys when the app sets the driver up.
 #pragma once
 
 #include <functional>
