@@ -2,6 +2,8 @@
 // advertisements, in the real game scene with the sandbox networks.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <set>
 #include "ads_services/firebase_manager.h"
 
@@ -34,9 +36,10 @@ using testing::GameWorldDef;
 constexpr int kSniperLevel = 0;   // the first level is a sniper level
 constexpr int kShotgunLevel = 1;  // the second a shotgun level
 
+// The firing control; a missing one ends the test here instead of reading through null.
 GameManager& Shots() {
   GameManager* g = GameManager::instance.get();
-  EXPECT_NE(g, nullptr);
+  if (!g) throw std::runtime_error("no firing control in the game scene");
   return *g;
 }
 
@@ -56,9 +59,8 @@ std::vector<int> Ticked(const std::vector<Ref<GameObject>>& ticks) {
 platform::Button& ButtonNamed(GameWorld& w, const char* name) {
   auto all = w.engine().FindAllObjects(name);
   GameObject* o = all.empty() ? nullptr : all.front();
-  EXPECT_NE(o, nullptr) << name;
   platform::Button* b = o ? o->GetComponent<platform::Button>() : nullptr;
-  EXPECT_NE(b, nullptr) << name;
+  if (!b) throw std::runtime_error(std::string("no button named ") + name);
   return *b;
 }
 
