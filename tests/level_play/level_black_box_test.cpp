@@ -1,5 +1,6 @@
 // Level 1 through the real program, as a player plays it: aim and fire until
 // the success screen, or shoot at the sky until the failure screen.
+#include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -77,6 +78,28 @@ TEST(LevelStartBlackBox, StartingAtALevelIsTheGameAfterTheMenu) {
   EXPECT_EQ(dumps[0]["store"]["Total_Score"], 100);
   EXPECT_EQ(dumps[0]["store"]["RemoveAds"], 0);
   EXPECT_TRUE(Has(dumps[0]["analytics"], "Level_3_Started")) << dumps[0]["analytics"];
+}
+
+// The README's example of a level won from a script, read from the README
+// itself, so the example and the game cannot drift apart.
+TEST(LevelOneBlackBox, TheReadmeExampleWinsLevelOne) {
+  std::ifstream readme(std::string(MARKSMAN_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(readme) << "README.md not found";
+  std::string line;
+  while (std::getline(readme, line) && line.rfind("A level won from a script", 0) != 0) {
+  }
+  std::getline(readme, line);  // the blank line before the block
+  std::string script;
+  while (std::getline(readme, line) && line.rfind("    ", 0) == 0) script += line.substr(4) + "\n";
+  ASSERT_FALSE(script.empty()) << "no example block after \"A level won from a script\"";
+  TempDir save;
+  ProcessResult r = RunMarksman(
+      {"--headless", "--level", "0", "--offline", "--save-dir", save.path().string(), "--script", "-"}, script);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto dumps = Dumps(r);
+  ASSERT_EQ(dumps.size(), 1u) << r.out;
+  EXPECT_TRUE(Has(dumps[0]["active"], "Success_UI"));
+  EXPECT_EQ(dumps[0]["texts"]["scoreText"], "35/25");
 }
 
 // Level 61 asks for the points of its patrol and its guards as well as its
