@@ -367,11 +367,17 @@ TEST(ThreadsKeyValueStore, ManySetsAreCheckpointedByTheWorkerAndNoneIsLost) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_GE(store.checkpointsRun(), 1);
-  // The file itself, read without its journal, holds what the checkpoints copied back.
+  // The file itself, without its journal, holds what the checkpoints copied back. It is read
+  // from a copy of the main file alone, taken once the worker has gone quiet: opening the live
+  // file as immutable while the worker writes it reads torn pages now and then.
+  for (int last = -1, tries = 0; tries < 100 && last != store.checkpointsRun(); ++tries) {
+    last = store.checkpointsRun();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const auto copy = dir.path() / "main-file-only.db";
+  std::filesystem::copy_file(file, copy);
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(("file:" + file.string() + "?immutable=1").c_str(), &db,
-                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT int_value FROM kv WHERE key = 'Total_Score'", -1, &st, nullptr), SQLITE_OK)
       << sqlite3_errmsg(db);
