@@ -19,7 +19,7 @@
 #include "support/virtual_display.h"
 #include "platform/render/window.h"
 #include "platform/ui/canvas.h"
-#include "platform/ui/icons.h"
+#include "assets/icons.h"
 #include "platform/ui/layout_group.h"
 #include "platform/ui/presentation.h"
 #include "platform/ui/ui_system.h"
@@ -159,6 +159,7 @@ struct WindowedScene {
       BuildWorld(scene, meshes);
       BuildCanvas();
     });
+    Icons::InstallWidgetSkins();
     presentation = InstallRenderAndUi(*engine, &window);
     engine->StartWithScene(0);
     return true;
@@ -202,6 +203,7 @@ BENCHMARK(BM_FullFrame)->Arg(0)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecon
 void BM_CanvasFrameHeadless(benchmark::State& state) {
   Engine engine(EngineConfig{});
   engine.scenes().Register("Bench", [](Scene&) { BuildCanvas(); });
+  Icons::InstallWidgetSkins();
   Presentation p = InstallRenderAndUi(engine, nullptr);
   engine.StartWithScene(0);
   OverlayDrawList list;

@@ -10,6 +10,7 @@
 
 #include "ads_services/ads_driver_commands.h"
 #include "level_play/shot_driver_commands.h"
+#include "menus/menu_driver_commands.h"
 #include "app/autoplay_player.h"
 #include "app/autoplay_run.h"
 #include "app/engine_services.h"
@@ -20,6 +21,7 @@
 #include "platform/core/log.h"
 #include "platform/device/app_lifecycle.h"
 #include "platform/device/frame_cap.h"
+#include "platform/audio/audio_driver_commands.h"
 #include "platform/device/lifecycle_driver_commands.h"
 #include "platform/driver/script_driver.h"
 #include "platform/online/analytics_log.h"
@@ -158,6 +160,8 @@ int RunApp(int argc, char** argv) {
     RegisterShotDriverCommands(*driver);
     RegisterFingerDriverCommands(*driver);
     RegisterLifecycleDriverCommands(*driver);
+    RegisterAudioDriverCommands(*driver);
+    RegisterMenuDriverCommands(*driver);
   }
   // A script says itself when the app goes away (`app background`); the
   // focus of the window it plays in says nothing then.

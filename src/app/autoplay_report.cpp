@@ -9,6 +9,7 @@
 #include "platform/render/font.h"
 #include "platform/render/png_writer.h"
 #include "platform/render/sprite_painter.h"
+#include "progress/level_count.h"
 
 namespace marksman {
 
@@ -233,7 +234,7 @@ bool WriteReportChart(const std::filesystem::path& file, const SkillFigures& fig
                    {static_cast<float>(kLeft), 42.0f}, 24.0f, kText});
 
   int maxLevel = 1;
-  int minLevel = 100;
+  int minLevel = kLevelCount;
   int maxTries = 1;
   for (const auto& [skill, levels] : figures) {
     for (const LevelFigures& f : levels) {

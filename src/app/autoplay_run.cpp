@@ -18,6 +18,7 @@
 #include "app/options.h"
 #include "platform/core/engine.h"
 #include "platform/device/child_process.h"
+#include "progress/level_count.h"
 
 namespace marksman {
 
@@ -51,7 +52,7 @@ std::optional<std::pair<int, int>> ParseLevelRange(std::string_view text) {
   const std::size_t dash = text.find('-');
   auto first = ParseInt(text.substr(0, dash));
   auto last = dash == std::string_view::npos ? first : ParseInt(text.substr(dash + 1));
-  if (!first || !last || *first < 1 || *last > 100 || *first > *last) return std::nullopt;
+  if (!first || !last || *first < 1 || *last > kLevelCount || *first > *last) return std::nullopt;
   return std::make_pair(*first, *last);
 }
 

@@ -1,9 +1,12 @@
 #include "app/options.h"
 
+#include <string>
+
 #include <CLI/CLI.hpp>
 
 #include "app/autoplay_run.h"
 #include "platform/device/device_info.h"
+#include "progress/level_count.h"
 
 namespace marksman {
 
@@ -15,7 +18,7 @@ ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& mes
   app.add_option("--frame-time", o.frameTime, "Seconds per frame without a real clock (default 1/60)")
       ->check(CLI::Range(0.0001, 1.0));
   app.add_option("--save-dir", o.saveDir, "Folder of the saved progress and the log");
-  app.add_option("--data-dir", o.dataDir, "Folder of the game's data files");
+  app.add_option("--data-dir", o.dataDir, "Folder of the game's data files")->check(CLI::ExistingDirectory);
   app.add_flag("--offline", o.offline, "Start with the internet unreachable");
   app.add_option("--platform", o.platform, "Platform to report (Android, IPhonePlayer, LinuxPlayer, ...)")
       ->check([](const std::string& v) {
@@ -26,13 +29,17 @@ ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& mes
         return platform::DateTime::ParseIso(v) ? std::string() : "not a date and time: \"" + v + "\"";
       });
   app.add_option("--seed", o.seed, "Seed of the random source");
-  app.add_option("--level", o.level, "Start the game scene at level index N (0 is the first level)")->check(CLI::Range(0, 99));
+  app.add_option("--level", o.level, "Start the game scene at level index N (0 is the first level)")
+      ->check(CLI::Range(0, kLastLevel));
   app.add_option("--script", o.script, "Run a command script (- reads standard input)");
-  app.add_option("--sandbox", o.sandbox, "Settings of the sandbox ad networks and online services (JSON)");
+  // A file that is named but missing is a bad value; one that is there but
+  // damaged is read with a log line and the built-in settings (see LoadSandboxSettings).
+  app.add_option("--sandbox", o.sandbox, "Settings of the sandbox ad networks and online services (JSON)")
+      ->check(CLI::ExistingFile);
   app.add_flag("--analytics", o.analytics, "Print the analytics events stored beside the saved progress, then stop");
   app.add_flag("--showcase", o.showcase, "Open a scene showing every widget and mesh kind, to check the look");
   app.add_option("--viewer", o.viewer, "Open level index N in the level viewer (Tab switches cameras)")
-      ->check(CLI::Range(0, 99));
+      ->check(CLI::Range(0, kLastLevel));
   app.add_option("--capture", o.capture, "Write numbered screenshots A_Screenshot<i>.png into this folder");
   app.add_option("--capture-interval", o.captureInterval, "Seconds of game time between screenshots (default 0.25)")
       ->check(CLI::PositiveNumber);
@@ -40,7 +47,8 @@ ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& mes
   app.add_flag("--autoplay", o.autoplay, "The autoplay player plays the levels of --levels (in a window: watch it)");
   app.add_option("--levels", o.levels, "Autoplay: shown level numbers, 1-100 or 25 (default 1)")
       ->check([](const std::string& v) {
-        return ParseLevelRange(v) ? std::string() : "not a range of levels 1..100: \"" + v + "\"";
+        if (ParseLevelRange(v)) return std::string();
+        return "not a range of levels 1.." + std::to_string(kLevelCount) + ": \"" + v + "\"";
       });
   app.add_option("--runs", o.runs, "Autoplay: attempts of each level (default 1)")->check(CLI::Range(1, 1000));
   app.add_option("--skill", o.skill, "Autoplay: novice, average or expert; a report takes a list (novice,average,expert)")

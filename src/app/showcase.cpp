@@ -10,7 +10,7 @@
 #include "assets/prop_meshes.h"
 #include "platform/render/mesh_shapes.h"
 #include "platform/ui/canvas.h"
-#include "platform/ui/icons.h"
+#include "assets/icons.h"
 #include "platform/ui/layout_group.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/ui/widgets.h"
@@ -377,6 +377,9 @@ void BuildShowcase(Scene& scene) {
 
 }  // namespace
 
-void RegisterShowcaseScene(platform::SceneManager& scenes) { scenes.Register(kShowcaseScene, BuildShowcase); }
+void RegisterShowcaseScene(platform::SceneManager& scenes) {
+  Icons::InstallWidgetSkins();
+  scenes.Register(kShowcaseScene, BuildShowcase);
+}
 
 }  // namespace marksman

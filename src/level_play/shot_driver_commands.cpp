@@ -200,6 +200,11 @@ void RegisterShotDriverCommands(ScriptDriver& driver) {
     }
     guns["tick"] = tick;
     if (WeaponUnit* unit = control->CurrentWeapon.get()) guns["slot"] = unit->weaponNumber;
+    // The inventory's own idea of the slot: during a switch it runs ahead of the weapon in hand.
+    if (PlayerWeapons* inventory = control->FpsWeapon.get()) {
+      guns["inventorySlot"] = inventory->currentWeapon;
+      guns["switching"] = inventory->switching;
+    }
     dump["guns"] = std::move(guns);
   });
 }

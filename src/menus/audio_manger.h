@@ -41,9 +41,12 @@ class AudioManger : public platform::Component {
   /// Plays the click on the live singleton, if there is one (screens of any scene).
   static void Click();
 
- private:
+  /// The audio source on this object; nullptr when the scene gave it none.
   platform::AudioSource* MusicPlayer() const;
+  /// The audio source on the first child; nullptr when the scene gave it none.
   platform::AudioSource* EffectsPlayer() const;
+
+ private:
   /// Copies a volume to the menu's Music or Sound slider while the menu controller is alive.
   static void ShowOnMenuSlider(bool music, float value);
 };

@@ -22,7 +22,7 @@ using namespace platform;
 int LevelManger::StoredLevel() {
   const int level = progress::UnlockedLevel();
   if (level < 0 || level > kLastLevel) {
-    LogWarning("saved \"Level\" is " + std::to_string(level) + ", must be 0..99: the level selection reads it as 0");
+    LogWarning("saved \"Level\" is " + std::to_string(level) + ", must be 0.." + std::to_string(kLastLevel) + ": the level selection reads it as 0");
     return 0;
   }
   return level;

@@ -1,5 +1,6 @@
 #include "scenes/game_scenes.h"
 
+#include "assets/icons.h"
 #include "level_play/manger.h"
 #include "platform/core/engine.h"
 #include "scenes/main_menu_scene.h"
@@ -8,6 +9,8 @@
 namespace marksman {
 
 void RegisterGameScenes(platform::SceneManager& scenes) {
+  // The scenes' widgets are drawn with the game's skins.
+  Icons::InstallWidgetSkins();
   scenes.Register(kMainMenu, BuildMainMenu);
   scenes.Register(kMainScene, BuildMainScene);
 }

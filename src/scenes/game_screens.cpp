@@ -8,7 +8,7 @@
 #include "level_play/manger.h"
 #include "menus/set_reward_type.h"
 #include "platform/ui/canvas.h"
-#include "platform/ui/icons.h"
+#include "assets/icons.h"
 #include "platform/ui/widgets.h"
 
 namespace marksman {

@@ -11,7 +11,7 @@
 #include "menus/set_reward_type.h"
 #include "platform/render/sprite_atlas.h"
 #include "platform/render/sprite_painter.h"
-#include "platform/ui/icons.h"
+#include "assets/icons.h"
 #include "platform/ui/widgets.h"
 
 namespace marksman {

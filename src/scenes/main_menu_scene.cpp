@@ -37,7 +37,7 @@
 #include "platform/render/mesh_shapes.h"
 #include "platform/render/texture.h"
 #include "platform/ui/canvas.h"
-#include "platform/ui/icons.h"
+#include "assets/icons.h"
 #include "platform/ui/layout_group.h"
 #include "platform/ui/widgets.h"
 #include "props/rotatr.h"

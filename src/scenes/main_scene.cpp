@@ -11,7 +11,7 @@
 #include "assets/game_clips.h"
 #include "platform/core/engine.h"
 #include "platform/render/camera.h"
-#include "platform/ui/icons.h"
+#include "assets/icons.h"
 #include "platform/ui/widgets.h"
 #include "scenes/game_screens.h"
 #include "scenes/level_builder.h"

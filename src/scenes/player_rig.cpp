@@ -34,7 +34,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/mesh_shapes.h"
 #include "platform/ui/button.h"
-#include "platform/ui/icons.h"
+#include "assets/icons.h"
 #include "platform/ui/image.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/ui/widgets.h"

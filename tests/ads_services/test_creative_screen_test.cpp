@@ -6,6 +6,8 @@
 #include "platform/ui/text.h"
 #include "platform/input/input_system.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/widgets.h"
 #include "platform/ui/presentation.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
@@ -33,12 +35,23 @@ class CreativeScreenWorld : public AdsWorld {
   /// A press and release where a finger would land on the button; true when it reached it.
   bool Tap(platform::Button& button) {
     ui_->Layout();
-    glm::vec2 at = button.GetComponent<platform::RectTransform>()->ScreenCenter();
+    return TapAt(button.GetComponent<platform::RectTransform>()->ScreenCenter(), button);
+  }
+  /// A press and release at `at` (window pixels); true when `button` was the control under it.
+  bool TapAt(glm::vec2 at, platform::Button& button) {
+    ui_->Layout();
     bool reached = ui_->PressTargetAt(at) == &button;
     ui_->QueuePointer({platform::PointerPhase::Down, 1, at});
     ui_->QueuePointer({platform::PointerPhase::Up, 1, at});
     ui_->ProcessPointers();
     return reached;
+  }
+  /// A game button under every ad canvas, over the whole window, counting its clicks.
+  platform::Button& GameButtonUnder(int& clicks) {
+    platform::GameObject& canvas = platform::CreateCanvas("GameCanvas", 0);
+    platform::Button& b = platform::CreateButton(canvas, "GameButton", {.place = {platform::Anchor::Center, {0, 0}, {8000, 8000}}, .label = ""});
+    b.onClick.AddListener("count", [&clicks] { ++clicks; });
+    return b;
   }
   platform::UiSystem* ui_ = nullptr;
 };
@@ -56,9 +69,17 @@ TEST(TestCreativeScreen, AnInterstitialClosesOnlyAfterTwoSecondsAndCoversTheGame
   EXPECT_FALSE(close.IsInteractable()) << "closable only after 2 s";
   EXPECT_FALSE(w.screen().skipButton()->gameObject().activeSelf()) << "an interstitial has only its close";
   EXPECT_NE(w.screen().countdownText().find("Close in 2 s"), std::string::npos) << w.screen().countdownText();
-  // A press anywhere lands on the creative, never on what the game shows under it.
-  platform::UiBehaviour* corner = w.ui_->PressTargetAt({5.0f, 5.0f});
-  EXPECT_TRUE(corner == nullptr || corner->gameObject().name() != "PlayButton");
+  // A press anywhere lands on the creative's backdrop, never on what the game
+  // shows under it: the backdrop takes the press and does nothing with it.
+  int gameClicks = 0;
+  platform::Button& game = w.GameButtonUnder(gameClicks);
+  w.Run(0.02);
+  w.ui_->Layout();
+  const glm::vec2 centre = game.GetComponent<platform::RectTransform>()->ScreenCenter();
+  for (glm::vec2 at : {centre, glm::vec2{5.0f, 5.0f}, centre + glm::vec2{0.0f, centre.y - 5.0f}}) {
+    EXPECT_FALSE(w.TapAt(at, game)) << "the game's button is under the creative at " << at.x << "," << at.y;
+  }
+  EXPECT_EQ(gameClicks, 0) << "no tap reached the game";
   w.Tap(close);
   w.Run(0.05);
   EXPECT_TRUE(w.Showing()) << "the early press does nothing";
@@ -69,6 +90,8 @@ TEST(TestCreativeScreen, AnInterstitialClosesOnlyAfterTwoSecondsAndCoversTheGame
   w.Run(0.05);
   EXPECT_FALSE(w.Showing());
   EXPECT_FALSE(w.screen().creativeShown());
+  EXPECT_TRUE(w.TapAt(centre, game)) << "with the creative gone the same tap reaches the game";
+  EXPECT_EQ(gameClicks, 1);
 }
 
 TEST(TestCreativeScreen, ARewardedSkipGivesNothingAndItsCloseAfterTheCountdownGrantsOnce) {

@@ -1,6 +1,7 @@
 // Outside text that must never end the game: a sandbox file, a driver script
 // and saved keys that are not what the game wrote. Each case runs the game
 // itself, as a player's device would, and reads its dump.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -92,6 +93,29 @@ TEST(ReliabilityBadInput, ASaveFolderThatIsAFilePlaysOnAndSaysSoOnce) {
   for (const auto& line : dump["log"]) said += line.get<std::string>().find("cannot be saved right now") != std::string::npos;
   EXPECT_EQ(said, 1) << dump["log"].dump();
   EXPECT_EQ(dump.dump().find("moved it to"), std::string::npos);
+}
+
+// Values on the command line that name what is not there are bad values: one
+// line and status 2, before anything plays. A sandbox file that is there but
+// damaged is played past with the built-in settings (the case table above).
+TEST(ReliabilityBadInput, AMissingDataFolderOrSandboxFileIsABadValue) {
+  TempDir dir;
+  const std::string missing = (dir.path() / "missing").string();
+  const std::vector<std::string> cases[] = {
+      {"--data-dir", missing},
+      {"--sandbox", missing},
+  };
+  for (const auto& extra : cases) {
+    SCOPED_TRACE(extra[0]);
+    std::vector<std::string> args{"--headless", "--script", "-", "--save-dir", (dir.path() / "save").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto run = RunMarksman(args, "dump\nquit\n");
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.out, "") << "nothing played";
+    EXPECT_NE(run.err.find(extra[0]), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
+  }
 }
 
 }  // namespace

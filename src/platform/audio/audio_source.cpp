@@ -169,6 +169,7 @@ void AudioSource::PlayOneShot(AudioClipPtr clip, float volumeScale) {
   }
   slot->clip = std::move(clip);
   slot->scale = volumeScale;
+  lastOneShotScale_ = volumeScale;
   StartVoice(*slot, 0.0f);
 }
 

@@ -121,6 +121,8 @@ class AudioSource : public Component {
   void SetTime(float seconds);
   /// One-shots sounding now.
   int OneShotCount() const;
+  /// Volume scale of the last one-shot started (after clamping), -1 before the first.
+  float lastOneShotScale() const { return lastOneShotScale_; }
   /// Back-end voice of the main clip, 0 when none (tests).
   VoiceId mainVoice() const { return main_.active ? main_.voice : 0; }
 
@@ -155,6 +157,7 @@ class AudioSource : public Component {
   Voice main_;
   std::array<Voice, kMaxOneShots> shots_{};
   bool paused_ = false;
+  float lastOneShotScale_ = -1.0f;
   bool toldDisabled_ = false;
   bool toldBadValue_ = false;
   bool havePosition_ = false;

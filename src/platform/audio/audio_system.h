@@ -56,6 +56,8 @@ class AudioSystem : public Service {
   const ListenerState& listener() const { return listener_; }
   /// Sources whose clocks run (tests, benchmarks).
   std::size_t SourceCount() const { return sources_.size(); }
+  /// Those sources, in the order they were enabled.
+  const std::vector<AudioSource*>& sources() const { return sources_; }
 
   // Called by sources and listeners as they are enabled and disabled.
   void Add(AudioSource& source);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/render/mesh.h"
-#include "platform/ui/icons.h"
+#include "platform/ui/widget_skins.h"
 
 namespace marksman::platform {
 
@@ -96,10 +96,11 @@ void Image::Populate(UiGeometry& out, const UiRect& rectIn, const glm::vec4& tin
   const Sprite& s = sprite ? *sprite : *SpriteAtlas::Shared().White();
   const std::uint32_t c = PackColor(color * tint);
   UiRect r = rectIn;
-  if (dropShadow.enabled) {
+  const WidgetSkins* skins = CurrentWidgetSkins();
+  const Sprite* shadowSprite = dropShadow.enabled && skins ? skins->PanelShadow() : nullptr;
+  if (shadowSprite) {
     // The shadow sprite's edge lies 24 of its pixels inside it; scaled so
     // that margin becomes `spread`.
-    const Sprite* shadowSprite = Icons::PanelShadow();
     const float k = dropShadow.spread / 24.0f;
     UiRect sr{r.min + dropShadow.offset - glm::vec2(dropShadow.spread), r.max + dropShadow.offset + glm::vec2(dropShadow.spread)};
     glm::vec4 sc = dropShadow.color;

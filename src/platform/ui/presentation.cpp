@@ -4,8 +4,8 @@
 
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
-#include "platform/ui/icons.h"
 #include "platform/ui/ui_system.h"
+#include "platform/ui/widget_skins.h"
 
 namespace marksman::platform {
 
@@ -16,8 +16,8 @@ Presentation InstallRenderAndUi(Engine& engine, Window* window) {
   p.renderer->SetOverlay(p.ui);
   if (window && window->isOpen()) {
     window->SetPointerSink(p.ui);
-    // Paint every icon before the first frame, so no frame stops to paint one.
-    Icons::PaintAll();
+    // Paint every picture before the first frame, so no frame stops to paint one.
+    if (const WidgetSkins* skins = CurrentWidgetSkins()) skins->PaintAll();
   }
   return p;
 }

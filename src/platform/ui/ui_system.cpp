@@ -17,6 +17,7 @@
 #include "platform/ui/pointer_events.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/selectable.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 
 namespace marksman::platform {
@@ -520,8 +521,32 @@ void UiSystem::WriteDump(nlohmann::json& dump) {
     int n = ++seen[name];
     texts[n == 1 ? name : name + "#" + std::to_string(n)] = label->text();
   }
+  // Images and sliders on active objects, in hierarchy order; an image counts
+  // even when switched off, since whether it is drawn is what a script checks.
+  nlohmann::json images = nlohmann::json::object();
+  nlohmann::json sliders = nlohmann::json::object();
+  std::map<std::string, int> seenImages;
+  std::map<std::string, int> seenSliders;
+  auto key = [](std::map<std::string, int>& seenNames, const std::string& name) {
+    int n = ++seenNames[name];
+    return n == 1 ? name : name + "#" + std::to_string(n);
+  };
+  for (Canvas* canvas : canvases_) {
+    if (!canvas->gameObject().activeInHierarchy()) continue;
+    // A canvas inside another is already in the outer one's children.
+    const Transform* parent = canvas->transform().Parent();
+    if (parent && parent->gameObject().GetComponentInParent<Canvas>()) continue;
+    for (Image* image : canvas->gameObject().GetComponentsInChildren<Image>()) {
+      images[key(seenImages, image->gameObject().name())] = image->enabled();
+    }
+    for (Slider* slider : canvas->gameObject().GetComponentsInChildren<Slider>()) {
+      sliders[key(seenSliders, slider->gameObject().name())] = slider->value();
+    }
+  }
   dump["active"] = std::move(active);
   dump["texts"] = std::move(texts);
+  dump["images"] = std::move(images);
+  dump["sliders"] = std::move(sliders);
 }
 
 }  // namespace marksman::platform

@@ -97,7 +97,8 @@ class UiSystem : public Service, public PointerSink, public OverlaySource {
   const std::vector<GameObject*>& activeObjects() const { return activeObjects_; }
   /// Buttons on active objects, in draw order.
   const std::vector<Button*>& buttons() const { return buttons_; }
-  /// Fills the dump's "active" and "texts" keys.
+  /// Fills the dump's "active", "texts", "images" (object name: enabled) and
+  /// "sliders" (object name: value) keys.
   void WriteDump(nlohmann::json& dump);
 
  private:

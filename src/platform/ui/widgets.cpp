@@ -1,11 +1,21 @@
 #include "platform/ui/widgets.h"
 
 #include "platform/core/engine.h"
-#include "platform/ui/icons.h"
 #include "platform/ui/layout_group.h"
 #include "platform/ui/pointer_events.h"
+#include "platform/ui/widget_skins.h"
 
 namespace marksman::platform {
+
+namespace {
+
+/// One picture of the installed skins; nullptr (a plain rectangle) without them.
+const Sprite* Skin(const Sprite* (WidgetSkins::*pick)() const) {
+  const WidgetSkins* skins = CurrentWidgetSkins();
+  return skins ? (skins->*pick)() : nullptr;
+}
+
+}  // namespace
 
 const UiTheme& Theme() {
   static const UiTheme theme;
@@ -33,7 +43,7 @@ glm::vec4 Darker(glm::vec4 c, float k) { return {c.x * k, c.y * k, c.z * k, c.w}
 
 GameObject& CreatePanel(GameObject& parent, std::string name, const PanelDef& def) {
   GameObject& panel = Child(parent, std::move(name), def.place);
-  Image& image = panel.AddComponent<Image>(Icons::Panel(), ImageType::Sliced);
+  Image& image = panel.AddComponent<Image>(Skin(&WidgetSkins::Panel), ImageType::Sliced);
   image.color = def.color;
   image.dropShadow.enabled = def.shadow;
   return panel;
@@ -74,7 +84,7 @@ RichText& CreateRichLabel(GameObject& parent, std::string name, const LabelDef& 
 
 Button& CreateButton(GameObject& parent, std::string name, const ButtonDef& def) {
   GameObject& o = Child(parent, std::move(name), def.place);
-  Image& image = o.AddComponent<Image>(Icons::Button(), ImageType::Sliced);
+  Image& image = o.AddComponent<Image>(Skin(&WidgetSkins::Button), ImageType::Sliced);
   image.color = def.color;
   Button& button = o.AddComponent<Button>();
   button.targetGraphic = &image;
@@ -97,7 +107,7 @@ Button& CreateButton(GameObject& parent, std::string name, const ButtonDef& def)
 
 Button& CreateIconButton(GameObject& parent, std::string name, const IconButtonDef& def) {
   GameObject& o = Child(parent, std::move(name), def.place);
-  Image& image = o.AddComponent<Image>(Icons::Button(), ImageType::Sliced);
+  Image& image = o.AddComponent<Image>(Skin(&WidgetSkins::Button), ImageType::Sliced);
   image.color = def.color;
   Button& button = o.AddComponent<Button>();
   button.targetGraphic = &image;
@@ -115,13 +125,13 @@ Slider& CreateSlider(GameObject& parent, std::string name, const SliderDef& def)
   const float trackH = std::max(def.place.size.y * 0.4f, 12.0f);
   GameObject& bg = CreateUiObject("Background", o);
   bg.GetComponent<RectTransform>()->StretchWidth(0.5f, trackH);
-  Image& bgImage = bg.AddComponent<Image>(Icons::Pill(), ImageType::Sliced);
+  Image& bgImage = bg.AddComponent<Image>(Skin(&WidgetSkins::Pill), ImageType::Sliced);
   bgImage.color = Theme().track;
   GameObject& fillArea = CreateUiObject("Fill Area", o);
   fillArea.GetComponent<RectTransform>()->StretchWidth(0.5f, trackH);
   GameObject& fill = CreateUiObject("Fill", fillArea);
   fill.GetComponent<RectTransform>()->Stretch();
-  Image& fillImage = fill.AddComponent<Image>(Icons::Pill(), ImageType::Sliced);
+  Image& fillImage = fill.AddComponent<Image>(Skin(&WidgetSkins::Pill), ImageType::Sliced);
   fillImage.color = def.fillColor;
   fillImage.raycastTarget = false;
   // The handle slides along an area inset by its radius, so it never hangs off the ends.
@@ -133,7 +143,7 @@ Slider& CreateSlider(GameObject& parent, std::string name, const SliderDef& def)
   handle.GetComponent<RectTransform>()->anchorMin.y = 0.0f;
   handle.GetComponent<RectTransform>()->anchorMax.y = 1.0f;
   handle.GetComponent<RectTransform>()->sizeDelta.y = 0.0f;
-  Image& knobImage = handle.AddComponent<Image>(Icons::Circle());
+  Image& knobImage = handle.AddComponent<Image>(Skin(&WidgetSkins::Knob));
   knobImage.color = glm::vec4(1.0f);
   Slider& slider = o.AddComponent<Slider>();
   slider.fillRect = fill.GetComponent<RectTransform>();
@@ -148,13 +158,13 @@ Slider& CreateSlider(GameObject& parent, std::string name, const SliderDef& def)
 
 Scrollbar& CreateScrollbar(GameObject& parent, std::string name, const ScrollbarDef& def) {
   GameObject& o = Child(parent, std::move(name), def.place);
-  Image& track = o.AddComponent<Image>(Icons::Pill(), ImageType::Sliced);
+  Image& track = o.AddComponent<Image>(Skin(&WidgetSkins::Pill), ImageType::Sliced);
   track.color = Theme().track;
   GameObject& area = CreateUiObject("Sliding Area", o);
   area.GetComponent<RectTransform>()->Stretch(2.0f, 2.0f, 2.0f, 2.0f);
   GameObject& handle = CreateUiObject("Handle", area);
   handle.GetComponent<RectTransform>()->Stretch();
-  Image& handleImage = handle.AddComponent<Image>(Icons::Pill(), ImageType::Sliced);
+  Image& handleImage = handle.AddComponent<Image>(Skin(&WidgetSkins::Pill), ImageType::Sliced);
   handleImage.color = glm::vec4(1.0f, 1.0f, 1.0f, 0.85f);
   Scrollbar& bar = o.AddComponent<Scrollbar>();
   bar.direction = def.direction;
@@ -199,12 +209,12 @@ ScrollView& CreateScrollView(GameObject& parent, std::string name, const ScrollV
 
 Image& CreateProgressBar(GameObject& parent, std::string name, const ProgressBarDef& def) {
   GameObject& o = Child(parent, std::move(name), def.place);
-  Image& bg = o.AddComponent<Image>(Icons::Pill(), ImageType::Sliced);
+  Image& bg = o.AddComponent<Image>(Skin(&WidgetSkins::Pill), ImageType::Sliced);
   bg.color = Theme().track;
   GameObject& f = CreateUiObject("Fill", o);
   const float inset = std::max(3.0f, def.place.size.y * 0.12f);
   f.GetComponent<RectTransform>()->Stretch(inset, inset, inset, inset);
-  Image& fill = f.AddComponent<Image>(Icons::Pill());
+  Image& fill = f.AddComponent<Image>(Skin(&WidgetSkins::Pill));
   fill.type = ImageType::Filled;  // with the pill's slices, so its ends stay round
   fill.fillMethod = FillMethod::Horizontal;
   fill.color = def.fillColor;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/icons.h"
+#include "assets/icons.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/ui/scroll_view.h"
 #include "ui_fixture.h"

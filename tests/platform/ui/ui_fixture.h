@@ -1,12 +1,15 @@
 // A headless engine with the canvas service and one canvas, for widget tests.
 // The screen is the default 1280x720, so one reference pixel is 2/3 of a
-// window pixel; the helpers take canvas points (reference pixels).
+// window pixel; the helpers take canvas points (reference pixels). The
+// widgets wear the game's skins, as in the game, since batching and the
+// steady frame depend on the sliced pictures.
 #pragma once
 
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include "assets/icons.h"
 #include "platform/core/engine.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/button.h"
@@ -16,6 +19,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
+#include "platform/ui/widget_skins.h"
 #include "platform/ui/widgets.h"
 
 namespace marksman::platform::testing {
@@ -27,6 +31,7 @@ class UiTest : public ::testing::Test {
 
  protected:
   void SetUp() override {
+    Icons::InstallWidgetSkins();
     EngineConfig config;
     engine_ = std::make_unique<Engine>(config);
     engine_->scenes().Register("UiTest", [](Scene&) {});
@@ -35,7 +40,10 @@ class UiTest : public ::testing::Test {
     engine_->StartWithScene(0);
     canvas_ = &CreateCanvas("Canvas");
   }
-  void TearDown() override { engine_.reset(); }
+  void TearDown() override {
+    engine_.reset();
+    SetWidgetSkins(nullptr);
+  }
 
   void Down(glm::vec2 ref, int id = kMousePointer) { ui_->QueuePointer({PointerPhase::Down, id, Px(ref)}); }
   void Move(glm::vec2 ref, int id = kMousePointer) { ui_->QueuePointer({PointerPhase::Move, id, Px(ref)}); }

@@ -1,9 +1,13 @@
-#include "platform/ui/icons.h"
+#include "assets/icons.h"
 
 #include <cmath>
 #include <vector>
 
-namespace marksman::platform::Icons {
+#include "platform/ui/widget_skins.h"
+
+namespace marksman::Icons {
+
+using namespace platform;
 
 namespace {
 
@@ -368,4 +372,23 @@ void PaintAll() {
   for (auto fn : all) fn();
 }
 
-}  // namespace marksman::platform::Icons
+namespace {
+
+class GameWidgetSkins : public WidgetSkins {
+ public:
+  const Sprite* Panel() const override { return Icons::Panel(); }
+  const Sprite* PanelShadow() const override { return Icons::PanelShadow(); }
+  const Sprite* Button() const override { return Icons::Button(); }
+  const Sprite* Pill() const override { return Icons::Pill(); }
+  const Sprite* Knob() const override { return Icons::Circle(); }
+  void PaintAll() const override { Icons::PaintAll(); }
+};
+
+}  // namespace
+
+void InstallWidgetSkins() {
+  static const GameWidgetSkins skins;
+  SetWidgetSkins(&skins);
+}
+
+}  // namespace marksman::Icons

@@ -2,11 +2,15 @@
 // the first time each is asked for. Coloured icons (coin, lock, tick, ...)
 // are drawn in their colours; the symbols (pause, home, ...) and the skins
 // (panel, button, pill) are white, to be tinted by the image's colour.
+// The skins are also what the engine's widgets are built from: InstallWidgetSkins
+// hands them over.
 #pragma once
 
 #include "platform/render/sprite_atlas.h"
 
-namespace marksman::platform::Icons {
+namespace marksman::Icons {
+
+using platform::Sprite;
 
 // Skins (nine-sliced).
 const Sprite* Panel();        ///< rounded panel, corner radius 28
@@ -50,4 +54,9 @@ const Sprite* Shop();
 /// Paints every icon now (the first frame then has nothing left to paint).
 void PaintAll();
 
-}  // namespace marksman::platform::Icons
+/// Makes the skins above the engine widgets' pictures (panel, shadow, button,
+/// pill, circle as the slider knob) and PaintAll their painting before the
+/// first frame. Call once at start, before any widget is made; calling again does nothing more.
+void InstallWidgetSkins();
+
+}  // namespace marksman::Icons

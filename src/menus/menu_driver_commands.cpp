@@ -1,0 +1,24 @@
+#include "menus/menu_driver_commands.h"
+
+#include <nlohmann/json.hpp>
+
+#include "menus/audio_manger.h"
+#include "platform/driver/script_driver.h"
+
+namespace marksman {
+
+using namespace platform;
+
+void RegisterMenuDriverCommands(ScriptDriver& driver) {
+  driver.AddDumpSection("music", [](nlohmann::json& dump) {
+    AudioManger* settings = AudioManger::Instance.get();
+    if (!settings) return;
+    nlohmann::json& audio = dump["audio"];
+    const AudioSource* music = settings->MusicPlayer();
+    audio["musicPlaying"] = music && music->IsActiveAndEnabled() && music->IsPlaying();
+    const AudioSource* effects = settings->EffectsPlayer();
+    audio["clickVolumeScale"] = effects ? effects->lastOneShotScale() : -1.0f;
+  });
+}
+
+}  // namespace marksman
