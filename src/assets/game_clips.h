@@ -1,5 +1,5 @@
 // Every sound of the game, made by the game itself when it starts: shots,
-// the button click, breaking glass, explosions, the weapon switch, the result
+// the button click, breaking glass, explosions, the hits heard at the gun, the weapon switch, the result
 // jingles, the game music, footsteps and the NPCs' voice calls. Nothing is
 // loaded from disk or downloaded; the same samples come out on every machine.
 //
@@ -33,6 +33,10 @@ class GameClips {
   platform::AudioClipPtr buttonClick;   ///< menu button; 0.06 s
   platform::AudioClipPtr glassBreak;    ///< a bottle shattering; 1.3 s
   platform::AudioClipPtr explosion;     ///< a wreckable prop going up; 3 s
+  platform::AudioClipPtr steelRing;     ///< a steel plate struck: a clank and a ringing decay; 0.9 s
+  platform::AudioClipPtr woodCrack;     ///< a board or crate split: a dry snap and splinters; 0.45 s
+  platform::AudioClipPtr bodyThud;      ///< a bullet striking a body: a dull thump with a slap on top; 0.35 s
+  platform::AudioClipPtr scoreCue;      ///< points booked: two quick high notes; 0.3 s
   platform::AudioClipPtr weaponSwitch;  ///< cloth rustle and two metal clicks; 0.5 s
   platform::AudioClipPtr success;       ///< level won: a rising bright arpeggio; 1.7 s
   platform::AudioClipPtr failure;       ///< level lost: a falling, drooping line; 2 s

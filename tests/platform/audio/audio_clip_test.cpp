@@ -142,7 +142,7 @@ TEST(AudioClip, ADeferredClipWhoseMakingFailsIsSilent) {
 TEST(GameClips, EveryClipIsMadeAndSoundsLikeSomething) {
   const GameClips& clips = GameClips::Shared();
   const std::vector<AudioClipPtr> all = clips.All();
-  ASSERT_EQ(all.size(), 9u + 4u + 2u + 2u + 2u + 3u + 3u);
+  ASSERT_EQ(all.size(), 13u + 4u + 2u + 2u + 2u + 3u + 3u);
   for (const AudioClipPtr& clip : all) {
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->sampleRate(), GameClips::kSampleRate) << clip->name();
@@ -161,8 +161,8 @@ TEST(GameClips, EveryClipIsMadeAndSoundsLikeSomething) {
   }
   EXPECT_EQ(clips.Find("no_such_clip"), nullptr);
 
-  // Shots start at once: the loudest moment of a shot is in its first 20 ms.
-  for (const AudioClipPtr& shot : {clips.rifleShot, clips.shotgunBlast}) {
+  // Shots and the hits heard at the gun start at once: the loudest moment is in the first 20 ms.
+  for (const AudioClipPtr& shot : {clips.rifleShot, clips.shotgunBlast, clips.steelRing, clips.woodCrack, clips.bodyThud}) {
     const auto& s = shot->samples();
     const auto loudest = std::max_element(s.begin(), s.end(), [](std::int16_t a, std::int16_t b) {
       return std::abs(int(a)) < std::abs(int(b));
