@@ -27,6 +27,8 @@ ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& mes
       });
   app.add_option("--seed", o.seed, "Seed of the random source");
   app.add_option("--level", o.level, "Start the game scene at level index N (0 is the first level)")->check(CLI::Range(0, 99));
+  app.add_option("--record-audio", o.recordAudio,
+                 "Write what the player hears to FILE.wav (44.1 kHz stereo), the game paced to real time");
   app.add_option("--script", o.script, "Run a command script (- reads standard input)");
   app.add_option("--sandbox", o.sandbox, "Settings of the sandbox ad networks and online services (JSON)");
   app.add_flag("--analytics", o.analytics, "Print the analytics events stored beside the saved progress, then stop");
