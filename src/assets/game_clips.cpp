@@ -43,7 +43,14 @@ void AddRing(Buffer& b, float start, float hz, float tau, float level) {
 // Copies of the first `span` seconds, later, quieter and darker each time:
 // the shot coming back off the hills around the range.
 void AddEchoes(Buffer& b, float span, std::initializer_list<std::array<float, 3>> echoes) {
-  const Buffer dry(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(std::min(b.size(), Index(span))));
+  Buffer dry(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(std::min(b.size(), Index(span))));
+  // The copied stretch fades out over its second half: cut off square, every
+  // echo would end in a click.
+  const std::size_t fadeFrom = dry.size() / 2;
+  for (std::size_t i = fadeFrom; i < dry.size(); ++i) {
+    const float u = static_cast<float>(i - fadeFrom) / static_cast<float>(dry.size() - fadeFrom);
+    dry[i] *= 0.5f * (1.0f + std::cos(std::numbers::pi_v<float> * u));
+  }
   for (const auto& [delay, gain, hz] : echoes) {
     Biquad lp = Biquad::LowPass(hz, 0.7f, kRate);
     const std::size_t from = Index(delay);

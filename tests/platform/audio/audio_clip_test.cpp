@@ -171,6 +171,22 @@ TEST(GameClips, EveryClipIsMadeAndSoundsLikeSomething) {
     // ... and die away: the last tenth is far quieter than the first.
     EXPECT_LT(std::abs(int(s[s.size() - s.size() / 10])), 3000) << shot->name();
   }
+  // The echoes fade out where they end (0.35, 0.61 and 0.96 s into a shot):
+  // no step there steeper than the tail running into it.
+  for (const AudioClipPtr& shot : {clips.rifleShot, clips.shotgunBlast}) {
+    const auto& s = shot->samples();
+    auto steepest = [&](float from, float to) {
+      int most = 0;
+      for (auto i = std::size_t(from * GameClips::kSampleRate); i < std::size_t(to * GameClips::kSampleRate); ++i) {
+        most = std::max(most, std::abs(int(s[i]) - int(s[i - 1])));
+      }
+      return most;
+    };
+    for (float end : {0.17f + 0.18f, 0.43f + 0.18f, 0.78f + 0.18f}) {
+      EXPECT_LE(steepest(end - 0.002f, end + 0.002f), 2 * steepest(end - 0.03f, end - 0.005f) + 40)
+          << shot->name() << " at " << end << " s";
+    }
+  }
   EXPECT_GT(clips.shotgunBlast->length(), clips.rifleShot->length());
   EXPECT_LT(clips.buttonClick->length(), 0.1f);
 
