@@ -1,11 +1,13 @@
 // Every sound of the game, made by the game itself when it starts: shots,
-// the button click, breaking glass, explosions, the hits heard at the gun, the weapon switch, the result
-// jingles, the game music, footsteps and the NPCs' voice calls. Nothing is
-// loaded from disk or downloaded; the same samples come out on every machine.
+// the button click, breaking glass, explosions, the hits heard at the gun,
+// the weapon switch, the result jingles, the game music, footsteps and the
+// NPCs' voice calls. Nothing is loaded from disk or downloaded; the same
+// samples come out on every machine.
 //
-// Mono, 22050 samples per second, 16-bit: about 1.5 MB in all, made in some
-// 70 ms by a thread of their own from the first call on, so the game's start
-// does not wait for them; a clip played before its turn is made then.
+// Mono, 44100 samples per second (glass keeps its shimmer above 11 kHz),
+// 16-bit: about 3 MB in all, made by a thread of their own from the first
+// call on, so the game's start does not wait for them; a clip played before
+// its turn is made then.
 #pragma once
 
 #include <string_view>
@@ -18,7 +20,7 @@ namespace marksman {
 
 class GameClips {
  public:
-  static constexpr int kSampleRate = 22050;
+  static constexpr int kSampleRate = 44100;
 
   /// The clips, shared by the whole run; the first call starts making their
   /// samples on a thread of its own and returns at once (the app calls it at
