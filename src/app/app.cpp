@@ -131,7 +131,7 @@ int RunApp(int argc, char** argv) {
   // their GPU copies while it is still there.
   Window window;
   Engine engine(config);
-  InstallServices(engine);
+  InstallServices(engine, options.recordAudio);
   if (options.offline) engine.device().SetOfflineOverride(true);
   engine.device().SetPlatform(*ParsePlatform(options.platform));
   if (!options.now.empty()) engine.device().SetClock(*DateTime::ParseIso(options.now));
@@ -192,7 +192,12 @@ int RunApp(int argc, char** argv) {
   // Scripted and headless runs step a fixed frame time, so they replay exactly;
   // a window without a script follows the real clock.
   const bool fixedClock = options.headless || driver;
-  auto last = std::chrono::steady_clock::now();
+  // A recording runs on the real clock of the sound output: fixed steps are
+  // still taken, but no faster than real time, so what is written is what a
+  // player would have heard.
+  const bool pacedToRealTime = fixedClock && !options.recordAudio.empty();
+  const auto loopStart = std::chrono::steady_clock::now();
+  auto last = loopStart;
   FramePacer pacer;
   long long frames = 0;
   while (true) {
@@ -211,6 +216,10 @@ int RunApp(int argc, char** argv) {
     }
     engine.Frame(dt);
     ++frames;
+    if (pacedToRealTime) {
+      std::this_thread::sleep_until(loopStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                    std::chrono::duration<double>(static_cast<double>(frames) * dt)));
+    }
     if (!window.isOpen() || !lifecycle.drawingAllowed()) {
       // Away, the loop only listens for the way back, a few times a second.
       if (!fixedClock && !lifecycle.drawingAllowed()) std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -10,12 +10,14 @@
 
 namespace marksman {
 
-void InstallServices(platform::Engine& engine) {
+void InstallServices(platform::Engine& engine, const std::filesystem::path& recordAudioTo) {
   // Navigation first, so the physics update sees agents where they just moved.
   platform::InstallNavigation(engine);
   platform::InstallPhysics(engine);
   platform::InstallAnimation(engine);
-  platform::InstallAudio(engine);
+  platform::AudioDef audio;
+  audio.recordTo = recordAudioTo;
+  platform::InstallAudio(engine, audio);
   platform::InstallAppLifecycle(engine);
   // The game's sounds are made now, at start, rather than at the first shot.
   GameClips::Shared();

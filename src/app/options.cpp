@@ -31,6 +31,8 @@ ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& mes
   app.add_option("--seed", o.seed, "Seed of the random source");
   app.add_option("--level", o.level, "Start the game scene at level index N (0 is the first level)")
       ->check(CLI::Range(0, kLastLevel));
+  app.add_option("--record-audio", o.recordAudio,
+                 "Write what the player hears to FILE.wav (44.1 kHz stereo), the game paced to real time");
   app.add_option("--script", o.script, "Run a command script (- reads standard input)");
   // A file that is named but missing is a bad value; one that is there but
   // damaged is read with a log line and the built-in settings (see LoadSandboxSettings).

@@ -25,6 +25,7 @@ struct AppOptions {
   bool analytics = false;               ///< print the stored analytics events and stop
   bool showcase = false;                ///< open the look-check scene instead of the game
   std::optional<int> viewer;            ///< open "MainScene" at this level index in the level viewer
+  std::filesystem::path recordAudio;    ///< write what is heard to this WAV file, frames paced to real time; empty: none
   std::filesystem::path capture;        ///< write numbered screenshots into this folder; empty: none
   float captureInterval = 0.25f;        ///< seconds of game time between screenshots, > 0
   int supersize = 1;                    ///< screenshot size multiplier, 1..8

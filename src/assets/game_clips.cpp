@@ -43,7 +43,14 @@ void AddRing(Buffer& b, float start, float hz, float tau, float level) {
 // Copies of the first `span` seconds, later, quieter and darker each time:
 // the shot coming back off the hills around the range.
 void AddEchoes(Buffer& b, float span, std::initializer_list<std::array<float, 3>> echoes) {
-  const Buffer dry(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(std::min(b.size(), Index(span))));
+  Buffer dry(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(std::min(b.size(), Index(span))));
+  // The copied stretch fades out over its second half: cut off square, every
+  // echo would end in a click.
+  const std::size_t fadeFrom = dry.size() / 2;
+  for (std::size_t i = fadeFrom; i < dry.size(); ++i) {
+    const float u = static_cast<float>(i - fadeFrom) / static_cast<float>(dry.size() - fadeFrom);
+    dry[i] *= 0.5f * (1.0f + std::cos(std::numbers::pi_v<float> * u));
+  }
   for (const auto& [delay, gain, hz] : echoes) {
     Biquad lp = Biquad::LowPass(hz, 0.7f, kRate);
     const std::size_t from = Index(delay);
@@ -150,6 +157,71 @@ AudioClipPtr GlassBreak() {
   return Finish("glass_break", b, 0.9f, 0.1f);
 }
 
+// ---------------------------------------------------------------- hits heard at the gun
+// Short, bright sounds that tell the player at once what the bullet met; they
+// play beside the player, so they carry the 2-5 kHz a phone speaker gives well.
+
+AudioClipPtr SteelRing() {
+  Buffer b = Silence(0.9f);
+  NoiseSource noise(0x57EE1u);
+  Biquad clank = Biquad::BandPass(3500.0f, 1.5f, kRate);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    b[i] = clank.Process(noise.Next()) * Hit(At(i), 0.0f, 0.0002f, 0.006f) * 1.5f;
+  }
+  // A flat plate rings at unrelated partials; the high ones die first.
+  const std::array<std::array<float, 3>, 6> partials = {{{920.0f, 0.32f, 0.5f},
+                                                         {2180.0f, 0.22f, 0.45f},
+                                                         {3390.0f, 0.16f, 0.4f},
+                                                         {4870.0f, 0.10f, 0.3f},
+                                                         {6420.0f, 0.06f, 0.22f},
+                                                         {8150.0f, 0.035f, 0.15f}}};
+  for (const auto& [hz, tau, level] : partials) {
+    AddRing(b, 0.0f, hz, tau, level);
+    AddRing(b, 0.0f, hz * 1.006f, tau, level * 0.5f);  // the slow beat of a plate that is not quite flat
+  }
+  return Finish("steel_ring", b, 0.9f, 0.1f);
+}
+
+AudioClipPtr WoodCrack() {
+  Buffer b = Silence(0.45f);
+  NoiseSource noise(0x3D0Du);
+  Biquad snap = Biquad::BandPass(2400.0f, 1.2f, kRate);
+  Biquad splinter = Biquad::HighPass(3000.0f, 0.7f, kRate);
+  Oscillator knock(210.0f, kRate);
+  Oscillator hollow(540.0f, kRate);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const float t = At(i);
+    b[i] = snap.Process(noise.Next()) * Hit(t, 0.0f, 0.0003f, 0.012f) * 2.0f +
+           knock.Next() * Hit(t, 0.0f, 0.001f, 0.05f) * 0.7f + hollow.Next() * Hit(t, 0.0f, 0.001f, 0.03f) * 0.35f;
+  }
+  // The grain tearing: a few dry cracks close behind the first.
+  for (int k = 0; k < 9; ++k) {
+    const float start = 0.004f + noise.Range(0.0f, 0.12f);
+    const float level = noise.Range(0.3f, 0.8f) * Decay(start, 0.08f);
+    const std::size_t from = Index(start);
+    for (std::size_t i = from; i < std::min(b.size(), from + Index(0.02f)); ++i) {
+      b[i] += splinter.Process(noise.Next()) * Decay(At(i - from), 0.003f) * level;
+    }
+  }
+  return Finish("wood_crack", b, 0.9f, 0.05f);
+}
+
+AudioClipPtr BodyThud() {
+  Buffer b = Silence(0.35f);
+  NoiseSource noise(0xB0D1u);
+  Biquad flesh = Biquad::LowPass(700.0f, 0.7f, kRate);
+  Biquad slap = Biquad::BandPass(2600.0f, 1.0f, kRate);
+  float phase = 0.0f;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const float t = At(i);
+    phase += kTwoPi * 70.0f * (1.0f + 0.8f * Decay(t, 0.02f)) / kRate;
+    // The low thump alone would vanish on a phone: the slap on top carries it.
+    b[i] = std::sin(phase) * Hit(t, 0.0f, 0.002f, 0.07f) + flesh.Process(noise.Next()) * Hit(t, 0.0f, 0.001f, 0.04f) * 1.5f +
+           slap.Process(noise.Next()) * Hit(t, 0.0f, 0.0003f, 0.008f) * 1.2f;
+  }
+  return Finish("body_thud", b, 0.9f, 0.05f);
+}
+
 AudioClipPtr Explosion() {
   Buffer b = Silence(3.0f);
   NoiseSource noise(0xB00Bu);
@@ -201,6 +273,14 @@ AudioClipPtr Success() {
   }
   for (float note : {60.0f, 64.0f, 67.0f}) AddBell(b, 0.33f, note, 0.6f, 0.25f);
   return Finish("success", b, 0.85f, 0.2f);
+}
+
+// Points booked: two quick high notes, over before the next shot can be fired.
+AudioClipPtr ScoreCue() {
+  Buffer b = Silence(0.3f);
+  AddBell(b, 0.0f, 81.0f, 0.05f, 0.7f);
+  AddBell(b, 0.06f, 88.0f, 0.09f, 0.8f);
+  return Finish("score_cue", b, 0.8f, 0.05f);
 }
 
 AudioClipPtr Failure() {
@@ -453,6 +533,10 @@ GameClips::GameClips() {
   buttonClick = Later("button_click", ButtonClick);
   glassBreak = Later("glass_break", GlassBreak);
   explosion = Later("explosion", Explosion);
+  steelRing = Later("steel_ring", SteelRing);
+  woodCrack = Later("wood_crack", WoodCrack);
+  bodyThud = Later("body_thud", BodyThud);
+  scoreCue = Later("score_cue", ScoreCue);
   weaponSwitch = Later("weapon_switch", WeaponSwitch);
   success = Later("success", Success);
   failure = Later("failure", Failure);
@@ -513,8 +597,8 @@ const GameClips& GameClips::Shared() {
 }
 
 std::vector<AudioClipPtr> GameClips::All() const {
-  std::vector<AudioClipPtr> all = {rifleShot, shotgunBlast, buttonClick, glassBreak, explosion,
-                                   weaponSwitch, success, failure, musicLoop};
+  std::vector<AudioClipPtr> all = {rifleShot, shotgunBlast, buttonClick, glassBreak, explosion, steelRing,
+                                   woodCrack, bodyThud, scoreCue, weaponSwitch, success, failure, musicLoop};
   for (const auto* list : {&footsteps, &voiceStay, &voiceFollow, &voiceJoke, &voiceTaunts, &voiceAlerts}) {
     all.insert(all.end(), list->begin(), list->end());
   }

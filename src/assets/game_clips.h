@@ -1,11 +1,13 @@
 // Every sound of the game, made by the game itself when it starts: shots,
-// the button click, breaking glass, explosions, the weapon switch, the result
-// jingles, the game music, footsteps and the NPCs' voice calls. Nothing is
-// loaded from disk or downloaded; the same samples come out on every machine.
+// the button click, breaking glass, explosions, the hits heard at the gun,
+// the weapon switch, the result jingles, the game music, footsteps and the
+// NPCs' voice calls. Nothing is loaded from disk or downloaded; the same
+// samples come out on every machine.
 //
-// Mono, 22050 samples per second, 16-bit: about 1.5 MB in all, made in some
-// 70 ms by a thread of their own from the first call on, so the game's start
-// does not wait for them; a clip played before its turn is made then.
+// Mono, 44100 samples per second (glass keeps its shimmer above 11 kHz),
+// 16-bit: about 3 MB in all, made by a thread of their own from the first
+// call on, so the game's start does not wait for them; a clip played before
+// its turn is made then.
 #pragma once
 
 #include <string_view>
@@ -18,7 +20,7 @@ namespace marksman {
 
 class GameClips {
  public:
-  static constexpr int kSampleRate = 22050;
+  static constexpr int kSampleRate = 44100;
 
   /// The clips, shared by the whole run; the first call starts making their
   /// samples on a thread of its own and returns at once (the app calls it at
@@ -33,6 +35,10 @@ class GameClips {
   platform::AudioClipPtr buttonClick;   ///< menu button; 0.06 s
   platform::AudioClipPtr glassBreak;    ///< a bottle shattering; 1.3 s
   platform::AudioClipPtr explosion;     ///< a wreckable prop going up; 3 s
+  platform::AudioClipPtr steelRing;     ///< a steel plate struck: a clank and a ringing decay; 0.9 s
+  platform::AudioClipPtr woodCrack;     ///< a board or crate split: a dry snap and splinters; 0.45 s
+  platform::AudioClipPtr bodyThud;      ///< a bullet striking a body: a dull thump with a slap on top; 0.35 s
+  platform::AudioClipPtr scoreCue;      ///< points booked: two quick high notes; 0.3 s
   platform::AudioClipPtr weaponSwitch;  ///< cloth rustle and two metal clicks; 0.5 s
   platform::AudioClipPtr success;       ///< level won: a rising bright arpeggio; 1.7 s
   platform::AudioClipPtr failure;       ///< level lost: a falling, drooping line; 2 s

@@ -269,9 +269,11 @@ Routine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow, bool endOffh
   const float sinceLoad = Time::SinceSceneLoad();
   if (sinceLoad > kSoundGrace) {
     if (!offhandThrowActive && aSource && changesnd) {
+      // The switch is a sound effect: it follows the "Sound" level, full while the
+      // player has never moved that slider, like the button clicks.
       KeyValueStore& store = Engine::Current().store();
-      const float music = store.HasKey(keys::kMusic) ? store.GetFloat(keys::kMusic) : 0.0f;
-      aSource->PlayOneShot(changesnd, music);
+      const float sound = store.HasKey(keys::kSound) ? store.GetFloat(keys::kSound) : 1.0f;
+      aSource->PlayOneShot(changesnd, sound);
     }
     if (Animator* cam = CameraAnimatorComponent.get()) {
       cam->SetSpeed(1.0f);

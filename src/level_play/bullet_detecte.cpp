@@ -3,6 +3,7 @@
 #include "level_play/destroy.h"
 #include "level_play/explosion.h"
 #include "level_play/explsions.h"
+#include "level_play/hit_audio.h"
 #include "level_play/manger.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/text.h"
@@ -29,12 +30,14 @@ void BulletDetecte::BulletHit(std::string_view tagname) {
   if (explsions) explsions->StartExplosion();
   if (marksman::Destroy* above = GetComponentInParent<marksman::Destroy>()) above->DestroyAim();
   if (Text* label = instantiateText.get()) label->SetText(std::to_string(GetScore));
-  if (Manger* m = manger.get()) {
+  Manger* m = manger.get();
+  if (m) {
     m->Score_Manage(GetScore);
     m->show_Hit_Score(GetScore);
   } else {
     LogWarning("target \"" + self.name() + "\" has no level director: its points are not booked");
   }
+  HitAudio::Play(hitSound, m && GetScore > 0);
   // The wreckable takes its blast a second time once its points are booked.
   if (explsions) explsions->StartExplosion();
 }

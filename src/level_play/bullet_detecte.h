@@ -29,6 +29,9 @@ class BulletDetecte : public platform::Component {
   platform::Ref<platform::Text> instantiateText;
   /// Carried with the target; nothing plays it.
   platform::AudioClipPtr ScoreSound;
+  /// Heard beside the player on every hit (glass, steel, wood, body), over the
+  /// copy the target's reaction places in the world; none: only that copy.
+  platform::AudioClipPtr hitSound;
   /// Where the points are booked.
   platform::Ref<Manger> manger;
   /// If set, plays its state "backchain" on every hit.

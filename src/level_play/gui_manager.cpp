@@ -81,6 +81,7 @@ void GUIManager::OnStart() {
   adShowed = false;
   outcomeLogged_ = false;
   unlockBooked_ = false;
+  winHeard_ = false;
   coinsBooked_ = 0;
   Instance = this;
   controll_On_Star();
@@ -177,8 +178,17 @@ void GUIManager::Success_Fun() {
   // The win is booked as soon as it is decided: a player who quits on the
   // remove-ads offer keeps the coins and the next level.
   BookWin();
+  // And heard at once: the advertisement notice, an advertisement and the
+  // remove-ads offer may all come before the success screen.
+  PlayWinJingle();
   StartRoutine("BlockControl", BlockControl());
   LogOutcome("Completed");
+}
+
+void GUIManager::PlayWinJingle() {
+  if (winHeard_ || !failAndWinAudioSource || !failAndWinAudioSource->IsActiveAndEnabled()) return;
+  winHeard_ = true;
+  failAndWinAudioSource->PlayOneShot(CompleteAudio);
 }
 
 void GUIManager::Fail_Fun() {
@@ -225,7 +235,7 @@ void GUIManager::OpenSuccessScreen(bool fromCloseButton) {
   BookWin();
   SetActive(removeAdsPanel, false);
   SetActive(Success_UI, true);
-  if (failAndWinAudioSource && failAndWinAudioSource->IsActiveAndEnabled()) failAndWinAudioSource->PlayOneShot(CompleteAudio);
+  PlayWinJingle();  // once per level: mostly it played when the win was decided
   Time::SetScale(0.0f);
   if (fromCloseButton) LogOutcome("Completed");
 }

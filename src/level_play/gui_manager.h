@@ -106,10 +106,13 @@ class GUIManager : public platform::Component {
   void LogOutcome(const char* what);
   /// Books a won level: the points not yet booked as coins, and once the next level.
   void BookWin();
+  /// Plays the success sound once per level, where the result sounds are on.
+  void PlayWinJingle();
   int LevelNumber() const;
 
   bool outcomeLogged_ = false;
   bool unlockBooked_ = false;
+  bool winHeard_ = false;  ///< the success jingle has played for this level
   int coinsBooked_ = 0;
 };
 

@@ -91,6 +91,7 @@ NpcParts DressNpc(GameObject& npc, const NpcDef& def, Manger* director) {
   parts.points = &points;
   points.GetScore = std::max(0, def.points);
   points.manger = director;
+  points.hitSound = clips.bodyThud;
   Ref<BulletDetecte> booking(points);
   health.onPlayerHit = [booking](const RaycastHit&) {
     if (BulletDetecte* p = booking.get()) p->BulletHit(p->gameObject().tag());

@@ -142,7 +142,9 @@ BulletDetecte& AddBottleTarget(GameObject& bottle, int points, Manger* director,
   bottle.SetTag("bottle");
   EnsureCollider(bottle, kBottleSize);
   bottle.AddComponent<Explosion>().DestroyObject = BrokenBottle(bottle.name(), glass);
-  return AddDetector(bottle, points, director);
+  BulletDetecte& detect = AddDetector(bottle, points, director);
+  detect.hitSound = GameClips::Shared().glassBreak;
+  return detect;
 }
 
 BulletDetecte& AddCrateTarget(GameObject& crate, int points, Manger* director) {
@@ -153,7 +155,9 @@ BulletDetecte& AddCrateTarget(GameObject& crate, int points, Manger* director) {
   prop.hitPoints = 100.0f;
   prop.debrisTemplate = CratePlanks();
   prop.debrisSpeed = 5.0f;
-  return AddDetector(crate, points, director);
+  BulletDetecte& detect = AddDetector(crate, points, director);
+  detect.hitSound = GameClips::Shared().woodCrack;
+  return detect;
 }
 
 BulletDetecte& AddPlateTarget(GameObject& plate, int points, Manger* director) {
@@ -161,6 +165,7 @@ BulletDetecte& AddPlateTarget(GameObject& plate, int points, Manger* director) {
   Animator& animator = plate.AddComponent<Animator>(PlateController(LocalEuler(plate)));
   BulletDetecte& detect = AddDetector(plate, points, director);
   detect.anim_hit = animator;
+  detect.hitSound = GameClips::Shared().steelRing;
   return detect;
 }
 

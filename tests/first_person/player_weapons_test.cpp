@@ -5,6 +5,10 @@
 #include "assets/game_clips.h"
 #include "platform/fpkit/input_map.h"
 #include "platform/fpkit/weapon_unit.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/null_audio_backend.h"
+
+#include <optional>
 
 namespace marksman::testing {
 namespace {
@@ -203,6 +207,42 @@ TEST_F(PlayerWeaponsTest, DeathWhileFiringStillDropsTheWeaponAndEmptiesTheHands)
   Run(0.5f);
   EXPECT_EQ(weapons().currentWeapon, 0);
   EXPECT_TRUE(Shown(0));
+}
+
+TEST_F(PlayerWeaponsTest, TheSwitchSoundFollowsTheSoundLevelNotTheMusicLevel) {
+  struct Case {
+    const char* what;
+    std::optional<float> sound;
+    std::optional<float> music;
+    float expectedGain;  ///< the effects source's volume x the one-shot's scale
+  };
+  // In this order: the store only gains keys from case to case.
+  const Case cases[] = {
+      {"a fresh install has neither key: full volume", std::nullopt, std::nullopt, 1.0f},
+      {"music muted does not silence the switch", std::nullopt, 0.0f, 1.0f},
+      {"the sound slider sets it", 0.5f, 1.0f, 0.25f},
+      {"sound muted silences it", 0.0f, 1.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.sound) engine.store().SetFloat(keys::kSound, *c.sound);
+    if (c.music) engine.store().SetFloat(keys::kMusic, *c.music);
+    BuildLevel(LevelManager::WeaponType::Sniper);
+    Settle();
+    weapons().SelectCustomWeapon(4);
+    engine.Frame();
+    ASSERT_EQ(weapons().switchAudio()->OneShotCount(), 1);
+    auto* backend = dynamic_cast<NullAudioBackend*>(&engine.GetService<AudioSystem>()->backend());
+    ASSERT_NE(backend, nullptr);
+    const NullAudioBackend::Voice* heard = nullptr;
+    for (const auto& v : backend->voices()) {
+      if (v.id != 0 && v.clip == weapons().changesnd) heard = &v;
+    }
+    ASSERT_NE(heard, nullptr);
+    EXPECT_NEAR(heard->params.gain, c.expectedGain, 1e-4f);
+    for (GameObject* o : engine.scenes().ActiveScene().RootObjects()) engine.Destroy(*o);
+    engine.Frame();
+  }
 }
 
 TEST_F(PlayerWeaponsTest, WeaponAudioFollowsTheSavedSoundLevelAndPausesChannelOne) {

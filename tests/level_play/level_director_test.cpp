@@ -183,6 +183,26 @@ TEST(LevelDirectorTest, AWinOnTheOfferLevelIsBookedBeforeTheOfferCloses) {
   EXPECT_EQ(Count(w.Events(), "Level_5_Completed"), 1) << "the close button logs no second win";
 }
 
+TEST(LevelDirectorTest, TheWinIsHeardWhenDecidedBeforeTheNoticeAndTheOfferAndOnlyOnce) {
+  GameWorld w({.level = 4, .intKeys = {{"Level", 4}}});
+  SetUpRecord(w, 3, 10);
+  w.Frames(1);
+  w.Run(1.5);
+  platform::AudioSource& results = *w.screens().failAndWinAudioSource;
+  ASSERT_NE(w.screens().CompleteAudio, nullptr);
+  w.director().Score_Manage(10);
+  w.Run(0.9);
+  ASSERT_TRUE(w.Active("loadingAdPanel"));
+  EXPECT_EQ(results.OneShotCount(), 1) << "the success sound plays as the win is decided";
+  w.Run(2.5);
+  ASSERT_TRUE(w.Active("removeAdsPanel"));
+  EXPECT_EQ(results.OneShotCount(), 0) << "it has ended";
+  w.screens().CloseButton();
+  w.Frames(1);
+  EXPECT_TRUE(w.Active("Success_UI"));
+  EXPECT_EQ(results.OneShotCount(), 0) << "the success screen does not play it a second time";
+}
+
 TEST(LevelDirectorTest, RepeatedFailureReportsLogOneFailedEvent) {
   GameWorld w({.level = 0});
   SetUpRecord(w, 1, 10);

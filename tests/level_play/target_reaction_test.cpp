@@ -1,12 +1,18 @@
 // What a shot does to the targets: bottles break once into shards that go,
 // two targets of one shot share one popup, plates swing back and score every
 // time, wreckable crates take the double blast, carriers sag, flying bullets
-// stop on layer 23 and break what is on layer 22.
+// stop on layer 23 and break what is on layer 22; every hit is heard beside
+// the player.
 #include <algorithm>
 
 #include "level_play/bullet_mover.h"
 #include "level_play/bullet_move.h"
 #include "level_play/destroy.h"
+#include "level_play/hit_audio.h"
+#include "assets/game_clips.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/null_audio_backend.h"
+#include "progress/saved_keys.h"
 #include "level_play/ray_cast_design.h"
 #include "level_play/shoot.h"
 #include "platform/fpkit/wreckable_prop.h"
@@ -111,6 +117,84 @@ TEST_F(TargetReactionTest, AWreckableTakesTwoBlastsPerHitAroundItsBooking) {
   EXPECT_TRUE(prop.broken());
   EXPECT_EQ(Record(director).C_Score, 40) << "the hit that breaks it still scores";
   EXPECT_EQ(engine.FindAllObjects("Crate planks").size(), 1u);
+}
+
+// The voices the silent back end was handed: the hit heard beside the player
+// (2D) and the copy placed at the target (3D).
+struct Heard {
+  int flat = 0;
+  int placed = 0;
+  float flatGain = 0.0f;
+};
+Heard HeardOf(Engine& engine, const AudioClipPtr& clip) {
+  auto* backend = dynamic_cast<NullAudioBackend*>(&engine.GetService<AudioSystem>()->backend());
+  EXPECT_NE(backend, nullptr);
+  Heard h;
+  if (!backend) return h;
+  for (const auto& v : backend->voices()) {
+    if (v.id == 0 || v.clip != clip) continue;
+    if (v.params.spatial) {
+      ++h.placed;
+    } else {
+      ++h.flat;
+      h.flatGain = v.params.gain;
+    }
+  }
+  return h;
+}
+
+TEST_F(TargetReactionTest, EveryKindOfTargetIsHeardBesideThePlayerWithTheScoreCue) {
+  const GameClips& clips = GameClips::Shared();
+  struct Case {
+    const char* kind;
+    BulletDetecte& (*make)(GameObject&, int, Manger*);
+    AudioClipPtr hit;
+    int placedCopies;  ///< what the target's reaction places in the world
+  };
+  const Case cases[] = {
+      {"bottle", [](GameObject& o, int p, Manger* m) -> BulletDetecte& { return AddBottleTarget(o, p, m); },
+       clips.glassBreak, 1},
+      {"plate", AddPlateTarget, clips.steelRing, 0},
+      {"crate", AddCrateTarget, clips.woodCrack, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Manger& director = Director();
+    Target("Target", {0.0f, -0.5f, 40.0f}, {0.6f, 1.0f, 0.3f}, [&](GameObject& o) { c.make(o, 10, &director); });
+    // Twelve pellets on one target: one hit sound, not twelve stacked.
+    WeaponUnit& gun = Gun(1, 12, 0.3f);
+    engine.Frame();
+    gun.Fire();
+    ASSERT_GE(gun.lastShotHits(), 1);
+    if (c.placedCopies == 0) {
+      EXPECT_GT(gun.lastShotHits(), 1) << "pellets to share one sound";
+    }
+    engine.Frame();
+    const Heard hit = HeardOf(engine, c.hit);
+    EXPECT_EQ(hit.flat, 1);
+    EXPECT_EQ(hit.placed, c.placedCopies) << "the placed copy is kept";
+    EXPECT_NEAR(hit.flatGain, HitAudio::kHitLevel, 1e-4f) << "8 dB under a shot at full volume";
+    const Heard cue = HeardOf(engine, clips.scoreCue);
+    EXPECT_EQ(cue.flat, 1) << "the hit booked points";
+    EXPECT_NEAR(cue.flatGain, HitAudio::kCueLevel, 1e-4f);
+    for (GameObject* o : engine.scenes().ActiveScene().RootObjects()) engine.Destroy(*o);
+    Run(2.0f);  // the one-shots end
+  }
+}
+
+TEST_F(TargetReactionTest, HitSoundsFollowTheSoundLevelAndOnlyBookedPointsCue) {
+  const GameClips& clips = GameClips::Shared();
+  engine.store().SetFloat(keys::kSound, 0.5f);
+  Manger& director = Director();
+  Target("Plate", {0.0f, -0.5f, 12.0f}, {0.6f, 1.0f, 0.1f}, [&](GameObject& o) { AddPlateTarget(o, 0, &director); });
+  WeaponUnit& gun = Gun(0);
+  engine.Frame();
+  gun.Fire();
+  engine.Frame();
+  const Heard ring = HeardOf(engine, clips.steelRing);
+  EXPECT_EQ(ring.flat, 1);
+  EXPECT_NEAR(ring.flatGain, 0.5f * HitAudio::kHitLevel, 1e-4f);
+  EXPECT_EQ(HeardOf(engine, clips.scoreCue).flat, 0) << "a hit worth no points books none";
 }
 
 TEST_F(TargetReactionTest, ACarrierSagsWhenATargetOnItIsHit) {

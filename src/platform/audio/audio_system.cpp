@@ -66,8 +66,17 @@ void AudioSystem::Remove(AudioListener& listener) { std::erase(listeners_, &list
 AudioSystem& InstallAudio(Engine& engine, const AudioDef& def) {
   if (auto* existing = engine.GetService<AudioSystem>()) return *existing;
   std::unique_ptr<AudioBackend> backend;
-  const bool wantDevice =
+  bool wantDevice =
       def.backend == AudioBackendKind::OpenAl || (def.backend == AudioBackendKind::Auto && !engine.config().headless);
+  if (!def.recordTo.empty()) {
+    std::string error;
+    if (OpenAlBackend::RecordToWave(def.recordTo, error)) {
+      Log("audio: recording what is heard to " + def.recordTo.string());
+      wantDevice = true;
+    } else {
+      LogWarning("audio: cannot record to " + def.recordTo.string() + ": " + error);
+    }
+  }
   if (wantDevice) {
     std::string error;
     if (auto al = OpenAlBackend::Open(def.maxVoices, error)) {

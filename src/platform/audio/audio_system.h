@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,10 @@ enum class AudioBackendKind {
 
 struct AudioDef {
   AudioBackendKind backend = AudioBackendKind::Auto;
+  /// When set, what would be heard is written to this WAV file (44.1 kHz stereo,
+  /// 16-bit) by OpenAL Soft's own wave output instead of a sound card, headless
+  /// too. The output runs on the real clock: the caller paces its frames to it.
+  std::filesystem::path recordTo;
   /// Voices that can sound at once, 1..256. Usually 64.
   int maxVoices = 64;
 };

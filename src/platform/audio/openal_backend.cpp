@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -45,6 +47,50 @@ std::string AlErrorText(ALenum e) {
 }
 
 }  // namespace
+
+namespace {
+
+// OpenAL Soft takes its settings from the environment and from the file that
+// ALSOFT_CONF names, read once, at the first call into the library.
+bool SetEnvironment(const char* name, const std::string& value) {
+#ifdef _WIN32
+  return _putenv_s(name, value.c_str()) == 0;
+#else
+  return setenv(name, value.c_str(), 1) == 0;
+#endif
+}
+
+}  // namespace
+
+bool OpenAlBackend::RecordToWave(const std::filesystem::path& file, std::string& error) {
+  std::error_code ec;
+  const std::filesystem::path wav = std::filesystem::absolute(file, ec);
+  if (ec || wav.filename().empty()) {
+    error = "not a file name";
+    return false;
+  }
+  const std::string text = wav.string();
+  if (text.find_first_of("\n\r") != std::string::npos) {
+    error = "the file name holds a line break";
+    return false;
+  }
+  std::filesystem::path settings = wav;
+  settings += ".alsoft.conf";
+  {
+    std::ofstream out(settings, std::ios::trunc);
+    out << "[general]\ndrivers=wave\nfrequency=44100\nchannels=stereo\nsample-type=int16\n"
+        << "[wave]\nfile=" << text << "\nbformat=false\n";
+    if (!out) {
+      error = "cannot write " + settings.string();
+      return false;
+    }
+  }
+  if (!SetEnvironment("ALSOFT_CONF", settings.string()) || !SetEnvironment("ALSOFT_DRIVERS", "wave")) {
+    error = "cannot set OpenAL Soft's settings";
+    return false;
+  }
+  return true;
+}
 
 std::unique_ptr<OpenAlBackend> OpenAlBackend::Open(int maxVoices, std::string& error) {
   ALCdevice* device = alcOpenDevice(nullptr);

@@ -8,6 +8,7 @@
 // switches are kept by the sources only: no effects are applied.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -22,6 +23,11 @@ class OpenAlBackend : public AudioBackend {
   /// Opens the default device. nullptr, with `error` saying why, when there is none.
   /// `maxVoices` 1..256: AL sources made at most.
   static std::unique_ptr<OpenAlBackend> Open(int maxVoices, std::string& error);
+  /// Sends the next device opened to OpenAL Soft's wave writer: the mix goes to
+  /// `file` (44.1 kHz stereo WAV, its length written when the device closes)
+  /// on the real clock. Call before the process's first OpenAL call, which
+  /// reads the settings. False, with `error`, when the settings cannot be written.
+  static bool RecordToWave(const std::filesystem::path& file, std::string& error);
   ~OpenAlBackend() override;
   OpenAlBackend(const OpenAlBackend&) = delete;
   OpenAlBackend& operator=(const OpenAlBackend&) = delete;

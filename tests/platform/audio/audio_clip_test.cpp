@@ -142,7 +142,7 @@ TEST(AudioClip, ADeferredClipWhoseMakingFailsIsSilent) {
 TEST(GameClips, EveryClipIsMadeAndSoundsLikeSomething) {
   const GameClips& clips = GameClips::Shared();
   const std::vector<AudioClipPtr> all = clips.All();
-  ASSERT_EQ(all.size(), 9u + 4u + 2u + 2u + 2u + 3u + 3u);
+  ASSERT_EQ(all.size(), 13u + 4u + 2u + 2u + 2u + 3u + 3u);
   for (const AudioClipPtr& clip : all) {
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->sampleRate(), GameClips::kSampleRate) << clip->name();
@@ -161,8 +161,8 @@ TEST(GameClips, EveryClipIsMadeAndSoundsLikeSomething) {
   }
   EXPECT_EQ(clips.Find("no_such_clip"), nullptr);
 
-  // Shots start at once: the loudest moment of a shot is in its first 20 ms.
-  for (const AudioClipPtr& shot : {clips.rifleShot, clips.shotgunBlast}) {
+  // Shots and the hits heard at the gun start at once: the loudest moment is in the first 20 ms.
+  for (const AudioClipPtr& shot : {clips.rifleShot, clips.shotgunBlast, clips.steelRing, clips.woodCrack, clips.bodyThud}) {
     const auto& s = shot->samples();
     const auto loudest = std::max_element(s.begin(), s.end(), [](std::int16_t a, std::int16_t b) {
       return std::abs(int(a)) < std::abs(int(b));
@@ -170,6 +170,22 @@ TEST(GameClips, EveryClipIsMadeAndSoundsLikeSomething) {
     EXPECT_LT(std::distance(s.begin(), loudest), GameClips::kSampleRate / 50) << shot->name();
     // ... and die away: the last tenth is far quieter than the first.
     EXPECT_LT(std::abs(int(s[s.size() - s.size() / 10])), 3000) << shot->name();
+  }
+  // The echoes fade out where they end (0.35, 0.61 and 0.96 s into a shot):
+  // no step there steeper than the tail running into it.
+  for (const AudioClipPtr& shot : {clips.rifleShot, clips.shotgunBlast}) {
+    const auto& s = shot->samples();
+    auto steepest = [&](float from, float to) {
+      int most = 0;
+      for (auto i = std::size_t(from * GameClips::kSampleRate); i < std::size_t(to * GameClips::kSampleRate); ++i) {
+        most = std::max(most, std::abs(int(s[i]) - int(s[i - 1])));
+      }
+      return most;
+    };
+    for (float end : {0.17f + 0.18f, 0.43f + 0.18f, 0.78f + 0.18f}) {
+      EXPECT_LE(steepest(end - 0.002f, end + 0.002f), 2 * steepest(end - 0.03f, end - 0.005f) + 40)
+          << shot->name() << " at " << end << " s";
+    }
   }
   EXPECT_GT(clips.shotgunBlast->length(), clips.rifleShot->length());
   EXPECT_LT(clips.buttonClick->length(), 0.1f);
