@@ -378,6 +378,8 @@ GameObject& BuildEnvironment(Scene& scene, const EnvironmentDef& def, int index)
   env.look.skyTop = def.skyTop;
   env.look.skyHorizon = def.skyHorizon;
   env.look.ground = def.ground;
+  // The sun's shadows fall on this environment's ground.
+  env.look.groundHeight = [def](float x, float z) { return GroundHeight(def, x, z); };
 
   GameObject& sun = scene.CreateObject("Sun", &root.transform());
   sun.transform().SetRotation(LookRotation(def.sunDirection));

@@ -4,6 +4,8 @@
 // switching the environment on changes the look with it.
 #pragma once
 
+#include <functional>
+
 #include <glm/glm.hpp>
 
 #include "platform/core/component.h"
@@ -35,6 +37,9 @@ struct EnvironmentLook {
   glm::vec3 ground{0.35f, 0.36f, 0.33f};
   /// Sun disc drawn in the sky in the light's direction.
   bool sun = true;
+  /// The ground's height in metres at world x, z, where the sun's shadows
+  /// fall; empty lays each shadow at the foot of what casts it.
+  std::function<float(float, float)> groundHeight;
 };
 
 class RenderEnvironment : public Component {

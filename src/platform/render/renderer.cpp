@@ -21,6 +21,7 @@
 #include "platform/render/png_writer.h"
 #include "platform/render/registry.h"
 #include "platform/render/shader_sources.h"
+#include "platform/render/shadow_blobs.h"
 #include "platform/render/sprite_atlas.h"
 #include "platform/render/window.h"
 
@@ -122,6 +123,13 @@ struct Renderer::Gl {
   GLuint domeVbo = 0;
   GLuint domeIbo = 0;
   GLsizei domeIndices = 0;
+  // The sun's shadow blobs: a stream of fans, and indices for as many
+  // blobs as have been drawn at once so far (they never change).
+  GLuint shadowProgram = 0;
+  GLuint shadowVao = 0;
+  GLuint shadowVbo = 0;
+  GLuint shadowIbo = 0;
+  std::size_t shadowIndexBlobs = 0;
   GLuint spriteProgram = 0;
   GLuint textProgram = 0;
   GLuint solidProgram = 0;
@@ -141,6 +149,9 @@ struct Renderer::Gl {
     GLint viewProj, dir, right, up, color;
   } sun{};
   struct {
+    GLint viewProj, cameraPos, fog, shade;
+  } shadow{};
+  struct {
     GLint screen, texture;
   } sprite{}, text{}, solid{};
 
@@ -159,6 +170,8 @@ Renderer::Renderer(Engine& engine, Window* window) : engine_(engine), window_(wi
   instances_.reserve(1280);
   runs_.reserve(256);
   visible_.reserve(1024);
+  shadowBlobs_.reserve(512);
+  shadowVertices_.reserve(512 * (kShadowBlobSegments + 1));
 }
 
 Renderer::~Renderer() {
@@ -170,6 +183,10 @@ Renderer::~Renderer() {
   glDeleteVertexArrays(1, &gl_->domeVao);
   glDeleteBuffers(1, &gl_->domeVbo);
   glDeleteBuffers(1, &gl_->domeIbo);
+  glDeleteProgram(gl_->shadowProgram);
+  glDeleteVertexArrays(1, &gl_->shadowVao);
+  glDeleteBuffers(1, &gl_->shadowVbo);
+  glDeleteBuffers(1, &gl_->shadowIbo);
   glDeleteProgram(gl_->spriteProgram);
   glDeleteProgram(gl_->textProgram);
   glDeleteProgram(gl_->solidProgram);
@@ -210,10 +227,11 @@ bool Renderer::Gl::LinkPrograms() {
   meshes[1].program = Link(shaders::kMeshVertex, textured.c_str(), "textured mesh");
   skyProgram = Link(shaders::kSkyVertex, shaders::kSkyFragment, "sky");
   sunProgram = Link(shaders::kSunVertex, shaders::kSunFragment, "sun");
+  shadowProgram = Link(shaders::kShadowVertex, shaders::kShadowFragment, "shadow");
   spriteProgram = Link(shaders::kOverlayVertex, shaders::kSpriteFragment, "sprite");
   textProgram = Link(shaders::kOverlayVertex, shaders::kTextFragment, "text");
   solidProgram = Link(shaders::kOverlayVertex, shaders::kSolidFragment, "solid");
-  if (!meshes[0].program || !meshes[1].program || !skyProgram || !sunProgram || !spriteProgram || !textProgram ||
+  if (!meshes[0].program || !meshes[1].program || !skyProgram || !sunProgram || !shadowProgram || !spriteProgram || !textProgram ||
       !solidProgram) {
     return false;
   }
@@ -239,6 +257,8 @@ bool Renderer::Gl::LinkPrograms() {
          u(s, "uSunDir"),      u(s, "uSunColor"), u(s, "uSun")};
   sun = {u(sunProgram, "uSkyViewProj"), u(sunProgram, "uSunDir"), u(sunProgram, "uSunRight"),
          u(sunProgram, "uSunUp"), u(sunProgram, "uSunColor")};
+  shadow = {u(shadowProgram, "uViewProj"), u(shadowProgram, "uCameraPos"), u(shadowProgram, "uFog"),
+            u(shadowProgram, "uShade")};
   sprite = {u(spriteProgram, "uScreen"), u(spriteProgram, "uSprites")};
   text = {u(textProgram, "uScreen"), u(textProgram, "uFont")};
   solid = {u(solidProgram, "uScreen"), -1};
@@ -281,10 +301,23 @@ void Renderer::Gl::MakeSkyDome() {
   glBindVertexArray(0);
 }
 
-// The instance buffer and the overlay's vertex layout.
+// The instance buffer, the shadow blobs' and the overlay's vertex layouts.
 void Renderer::Gl::MakeBuffers() {
   glGenVertexArrays(1, &emptyVao);
   glGenBuffers(1, &instanceVbo);
+
+  glGenVertexArrays(1, &shadowVao);
+  glGenBuffers(1, &shadowVbo);
+  glGenBuffers(1, &shadowIbo);
+  glBindVertexArray(shadowVao);
+  glBindBuffer(GL_ARRAY_BUFFER, shadowVbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shadowIbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ShadowVertex),
+                        reinterpret_cast<void*>(offsetof(ShadowVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, sizeof(ShadowVertex),
+                        reinterpret_cast<void*>(offsetof(ShadowVertex, darkness)));
 
   glGenVertexArrays(1, &overlayVao);
   glGenBuffers(1, &overlayVbo);
@@ -547,6 +580,11 @@ void Renderer::DrawPasses(const Camera& camera, const CameraView& view, std::siz
   const Lighting lighting = Lighting::Current();
   SetViewUniforms(view, lighting);
   DrawRuns(0, opaqueRuns);
+  // Shadows fall on what the camera's own world drew; a camera that draws
+  // over another's picture (the gun's) has no ground of its own to lay them on.
+  if (camera.clearFlags == CameraClear::Sky || camera.clearFlags == CameraClear::SolidColor) {
+    DrawShadows(view, lighting);
+  }
   if (camera.clearFlags == CameraClear::Sky) DrawSky(view, lighting);
   DrawRuns(opaqueRuns, runs_.size());
   glDepthMask(GL_TRUE);
@@ -633,6 +671,53 @@ void Renderer::DrawRuns(std::size_t from, std::size_t to) {
     stats_.instances += static_cast<int>(run.count);
     stats_.triangles += item.indexCount / 3 * run.count;
   }
+}
+
+void Renderer::DrawShadows(const CameraView& view, const Lighting& lighting) {
+  if (!lighting.light) return;
+  GatherShadowBlobs(visible_, lighting.direction, ShadowBlobDef{}, lighting.look.groundHeight, shadowBlobs_);
+  stats_.shadowBlobs += static_cast<int>(shadowBlobs_.size());
+  if (shadowBlobs_.empty()) return;
+  Gl& g = *gl_;
+  BuildShadowMesh(shadowBlobs_, 0.015f, shadowVertices_);
+  glBindVertexArray(g.shadowVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.shadowVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowVertices_.size() * sizeof(ShadowVertex)),
+               shadowVertices_.data(), GL_STREAM_DRAW);
+  if (shadowBlobs_.size() > g.shadowIndexBlobs) {
+    // Room for twice as many, so a growing scene rarely sends them again.
+    g.shadowIndexBlobs = shadowBlobs_.size() * 2;
+    ShadowBlobIndices(g.shadowIndexBlobs, shadowIndices_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowIndices_.size() * sizeof(std::uint32_t)),
+                 shadowIndices_.data(), GL_STATIC_DRAW);
+  }
+  // What the sun adds over the sky's light is what a shadow takes away.
+  const glm::vec3 kLuma(0.3f, 0.59f, 0.11f);
+  const float sun = glm::dot(lighting.color, kLuma);
+  const float sky = glm::dot(lighting.look.ambient, kLuma);
+  const float shade = sun + sky > 1e-4f ? sun / (sun + sky) : 0.0f;
+  const EnvironmentLook& look = lighting.look;
+  glUseProgram(g.shadowProgram);
+  glUniformMatrix4fv(g.shadow.viewProj, 1, GL_FALSE, glm::value_ptr(view.viewProj));
+  glUniform3fv(g.shadow.cameraPos, 1, glm::value_ptr(view.eye));
+  glUniform3f(g.shadow.fog, look.fogStart, look.fogEnd, look.fog ? 1.0f : 0.0f);
+  glUniform1f(g.shadow.shade, shade);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_DST_COLOR, GL_ZERO);
+  // Pulled towards the camera so the blob wins against the surface it lies on.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -4.0f);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(shadowBlobs_.size() * 3 * kShadowBlobSegments), GL_UNSIGNED_INT,
+                 nullptr);
+  stats_.triangles += shadowBlobs_.size() * kShadowBlobSegments;
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
 }
 
 void Renderer::DrawSky(const CameraView& view, const Lighting& lighting) {

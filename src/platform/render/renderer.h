@@ -5,7 +5,8 @@
 //
 // Per camera: clear (colour or depth), opaque draws sorted by material then
 // mesh, the sky gradient where nothing was drawn, then transparent draws
-// farthest first. Neighbouring draws of one mesh with one material go to the
+// farthest first. The sun's shadow blobs are laid on the opaque surfaces
+// before the sky. Neighbouring draws of one mesh with one material go to the
 // GPU as a single instanced draw. Meshes outside the view are skipped. The
 // stages that choose what to draw are in draw_stages.h. The lists are reused,
 // so a steady frame allocates nothing.
@@ -26,6 +27,7 @@
 #include "platform/core/engine.h"
 #include "platform/render/draw_stages.h"
 #include "platform/render/overlay.h"
+#include "platform/render/shadow_blobs.h"
 
 namespace marksman::platform {
 
@@ -45,6 +47,7 @@ struct RenderStats {
   int materialSwitches = 0;
   std::size_t triangles = 0;
   int culled = 0;         ///< sub-meshes skipped as outside every view
+  int shadowBlobs = 0;    ///< the sun's shadow blobs drawn, over all cameras
   std::size_t overlayVertices = 0;
   int overlayBatches = 0;
 };
@@ -91,6 +94,8 @@ class Renderer : public Service {
   void DrawPasses(const Camera& camera, const CameraView& view, std::size_t opaqueRuns);
   void SetViewUniforms(const CameraView& view, const Lighting& lighting);
   void DrawRuns(std::size_t from, std::size_t to);
+  // The sun's shadows under what the view drew (shadow_blobs.h).
+  void DrawShadows(const CameraView& view, const Lighting& lighting);
   void DrawSky(const CameraView& view, const Lighting& lighting);
   void DrawOverlay(glm::ivec2 size);
   void UploadAtlasChanges();
@@ -106,6 +111,9 @@ class Renderer : public Service {
   std::vector<DrawItem> transparent_;
   std::vector<RenderInstance> instances_;
   std::vector<DrawRun> runs_;
+  std::vector<ShadowBlob> shadowBlobs_;
+  std::vector<ShadowVertex> shadowVertices_;
+  std::vector<std::uint32_t> shadowIndices_;
   OverlayDrawList overlayList_;
   RenderStats stats_;
 };

@@ -141,6 +141,31 @@ void main() {
 }
 )";
 
+// A blob's darkness fades linearly from its middle to its rim between the
+// vertices, and with the fog: the pixels only multiply, so a shadow costs
+// the screen no more than the blend of the pixels it covers.
+const char* const kShadowVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in float aDark;
+uniform mat4 uViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uFog;    // start, end, on
+uniform float uShade; // the share of the light that is the sun's, 0..1
+out vec3 vColor;
+void main() {
+  float fog = uFog.z > 0.5 ? clamp((length(aPos - uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
+  vColor = vec3(1.0 - aDark * uShade * (1.0 - fog));
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* const kShadowFragment = R"(#version 300 es
+precision mediump float;
+in vec3 vColor;
+out vec4 oColor;
+void main() { oColor = vec4(vColor, 1.0); }
+)";
+
 const char* const kOverlayVertex = R"(#version 300 es
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;

@@ -1,5 +1,5 @@
 // The GLSL ES 3.0 sources of the renderer's programs: lit meshes (plain or
-// textured), the sky dome and the sun's disc, and the overlay's sprites,
+// textured), the sky dome and the sun's disc, the sun's shadow blobs, and the overlay's sprites,
 // solid shapes and text. Each source starts with its "#version" line; the
 // textured mesh program is the mesh fragment source with TEXTURED defined.
 #pragma once
@@ -18,6 +18,10 @@ extern const char* const kSkyFragment;
 extern const char* const kSunVertex;
 /// The sun's disc, added over the sky.
 extern const char* const kSunFragment;
+/// The sun's shadow blobs: position and darkness per vertex (attributes 0 and 1).
+extern const char* const kShadowVertex;
+/// The shadow blobs, multiplied into what is drawn beneath them.
+extern const char* const kShadowFragment;
 /// Overlay quads in window pixels.
 extern const char* const kOverlayVertex;
 /// Overlay sprites from the sprite atlas.
