@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "ads_services/ad_consent.h"
 #include "ads_services/firebase_manager.h"
 #include "progress/saved_keys.h"
 #include "platform/core/engine.h"
@@ -138,6 +139,7 @@ void AdsManager::OnStart() {
 
 void AdsManager::OnFrame() {
   if (duplicate_) return;
+  SendConsent();
   if (Device().Reachability() != NetworkReachability::NotReachable) {
     isNetConnected = true;
     return;
@@ -153,6 +155,17 @@ void AdsManager::OnDestroy() {
   // From here on no network callback reaches this manager.
   guard_->Revoke();
   if (ads_) ads_->unityAds().ForgetListener(this);
+}
+
+void AdsManager::SendConsent() {
+  if (!ads_) return;
+  const AdRequest request = ConsentRequest();
+  if (sentConsent_ && sentConsent_->nonPersonalized == request.nonPersonalized &&
+      sentConsent_->childDirected == request.childDirected) {
+    return;
+  }
+  ads_->SetRequestConfiguration(request);
+  sentConsent_ = request;
 }
 
 void AdsManager::ScheduleLoader(std::string_view name, void (AdsManager::*loader)()) {
@@ -180,6 +193,7 @@ Routine AdsManager::InitializeAdmobAds() {
 Routine AdsManager::InitializeFacebookAds() {
   if (Device().Platform() != RuntimePlatform::Android) co_return;
   co_await WaitUntil{[] { return FetchedAndEnabled(&FirebaseManager::isFacebook); }};
+  SendConsent();
   ads_->audienceNetwork().Initialize();
   co_await WaitUntil{[this] { return ads_->audienceNetwork().IsInitialized(); }};
   // The Facebook banner only stands in when AdMob is off.
@@ -205,6 +219,7 @@ Routine AdsManager::LoadUnityAds() {
 
 void AdsManager::InitializeUnityAds() {
   if (!ads_ || ads_->unityAds().IsInitialized()) return;
+  SendConsent();
   // Unity Ads always runs with test mode off, whatever `testMode` says.
   ads_->unityAds().Initialize(UnityAdId, false, this);
 }

@@ -244,6 +244,9 @@ class AdsManager final : public platform::Component,
 
   /// Runs `loader` 2 s from now, then every `timeToLoadAds` s.
   void ScheduleLoader(std::string_view name, void (AdsManager::*loader)());
+  /// Hands the player's choice to Facebook and Unity Ads whenever it changed
+  /// (AdMob's loads carry it in their own request).
+  void SendConsent();
   /// A handler that does nothing once this manager is gone.
   template <class F>
   auto Guarded(F fn) {
@@ -255,6 +258,7 @@ class AdsManager final : public platform::Component,
   platform::Engine* engine_ = nullptr;
   std::thread::id mainThread_;
   bool duplicate_ = false;
+  std::optional<platform::AdRequest> sentConsent_;
   std::shared_ptr<platform::CallbackGuard> guard_ = std::make_shared<platform::CallbackGuard>();
 };
 

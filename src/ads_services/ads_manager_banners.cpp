@@ -1,6 +1,7 @@
 // AdsManager banners: the AdMob main banner and medium rectangle, the Facebook
 // banner and medium rectangle.
 #include "ads_services/ads_manager.h"
+#include "ads_services/ad_consent.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 
@@ -52,7 +53,7 @@ void AdsManager::LoadBannerAd() {
   }
   bannerAd->OnAdLoaded.Set(Guarded([this] { HandleOnBannerAdLoaded(); }));
   bannerAd->OnAdFailedToLoad.Set(Guarded([this](const std::string& m) { HandleOnBannerAdFailedToLoad(m); }));
-  bannerAd->LoadAd(AdRequest{});
+  bannerAd->LoadAd(ConsentRequest());
   isLoadingAdmobBanner = true;
 }
 
@@ -115,7 +116,7 @@ void AdsManager::LoadAdmobMediumRectBannerAd() {
   }
   view->OnAdLoaded.Set(Guarded([this] { HandleOnMediumRectBannerAdLoaded(); }));
   view->OnAdFailedToLoad.Set(Guarded([this](const std::string& m) { HandleOnMediumRectBannerAdFailedToLoad(m); }));
-  view->LoadAd(AdRequest{});
+  view->LoadAd(ConsentRequest());
   isAdmobRectBannerLoading = true;
 }
 

@@ -2,6 +2,7 @@
 // background loading on the three networks, and the Unity Ads load and show
 // callbacks, which serve the interstitial and the rewarded ad unit alike.
 #include "ads_services/ads_manager.h"
+#include "ads_services/ad_consent.h"
 #include "ads_services/firebase_manager.h"
 #include "ads_services/network_priority.h"
 #include "platform/core/time.h"
@@ -115,7 +116,7 @@ void AdsManager::LoadAndRequestInterstitial() {
   // The removal flags are not tested: an interstitial set up before a removal
   // keeps reloading, but the queries never report it.
   if (isLoadingAdmobInterstitial || !isNetConnected || !admobInterstitialAd || admobInterstitialAd->IsLoaded()) return;
-  admobInterstitialAd->LoadAd(AdRequest{});
+  admobInterstitialAd->LoadAd(ConsentRequest());
   isLoadingAdmobInterstitial = true;
   IsAdmobInterstitialClose = false;
 }

@@ -1,6 +1,7 @@
 // AdsManager rewarded advertisements: loading on the three networks, showing
 // on a chosen one, and the reward dispatch.
 #include "ads_services/ads_manager.h"
+#include "ads_services/ad_consent.h"
 #include "ads_services/reward_dispatch.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -70,7 +71,7 @@ void AdsManager::LoadAndRequestAdmobRewardedVideoAd() {
   rewardVideoAd->OnAdFailedToLoad.Set(Guarded([this](const std::string& m) { HandleRewardedAdFailedToLoad(m); }));
   rewardVideoAd->OnAdRewarded.Set(Guarded([this](const AdReward&) { HandleRewardedAdRewarded(); }));
   rewardVideoAd->OnAdClosed.Set(Guarded([this] { HandleRewardedAdClosed(); }));
-  if (!rewardVideoAd->IsLoaded()) rewardVideoAd->LoadAd(AdRequest{}, admobRewardedVideoId);
+  if (!rewardVideoAd->IsLoaded()) rewardVideoAd->LoadAd(ConsentRequest(), admobRewardedVideoId);
   // Set even when a video was ready: no new load until this one closes or fails.
   isLoadingAdmobRewarded = true;
 }
@@ -108,7 +109,7 @@ void AdsManager::LoadAdmobRewardedInterstitialAd() {
   }
   if (rewardedInterstitialAd.load() || isRewardedInterstitialLoaded) return;
   ads_->admob().LoadRewardedInterstitialAd(
-      admobRewardedInterstitialId, AdRequest{},
+      admobRewardedInterstitialId, ConsentRequest(),
       Guarded([this](std::shared_ptr<RewardedInterstitialAd> ad, const std::string& error) {
         HandleRewardedInterstitialLoaded(std::move(ad), error);
       }));
