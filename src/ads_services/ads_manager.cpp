@@ -128,6 +128,7 @@ void AdsManager::OnStart() {
     admobRewardedInterstitialId = kSampleRewardedInterstitialUnit;
   }
   if (!isAdsRemoved) CompareDate();
+  SendConsent();
   if (!ads_) {
     LogWarning("AdsManager: no ad networks are installed; no advertisement this run");
     return;
@@ -160,12 +161,18 @@ void AdsManager::OnDestroy() {
 void AdsManager::SendConsent() {
   if (!ads_) return;
   const AdRequest request = ConsentRequest();
-  if (sentConsent_ && sentConsent_->nonPersonalized == request.nonPersonalized &&
-      sentConsent_->childDirected == request.childDirected) {
-    return;
-  }
+  const int bits = (request.nonPersonalized ? kNonPersonalizedBit : 0) | (request.childDirected ? kChildDirectedBit : 0);
+  if (requestBits_.exchange(bits, std::memory_order_relaxed) == bits && sentConsent_) return;
   ads_->SetRequestConfiguration(request);
-  sentConsent_ = request;
+  sentConsent_ = true;
+}
+
+AdRequest AdsManager::CurrentRequest() const {
+  const int bits = requestBits_.load(std::memory_order_relaxed);
+  AdRequest request;
+  request.nonPersonalized = (bits & kNonPersonalizedBit) != 0;
+  request.childDirected = (bits & kChildDirectedBit) != 0;
+  return request;
 }
 
 void AdsManager::ScheduleLoader(std::string_view name, void (AdsManager::*loader)()) {

@@ -1,7 +1,6 @@
 // AdsManager banners: the AdMob main banner and medium rectangle, the Facebook
 // banner and medium rectangle.
 #include "ads_services/ads_manager.h"
-#include "ads_services/ad_consent.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 
@@ -53,7 +52,7 @@ void AdsManager::LoadBannerAd() {
   }
   bannerAd->OnAdLoaded.Set(Guarded([this] { HandleOnBannerAdLoaded(); }));
   bannerAd->OnAdFailedToLoad.Set(Guarded([this](const std::string& m) { HandleOnBannerAdFailedToLoad(m); }));
-  bannerAd->LoadAd(ConsentRequest());
+  bannerAd->LoadAd(CurrentRequest());
   isLoadingAdmobBanner = true;
 }
 
@@ -116,7 +115,7 @@ void AdsManager::LoadAdmobMediumRectBannerAd() {
   }
   view->OnAdLoaded.Set(Guarded([this] { HandleOnMediumRectBannerAdLoaded(); }));
   view->OnAdFailedToLoad.Set(Guarded([this](const std::string& m) { HandleOnMediumRectBannerAdFailedToLoad(m); }));
-  view->LoadAd(ConsentRequest());
+  view->LoadAd(CurrentRequest());
   isAdmobRectBannerLoading = true;
 }
 

@@ -2,7 +2,6 @@
 // background loading on the three networks, and the Unity Ads load and show
 // callbacks, which serve the interstitial and the rewarded ad unit alike.
 #include "ads_services/ads_manager.h"
-#include "ads_services/ad_consent.h"
 #include "ads_services/firebase_manager.h"
 #include "ads_services/network_priority.h"
 #include "platform/core/time.h"
@@ -116,7 +115,7 @@ void AdsManager::LoadAndRequestInterstitial() {
   // The removal flags are not tested: an interstitial set up before a removal
   // keeps reloading, but the queries never report it.
   if (isLoadingAdmobInterstitial || !isNetConnected || !admobInterstitialAd || admobInterstitialAd->IsLoaded()) return;
-  admobInterstitialAd->LoadAd(ConsentRequest());
+  admobInterstitialAd->LoadAd(CurrentRequest());
   isLoadingAdmobInterstitial = true;
   IsAdmobInterstitialClose = false;
 }

@@ -1,7 +1,6 @@
 // AdsManager rewarded advertisements: loading on the three networks, showing
 // on a chosen one, and the reward dispatch.
 #include "ads_services/ads_manager.h"
-#include "ads_services/ad_consent.h"
 #include "ads_services/reward_dispatch.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -71,7 +70,7 @@ void AdsManager::LoadAndRequestAdmobRewardedVideoAd() {
   rewardVideoAd->OnAdFailedToLoad.Set(Guarded([this](const std::string& m) { HandleRewardedAdFailedToLoad(m); }));
   rewardVideoAd->OnAdRewarded.Set(Guarded([this](const AdReward&) { HandleRewardedAdRewarded(); }));
   rewardVideoAd->OnAdClosed.Set(Guarded([this] { HandleRewardedAdClosed(); }));
-  if (!rewardVideoAd->IsLoaded()) rewardVideoAd->LoadAd(ConsentRequest(), admobRewardedVideoId);
+  if (!rewardVideoAd->IsLoaded()) rewardVideoAd->LoadAd(CurrentRequest(), admobRewardedVideoId);
   // Set even when a video was ready: no new load until this one closes or fails.
   isLoadingAdmobRewarded = true;
 }
@@ -109,7 +108,7 @@ void AdsManager::LoadAdmobRewardedInterstitialAd() {
   }
   if (rewardedInterstitialAd.load() || isRewardedInterstitialLoaded) return;
   ads_->admob().LoadRewardedInterstitialAd(
-      admobRewardedInterstitialId, ConsentRequest(),
+      admobRewardedInterstitialId, CurrentRequest(),
       Guarded([this](std::shared_ptr<RewardedInterstitialAd> ad, const std::string& error) {
         HandleRewardedInterstitialLoaded(std::move(ad), error);
       }));
