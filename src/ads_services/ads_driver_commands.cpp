@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads_services/ad_consent.h"
 #include "ads_services/ads_state.h"
 #include "platform/ads/sandbox_ad_networks.h"
 #include "platform/driver/script_driver.h"
@@ -37,6 +38,18 @@ void RegisterAdsDriverCommands(ScriptDriver& driver) {
     if (result != CreativeResult::Done) {
       return ScriptStep::Fail("ad-creative " + line.args[1] + ": " + std::string(ToString(result)));
     }
+    return ScriptStep::Done();
+  });
+  // The player's advertising choice, as the consent dialog or the settings would save it.
+  driver.RegisterCommand("ad-consent", [](ScriptDriver&, const ScriptLine& line) {
+    if (line.args.size() < 2) {
+      return ScriptStep::Fail("missing argument: usage: ad-consent personalised|non-personalised|not-chosen");
+    }
+    auto consent = ParseAdConsent(line.args[1]);
+    if (!consent) {
+      return ScriptStep::Fail("ad-consent takes personalised, non-personalised or not-chosen, not \"" + line.args[1] + "\"");
+    }
+    SaveAdConsent(*consent);
     return ScriptStep::Done();
   });
   driver.AddDumpSection("ads", [](nlohmann::json& dump) { dump["ads"] = AdsStateJson(); });

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "ads_services/ad_consent.h"
 #include "ads_services/firebase_manager.h"
 #include "progress/saved_keys.h"
 #include "platform/core/engine.h"
@@ -127,6 +128,7 @@ void AdsManager::OnStart() {
     admobRewardedInterstitialId = kSampleRewardedInterstitialUnit;
   }
   if (!isAdsRemoved) CompareDate();
+  SendConsent();
   if (!ads_) {
     LogWarning("AdsManager: no ad networks are installed; no advertisement this run");
     return;
@@ -138,6 +140,7 @@ void AdsManager::OnStart() {
 
 void AdsManager::OnFrame() {
   if (duplicate_) return;
+  SendConsent();
   if (Device().Reachability() != NetworkReachability::NotReachable) {
     isNetConnected = true;
     return;
@@ -153,6 +156,23 @@ void AdsManager::OnDestroy() {
   // From here on no network callback reaches this manager.
   guard_->Revoke();
   if (ads_) ads_->unityAds().ForgetListener(this);
+}
+
+void AdsManager::SendConsent() {
+  if (!ads_) return;
+  const AdRequest request = ConsentRequest();
+  const int bits = (request.nonPersonalized ? kNonPersonalizedBit : 0) | (request.childDirected ? kChildDirectedBit : 0);
+  if (requestBits_.exchange(bits, std::memory_order_relaxed) == bits && sentConsent_) return;
+  ads_->SetRequestConfiguration(request);
+  sentConsent_ = true;
+}
+
+AdRequest AdsManager::CurrentRequest() const {
+  const int bits = requestBits_.load(std::memory_order_relaxed);
+  AdRequest request;
+  request.nonPersonalized = (bits & kNonPersonalizedBit) != 0;
+  request.childDirected = (bits & kChildDirectedBit) != 0;
+  return request;
 }
 
 void AdsManager::ScheduleLoader(std::string_view name, void (AdsManager::*loader)()) {
@@ -180,6 +200,7 @@ Routine AdsManager::InitializeAdmobAds() {
 Routine AdsManager::InitializeFacebookAds() {
   if (Device().Platform() != RuntimePlatform::Android) co_return;
   co_await WaitUntil{[] { return FetchedAndEnabled(&FirebaseManager::isFacebook); }};
+  SendConsent();
   ads_->audienceNetwork().Initialize();
   co_await WaitUntil{[this] { return ads_->audienceNetwork().IsInitialized(); }};
   // The Facebook banner only stands in when AdMob is off.
@@ -205,6 +226,7 @@ Routine AdsManager::LoadUnityAds() {
 
 void AdsManager::InitializeUnityAds() {
   if (!ads_ || ads_->unityAds().IsInitialized()) return;
+  SendConsent();
   // Unity Ads always runs with test mode off, whatever `testMode` says.
   ads_->unityAds().Initialize(UnityAdId, false, this);
 }

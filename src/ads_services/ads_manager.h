@@ -244,6 +244,12 @@ class AdsManager final : public platform::Component,
 
   /// Runs `loader` 2 s from now, then every `timeToLoadAds` s.
   void ScheduleLoader(std::string_view name, void (AdsManager::*loader)());
+  /// Reads the player's choice and the under-age switch (main thread, every
+  /// frame) and hands them to Facebook and Unity Ads whenever they changed.
+  void SendConsent();
+  /// The request AdMob's loads carry, as SendConsent last read it; any thread,
+  /// since some loads start from a dismissal on the network's thread.
+  platform::AdRequest CurrentRequest() const;
   /// A handler that does nothing once this manager is gone.
   template <class F>
   auto Guarded(F fn) {
@@ -255,6 +261,11 @@ class AdsManager final : public platform::Component,
   platform::Engine* engine_ = nullptr;
   std::thread::id mainThread_;
   bool duplicate_ = false;
+  static constexpr int kNonPersonalizedBit = 1;
+  static constexpr int kChildDirectedBit = 2;
+  /// Until the first read: non-personalised, nothing personal is asked for.
+  std::atomic<int> requestBits_{kNonPersonalizedBit};
+  bool sentConsent_ = false;
   std::shared_ptr<platform::CallbackGuard> guard_ = std::make_shared<platform::CallbackGuard>();
 };
 

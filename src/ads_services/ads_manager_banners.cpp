@@ -52,7 +52,7 @@ void AdsManager::LoadBannerAd() {
   }
   bannerAd->OnAdLoaded.Set(Guarded([this] { HandleOnBannerAdLoaded(); }));
   bannerAd->OnAdFailedToLoad.Set(Guarded([this](const std::string& m) { HandleOnBannerAdFailedToLoad(m); }));
-  bannerAd->LoadAd(AdRequest{});
+  bannerAd->LoadAd(CurrentRequest());
   isLoadingAdmobBanner = true;
 }
 
@@ -115,7 +115,7 @@ void AdsManager::LoadAdmobMediumRectBannerAd() {
   }
   view->OnAdLoaded.Set(Guarded([this] { HandleOnMediumRectBannerAdLoaded(); }));
   view->OnAdFailedToLoad.Set(Guarded([this](const std::string& m) { HandleOnMediumRectBannerAdFailedToLoad(m); }));
-  view->LoadAd(AdRequest{});
+  view->LoadAd(CurrentRequest());
   isAdmobRectBannerLoading = true;
 }
 

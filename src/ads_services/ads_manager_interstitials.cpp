@@ -115,7 +115,7 @@ void AdsManager::LoadAndRequestInterstitial() {
   // The removal flags are not tested: an interstitial set up before a removal
   // keeps reloading, but the queries never report it.
   if (isLoadingAdmobInterstitial || !isNetConnected || !admobInterstitialAd || admobInterstitialAd->IsLoaded()) return;
-  admobInterstitialAd->LoadAd(AdRequest{});
+  admobInterstitialAd->LoadAd(CurrentRequest());
   isLoadingAdmobInterstitial = true;
   IsAdmobInterstitialClose = false;
 }

@@ -70,7 +70,7 @@ void AdsManager::LoadAndRequestAdmobRewardedVideoAd() {
   rewardVideoAd->OnAdFailedToLoad.Set(Guarded([this](const std::string& m) { HandleRewardedAdFailedToLoad(m); }));
   rewardVideoAd->OnAdRewarded.Set(Guarded([this](const AdReward&) { HandleRewardedAdRewarded(); }));
   rewardVideoAd->OnAdClosed.Set(Guarded([this] { HandleRewardedAdClosed(); }));
-  if (!rewardVideoAd->IsLoaded()) rewardVideoAd->LoadAd(AdRequest{}, admobRewardedVideoId);
+  if (!rewardVideoAd->IsLoaded()) rewardVideoAd->LoadAd(CurrentRequest(), admobRewardedVideoId);
   // Set even when a video was ready: no new load until this one closes or fails.
   isLoadingAdmobRewarded = true;
 }
@@ -108,7 +108,7 @@ void AdsManager::LoadAdmobRewardedInterstitialAd() {
   }
   if (rewardedInterstitialAd.load() || isRewardedInterstitialLoaded) return;
   ads_->admob().LoadRewardedInterstitialAd(
-      admobRewardedInterstitialId, AdRequest{},
+      admobRewardedInterstitialId, CurrentRequest(),
       Guarded([this](std::shared_ptr<RewardedInterstitialAd> ad, const std::string& error) {
         HandleRewardedInterstitialLoaded(std::move(ad), error);
       }));

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads_services/ad_consent.h"
 #include "ads_services/ads_manager.h"
 #include "ads_services/firebase_manager.h"
 #include "progress/saved_keys.h"
@@ -95,6 +96,7 @@ json RemoteJson(FirebaseManager& r) {
   j["crossPromotionStoreLink"] = r.crossPromotionStoreLink.load();
   j["crossPromotionImageLink"] = r.crossPromotionImageLink.load();
   j["adsPriority"] = r.adsPriority.load();
+  j["isUnderAge"] = r.isUnderAge.load();
   j["isStartInitializeFirebase"] = r.startedInitializeFirebase();
   return j;
 }
@@ -119,6 +121,7 @@ json AdsStateJson() {
   j["isInitialized"] = FirebaseManager::isInitialized.load();
   j["isVariablesFetched"] = FirebaseManager::isVariablesFetched.load();
   j["adFreeUntil"] = AdFreeUntil();
+  j["adConsent"] = std::string(ToString(SavedAdConsent()));
   // Every field under its own name: the manager's and the holder's names never clash.
   if (AdsManager::Instance.alive()) j.update(ManagerJson(*AdsManager::Instance));
   if (FirebaseManager::Instance.alive()) j.update(RemoteJson(*FirebaseManager::Instance));
@@ -142,6 +145,15 @@ json AdsStateJson() {
     } else {
       j["creative"] = nullptr;
     }
+    // What each network's latest load asked for: null before its first load.
+    json requests = json::object();
+    for (SandboxNetwork n : {SandboxNetwork::AdMob, SandboxNetwork::AudienceNetwork, SandboxNetwork::UnityAds}) {
+      auto request = sandbox->LastRequest(n);
+      requests[std::string(ToString(n))] =
+          request ? json{{"nonPersonalized", request->nonPersonalized}, {"childDirected", request->childDirected}}
+                  : json(nullptr);
+    }
+    j["lastRequests"] = std::move(requests);
     json banners = json::array();
     for (const auto& b : sandbox->Banners()) {
       banners.push_back({{"network", std::string(ToString(b.network))},

@@ -17,7 +17,7 @@ namespace {
 std::vector<std::pair<std::string, ConfigDefault>> RemoteDefaults() {
   return {{"NextToMenu", true},  {"Menu_Ads", true},  {"Ads_Priority", std::int32_t{1}},
           {"Admob_Ads", true},   {"Unity_Ads", true}, {"Facebook_Ads", true},
-          {"Interstitial_Gap_Seconds", FirebaseManager::kDefaultInterstitialGap}};
+          {"Interstitial_Gap_Seconds", FirebaseManager::kDefaultInterstitialGap}, {"Under_Age", false}};
 }
 
 constexpr std::int64_t kDefaultPriority = 1;
@@ -182,6 +182,8 @@ void FirebaseManager::CopyFetchedValues() {
   isAdmob.store(RemoteBool(rc, "Admob_Ads"), std::memory_order_relaxed);
   isUnity.store(RemoteBool(rc, "Unity_Ads"), std::memory_order_relaxed);
   isFacebook.store(RemoteBool(rc, "Facebook_Ads"), std::memory_order_relaxed);
+  // An unreadable switch errs on the children's side.
+  isUnderAge.store(RemoteBool(rc, "Under_Age"), std::memory_order_relaxed);
   crossPromotionImageLink.store(rc.GetValue("Cross_Promotion_Image_Link").StringValue(), std::memory_order_relaxed);
   crossPromotionStoreLink.store(rc.GetValue("Cross_Promotion_Store_Link").StringValue(), std::memory_order_relaxed);
   std::int32_t gap = kDefaultInterstitialGap;

@@ -40,6 +40,9 @@ class FirebaseManager final : public platform::Component {
   std::atomic<bool> isAdmob{false};
   std::atomic<bool> isUnity{false};
   std::atomic<bool> isFacebook{false};
+  /// "Under_Age": the audience is under age, every ad request is child-directed.
+  /// False until a fetch says otherwise; a value that is no bool counts as true.
+  std::atomic<bool> isUnderAge{false};
   /// "NextToMenu"; fetched, not used by the game.
   std::atomic<bool> nextToMenu{false};
   /// "Cross_Promotion_Store_Link", "Cross_Promotion_Image_Link"; fetched, not used by the game.

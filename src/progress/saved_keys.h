@@ -28,4 +28,7 @@ inline constexpr const char* kSensitivity = "Sensitivity";
 /// int: frames a second the window draws at most, 30 or 60 (absent: 60).
 inline constexpr const char* kFrameCap = "FrameCap";
 
+/// int: the player's advertising choice, 1 = personalised, 2 = non-personalised (absent or 0: not chosen yet).
+inline constexpr const char* kAdConsent = "AdConsent";
+
 }  // namespace marksman::keys

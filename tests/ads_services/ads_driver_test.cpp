@@ -88,6 +88,34 @@ quit
   EXPECT_EQ(r.dumps[1]["ads"]["adsPriority"], 3);
 }
 
+TEST_F(AdsDriver, TheConsentChoiceIsSavedAndEveryNetworksNextLoadsCarryIt) {
+  auto script = Write("s.txt", R"(offline off
+wait 5
+dump
+ad-consent personalised
+offline on
+wait 0.1
+offline off
+wait 5
+dump
+ad-consent maybe
+)");
+  ProgramRun r = Marksman("--headless --script " + script.string());
+  EXPECT_EQ(WEXITSTATUS(r.status), 2) << "an unknown choice ends the run";
+  EXPECT_NE(Stderr().find("ad-consent takes personalised, non-personalised or not-chosen, not \"maybe\""), std::string::npos)
+      << Stderr();
+  ASSERT_EQ(r.dumps.size(), 2u);
+  const auto& before = r.dumps[0]["ads"];
+  EXPECT_EQ(before["adConsent"], "not-chosen");
+  EXPECT_EQ(before["isUnderAge"], false);
+  EXPECT_EQ(before["lastRequests"]["admob"]["nonPersonalized"], true) << before["lastRequests"].dump();
+  const auto& after = r.dumps[1]["ads"];
+  EXPECT_EQ(after["adConsent"], "personalised");
+  EXPECT_EQ(r.dumps[1]["store"]["AdConsent"], 1);
+  // Back online, the banner is requested again, with the player's choice.
+  EXPECT_EQ(after["lastRequests"]["admob"]["nonPersonalized"], false) << after["lastRequests"].dump();
+}
+
 TEST_F(AdsDriver, ClosingATestCreativeWithNoneOnScreenIsAnError) {
   auto script = Write("s.txt", R"(offline off
 wait 5

@@ -276,7 +276,7 @@ TEST(AdsOverlay, ShowsEachNetworkTheRemoteValuesAndTheAdFreeState) {
   EXPECT_NE(lines[2].find("rewarded loaded"), std::string::npos) << "ready until the show completes: " << lines[2];
   EXPECT_EQ(lines[3], "remote: fetched | priority 1 | AdMob on | Unity Ads on | Facebook on | menu ads on");
   EXPECT_EQ(lines[4], "ad-free: 24-hour period until 2026-12-23T09:00:00 | online");
-  EXPECT_EQ(lines[5], "TEST AD: Unity Ads rewarded video | 4.5 s left");
+  EXPECT_EQ(lines[5], "TEST AD: Unity Ads rewarded video (non-personalised) | 4.5 s left") << "no choice saved";
 }
 
 }  // namespace

@@ -15,8 +15,14 @@
 
 namespace marksman::platform {
 
-/// A load request with no targeting: the game only ever sends the default one.
-struct AdRequest {};
+/// What a load request tells the network about the player: the game sends no
+/// other targeting. Both flags off is a personalised request.
+struct AdRequest {
+  /// The player chose non-personalised advertisements (or has not chosen yet).
+  bool nonPersonalized = false;
+  /// The remote configuration marks the audience as under age: child-directed treatment.
+  bool childDirected = false;
+};
 
 /// Where a banner view sits on the screen.
 enum class AdPosition { Top = 0, Bottom = 1, TopLeft = 2, TopRight = 3, BottomLeft = 4, BottomRight = 5, Center = 6 };

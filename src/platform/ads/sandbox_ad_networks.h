@@ -43,6 +43,7 @@ class SandboxAdNetworks final : public AdNetworks {
   AdMobClient& admob() override;
   AudienceNetworkClient& audienceNetwork() override;
   UnityAdsClient& unityAds() override;
+  void SetRequestConfiguration(const AdRequest& request) override;
   /// Reachability, the worker's moment, and the creative's countdown.
   void BeginFrame() override;
 
@@ -56,6 +57,8 @@ class SandboxAdNetworks final : public AdNetworks {
   SandboxWorker& worker();
   /// Loads started per network and kind since start (tests).
   int LoadsStarted(SandboxNetwork network, SandboxAdKind kind) const;
+  /// The request of the network's latest load, or nothing before its first (tests, driver).
+  std::optional<AdRequest> LastRequest(SandboxNetwork network) const;
   /// The test mode Unity Ads was last initialised with (tests).
   bool unityTestMode() const;
 

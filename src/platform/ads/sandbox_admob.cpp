@@ -19,10 +19,10 @@ class SandboxBannerView final : public BannerView, public std::enable_shared_fro
   SandboxBannerView(std::weak_ptr<SandboxAdsCore> core, std::shared_ptr<BannerRecord> record, SandboxAdKind kind)
       : core_(std::move(core)), record_(std::move(record)), kind_(kind) {}
 
-  void LoadAd(const AdRequest&) override {
+  void LoadAd(const AdRequest& request) override {
     auto core = core_.lock();
     if (!core || Destroyed()) return;
-    core->CountLoad(kNet, kind_);
+    core->CountLoad(kNet, kind_, request);
     SandboxAdsCore* c = core.get();
     core->PostWorker(core->Latency(kNet, kind_), [self = shared_from_this(), c] {
       if (self->Destroyed()) return;
@@ -79,10 +79,10 @@ class SandboxInterstitial final : public InterstitialAd, public std::enable_shar
       : core_(std::move(core)), adUnit_(std::move(adUnit)) {}
 
   bool IsLoaded() const override { return loaded_.load(); }
-  void LoadAd(const AdRequest&) override {
+  void LoadAd(const AdRequest& request) override {
     auto core = core_.lock();
     if (!core || destroyed_.load()) return;
-    core->CountLoad(kNet, SandboxAdKind::Interstitial);
+    core->CountLoad(kNet, SandboxAdKind::Interstitial, request);
     SandboxAdsCore* c = core.get();
     core->PostWorker(core->Latency(kNet, SandboxAdKind::Interstitial), [self = shared_from_this(), c] {
       if (self->destroyed_.load()) return;
@@ -130,14 +130,14 @@ class SandboxRewardedVideo final : public RewardBasedVideoAd, public std::enable
   explicit SandboxRewardedVideo(std::weak_ptr<SandboxAdsCore> core) : core_(std::move(core)) {}
 
   bool IsLoaded() const override { return loaded_.load(); }
-  void LoadAd(const AdRequest&, const std::string& adUnitId) override {
+  void LoadAd(const AdRequest& request, const std::string& adUnitId) override {
     auto core = core_.lock();
     if (!core) return;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       adUnit_ = adUnitId;
     }
-    core->CountLoad(kNet, SandboxAdKind::Rewarded);
+    core->CountLoad(kNet, SandboxAdKind::Rewarded, request);
     SandboxAdsCore* c = core.get();
     core->PostWorker(core->Latency(kNet, SandboxAdKind::Rewarded), [self = shared_from_this(), c] {
       auto failure = c->Roll(kNet, SandboxAdKind::Rewarded);
@@ -256,11 +256,11 @@ std::shared_ptr<RewardBasedVideoAd> SandboxAdMob::RewardBasedVideo() {
 }
 
 void SandboxAdMob::LoadRewardedInterstitialAd(
-    const std::string& adUnitId, const AdRequest&,
+    const std::string& adUnitId, const AdRequest& request,
     std::function<void(std::shared_ptr<RewardedInterstitialAd>, const std::string&)> done) {
   auto core = core_.lock();
   if (!core) return;
-  core->CountLoad(kNet, SandboxAdKind::RewardedInterstitial);
+  core->CountLoad(kNet, SandboxAdKind::RewardedInterstitial, request);
   SandboxAdsCore* c = core.get();
   std::weak_ptr<SandboxAdsCore> weak = core_;
   core->PostWorker(core->Latency(kNet, SandboxAdKind::RewardedInterstitial),

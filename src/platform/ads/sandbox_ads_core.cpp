@@ -95,8 +95,22 @@ NetworkInitSettings SandboxAdsCore::InitSettings(SandboxNetwork network) const {
   return config->Read([&](const SandboxSettings& s) { return s.network(network).init; });
 }
 
-void SandboxAdsCore::CountLoad(SandboxNetwork network, SandboxAdKind kind) {
+void SandboxAdsCore::CountLoad(SandboxNetwork network, SandboxAdKind kind, std::optional<AdRequest> request) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lastRequests_[static_cast<std::size_t>(network)] = request ? *request : configuration_;
+  }
   loads_[static_cast<std::size_t>(network)][static_cast<std::size_t>(kind)].fetch_add(1);
+}
+
+std::optional<AdRequest> SandboxAdsCore::LastRequest(SandboxNetwork network) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lastRequests_[static_cast<std::size_t>(network)];
+}
+
+void SandboxAdsCore::SetRequestConfiguration(const AdRequest& request) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  configuration_ = request;
 }
 
 int SandboxAdsCore::LoadsStarted(SandboxNetwork network, SandboxAdKind kind) const {
@@ -118,6 +132,12 @@ bool SandboxAdsCore::ShowCreative(SandboxNetwork network, CreativeKind kind, con
   r.view.adUnit = adUnit;
   r.view.title = "TEST AD: " + std::string(DisplayName(network)) +
                  (kind == CreativeKind::Rewarded ? " rewarded video" : " interstitial");
+  // The creative says what the request that filled it asked for, so a tester
+  // sees the player's choice reach the network.
+  if (const auto& request = lastRequests_[static_cast<std::size_t>(network)]) {
+    if (request->nonPersonalized) r.view.title += " (non-personalised)";
+    if (request->childDirected) r.view.title += " (child-directed)";
+  }
   r.shownAt = RealNow();
   r.closableAfter = cs.interstitialClosableAfter;
   r.rewardAt = r.shownAt + cs.rewardedSeconds;
@@ -239,6 +259,10 @@ SandboxAdNetworks::~SandboxAdNetworks() {
 AdMobClient& SandboxAdNetworks::admob() { return *core_->admob; }
 AudienceNetworkClient& SandboxAdNetworks::audienceNetwork() { return *core_->audienceNetwork; }
 UnityAdsClient& SandboxAdNetworks::unityAds() { return *core_->unityAds; }
+void SandboxAdNetworks::SetRequestConfiguration(const AdRequest& request) { core_->SetRequestConfiguration(request); }
+std::optional<AdRequest> SandboxAdNetworks::LastRequest(SandboxNetwork network) const {
+  return core_->LastRequest(network);
+}
 
 void SandboxAdNetworks::BeginFrame() {
   core_->online.store(core_->engine.device().Reachability() != NetworkReachability::NotReachable);

@@ -61,7 +61,11 @@ class SandboxAdsCore : public std::enable_shared_from_this<SandboxAdsCore> {
   std::optional<std::string> Roll(SandboxNetwork network, SandboxAdKind kind);
   double Latency(SandboxNetwork network, SandboxAdKind kind) const;
   NetworkInitSettings InitSettings(SandboxNetwork network) const;
-  void CountLoad(SandboxNetwork network, SandboxAdKind kind);
+  /// Counts a load and keeps its request; Facebook and Unity Ads pass none and
+  /// the request configuration applies.
+  void CountLoad(SandboxNetwork network, SandboxAdKind kind, std::optional<AdRequest> request = std::nullopt);
+  std::optional<AdRequest> LastRequest(SandboxNetwork network) const;
+  void SetRequestConfiguration(const AdRequest& request);
   int LoadsStarted(SandboxNetwork network, SandboxAdKind kind) const;
 
   void PostWorker(double delay, std::function<void()> fn) { worker.Post(delay, std::move(fn)); }
@@ -101,6 +105,8 @@ class SandboxAdsCore : public std::enable_shared_from_this<SandboxAdsCore> {
   std::mt19937_64 rng_;
   std::optional<Running> creative_;
   std::vector<std::weak_ptr<BannerRecord>> banners_;
+  AdRequest configuration_;
+  std::array<std::optional<AdRequest>, kSandboxNetworks> lastRequests_{};
   std::array<std::array<std::atomic<int>, kSandboxAdKinds>, kSandboxNetworks> loads_{};
 
  public:

@@ -259,5 +259,38 @@ TEST(SandboxUnityAds, ShowCompletesSkippedOrCompletedOnTheMainThread) {
   EXPECT_EQ(l.rec.Events().size(), 4u) << l.rec.Events().back();
 }
 
+TEST(SandboxRequests, EachLoadKeepsWhatItAskedForAndTheCreativeShowsIt) {
+  SandboxEngine sb;
+  EXPECT_FALSE(sb.ads().LastRequest(SandboxNetwork::AdMob)) << "nothing was loaded yet";
+
+  // AdMob: the request travels with the load.
+  auto ad = sb.ads().admob().CreateInterstitialAd("unit-i");
+  ad->LoadAd(AdRequest{.nonPersonalized = true, .childDirected = true});
+  auto admob = sb.ads().LastRequest(SandboxNetwork::AdMob);
+  ASSERT_TRUE(admob);
+  EXPECT_TRUE(admob->nonPersonalized);
+  EXPECT_TRUE(admob->childDirected);
+  sb.Run(0.3);
+  ASSERT_TRUE(ad->IsLoaded());
+  ad->Show();
+  ASSERT_TRUE(sb.ads().Creative());
+  EXPECT_EQ(sb.ads().Creative()->title, "TEST AD: AdMob interstitial (non-personalised) (child-directed)");
+  sb.ads().Act(CreativeAction::Skip);
+
+  // Facebook takes no request: the configuration in force when it loads applies,
+  // and a later change reaches the next load only.
+  sb.ads().SetRequestConfiguration(AdRequest{.nonPersonalized = true});
+  auto fb = sb.ads().audienceNetwork().CreateInterstitialAd("placement");
+  fb->LoadAd();
+  sb.ads().SetRequestConfiguration(AdRequest{});
+  auto first = sb.ads().LastRequest(SandboxNetwork::AudienceNetwork);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->nonPersonalized);
+  EXPECT_FALSE(first->childDirected);
+  sb.ads().audienceNetwork().CreateInterstitialAd("placement")->LoadAd();
+  EXPECT_FALSE(sb.ads().LastRequest(SandboxNetwork::AudienceNetwork)->nonPersonalized);
+  EXPECT_TRUE(sb.ads().LastRequest(SandboxNetwork::AdMob)->nonPersonalized) << "each network keeps its own";
+}
+
 }  // namespace
 }  // namespace marksman::platform
