@@ -5,6 +5,7 @@
 #include "ads_services/firebase_crashlytics.h"
 #include "ads_services/firebase_manager.h"
 #include "ads_services/test_creative_screen.h"
+#include "ads_services/test_purchase_sheet.h"
 #include "platform/core/scene.h"
 
 namespace marksman {
@@ -33,6 +34,8 @@ AdsManager& AddAdsAndOnlineServices(platform::Scene& scene) {
   scene.CreateObject("FireBaseHandler").AddComponent<FireBaseHandler>();
   // Draws the sandbox networks' creatives, banners and the F3 overlay over every scene.
   scene.CreateObject("TestAdScreen").AddComponent<TestCreativeScreen>();
+  // Draws the sandbox store's purchase sheet over every scene.
+  scene.CreateObject("TestPurchaseScreen").AddComponent<TestPurchaseSheet>();
   return ads;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ads_services/ads_overlay.h"
+#include "ads_services/billing_state.h"
 #include "platform/ads/sandbox_ad_networks.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -116,11 +117,11 @@ void TestCreativeScreen::Build() {
   GameObject& overlay = CreateCanvas("AdsOverlayCanvas", kOverlaySortingOrder);
   engine.KeepAcrossScenes(overlay);
   overlayCanvas_ = overlay;
-  GameObject& back = CreatePanel(overlay, "AdsOverlay", {.place = {Anchor::TopLeft, {20, -20}, {1500, 300}},
+  GameObject& back = CreatePanel(overlay, "AdsOverlay", {.place = {Anchor::TopLeft, {20, -20}, {1500, 420}},
                                  .color = {0.0f, 0.0f, 0.0f, 0.72f}, .shadow = false});
   // The overlay reads only: presses go through to the game.
   if (Graphic* g = back.GetComponent<Graphic>()) g->raycastTarget = false;
-  Text& text = CreateLabel(back, "Lines", {.place = {Anchor::Center, {0, 0}, {1460, 270}}, .text = "", .fontSize = 24.0f, .color = theme.text,
+  Text& text = CreateLabel(back, "Lines", {.place = {Anchor::Center, {0, 0}, {1460, 390}}, .text = "", .fontSize = 24.0f, .color = theme.text,
                            .alignment = TextAlign::UpperLeft, .bold = false});
   text.raycastTarget = false;
   text.wrap = false;
@@ -232,9 +233,11 @@ void TestCreativeScreen::UpdateOverlay() {
   if (overlayRefresh_ > 0.0f) return;
   overlayRefresh_ = 0.25f;
   std::string text;
-  for (const std::string& line : AdsOverlayLines()) {
-    text += line;
-    text += '\n';
+  for (const auto& lines : {AdsOverlayLines(), BillingOverlayLines()}) {
+    for (const std::string& line : lines) {
+      text += line;
+      text += '\n';
+    }
   }
   overlayText_->SetText(std::move(text));
 }

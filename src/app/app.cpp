@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include "ads_services/ads_driver_commands.h"
+#include "ads_services/billing_driver_commands.h"
 #include "level_play/shot_driver_commands.h"
 #include "menus/menu_driver_commands.h"
 #include "app/autoplay_player.h"
@@ -157,6 +158,7 @@ int RunApp(int argc, char** argv) {
     if (!driver->Load(scriptText, options.script)) return 2;
     RegisterUiDriverCommands(*driver);
     RegisterAdsDriverCommands(*driver);
+    RegisterBillingDriverCommands(*driver);
     RegisterShotDriverCommands(*driver);
     RegisterFingerDriverCommands(*driver);
     RegisterLifecycleDriverCommands(*driver);

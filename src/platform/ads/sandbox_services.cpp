@@ -1,6 +1,7 @@
 #include "platform/ads/sandbox_services.h"
 
 #include "platform/ads/sandbox_ad_networks.h"
+#include "platform/billing/sandbox_billing.h"
 #include "platform/core/engine.h"
 #include "platform/online/sandbox_online_services.h"
 
@@ -22,6 +23,7 @@ SandboxServices InstallSandboxServices(Engine& engine, SandboxSettings settings)
 #endif
   out.online = &engine.AddService(std::make_unique<SandboxOnlineServices>(engine, out.config, std::move(def)));
   out.ads = &engine.AddService(std::make_unique<SandboxAdNetworks>(engine, out.config));
+  out.billing = &engine.AddService(std::make_unique<SandboxBilling>(engine, out.config));
   return out;
 }
 

@@ -1,5 +1,5 @@
-// Installs the sandbox back ends of the ad networks and the online services
-// on an engine, sharing one set of live settings.
+// Installs the sandbox back ends of the ad networks, the online services and
+// the store's billing service on an engine, sharing one set of live settings.
 #pragma once
 
 #include <filesystem>
@@ -12,14 +12,16 @@ namespace marksman::platform {
 class Engine;
 class SandboxAdNetworks;
 class SandboxOnlineServices;
+class SandboxBilling;
 
 struct SandboxServices {
   std::shared_ptr<SandboxConfig> config;
   SandboxAdNetworks* ads = nullptr;
   SandboxOnlineServices* online = nullptr;
+  SandboxBilling* billing = nullptr;
 };
 
-/// Adds both back ends. The analytics file and the crashes folder go beside the
+/// Adds the three back ends. The analytics file and the crashes folder go beside the
 /// saved progress (EngineConfig::saveDir); with no save folder both stay off disk.
 SandboxServices InstallSandboxServices(Engine& engine, SandboxSettings settings);
 

@@ -210,7 +210,8 @@ std::string SandboxSettings::Apply(std::string_view networkName, std::string_vie
     }
     return "firebase: no kind " + Quoted(kindName) + " (dependencies, fetch, activate, remote)";
   }
-  return "no sandbox network " + Quoted(networkName) + " (admob, facebook, unity, creative, firebase)";
+  if (networkName == "billing") return billing.Apply(kindName, field, value);
+  return "no sandbox network " + Quoted(networkName) + " (admob, facebook, unity, creative, firebase, billing)";
 }
 
 // ---------------------------------------------------------------- the file

@@ -19,6 +19,7 @@
 //                                                latency S | throttled-until ISO-8601
 //   firebase               activate              latency S
 //   firebase               remote                KEY VALUE  (VALUE "none" or null: the server lacks KEY)
+//   billing                service|PRODUCT       see platform/billing/sandbox_billing_settings.h
 //
 // Top level of the file only: "seed" (an integer) and "lockstep" (a bool).
 #pragma once
@@ -33,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/billing/sandbox_billing_settings.h"
 #include "platform/device/device_info.h"
 #include "platform/online/firebase_app.h"
 
@@ -102,6 +104,7 @@ struct SandboxSettings {
   std::vector<std::string> unityRewardedUnits{"Android_Rewarded", "iOS_Rewarded"};
   CreativeSettings creative;
   FirebaseSettings firebase;
+  BillingSandboxSettings billing;
 
   const NetworkSettings& network(SandboxNetwork n) const { return networks[static_cast<std::size_t>(n)]; }
   NetworkSettings& network(SandboxNetwork n) { return networks[static_cast<std::size_t>(n)]; }
