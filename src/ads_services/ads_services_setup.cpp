@@ -4,6 +4,7 @@
 #include "ads_services/fire_base_handler.h"
 #include "ads_services/firebase_crashlytics.h"
 #include "ads_services/firebase_manager.h"
+#include "ads_services/purchase_manager.h"
 #include "ads_services/test_creative_screen.h"
 #include "ads_services/test_purchase_sheet.h"
 #include "platform/core/scene.h"
@@ -34,6 +35,8 @@ AdsManager& AddAdsAndOnlineServices(platform::Scene& scene) {
   scene.CreateObject("FireBaseHandler").AddComponent<FireBaseHandler>();
   // Draws the sandbox networks' creatives, banners and the F3 overlay over every scene.
   scene.CreateObject("TestAdScreen").AddComponent<TestCreativeScreen>();
+  // The shop's purchases through the store, for the whole run.
+  scene.CreateObject("PurchaseManager").AddComponent<PurchaseManager>();
   // Draws the sandbox store's purchase sheet over every scene.
   scene.CreateObject("TestPurchaseScreen").AddComponent<TestPurchaseSheet>();
   return ads;

@@ -1,5 +1,7 @@
 #include "scenes/game_screens.h"
 
+#include "ads_services/product_price.h"
+#include "ads_services/purchase_manager.h"
 #include "level_play/game_manager.h"
 #include "level_play/gui_manager.h"
 #include "level_play/level_catalog.h"
@@ -181,7 +183,11 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   // Or no advertisements ever again, bought outright.
   Button& forever = CreateButton(offerPanel, "RemoveAdsButton", {.place = {Anchor::Bottom, {225, 165}, {430, 110}},
                                  .label = "NO ADS FOREVER", .color = theme.accent, .fontSize = 40});
-  forever.onClick.AddListener("Remove_Ads_Function", shots, [&shots] { shots.Remove_Ads_Function(); });
+  // Remove_Ads_Function runs once the store's purchase went through.
+  forever.onClick.AddListener(std::string("Buy_") + kRemoveAdsProduct, shots, [] { PurchaseManager::Buy(kRemoveAdsProduct); });
+  ProductPrice& foreverPrice = forever.gameObject().AddComponent<ProductPrice>();
+  foreverPrice.productId = kRemoveAdsProduct;
+  foreverPrice.prefix = "NO ADS FOREVER ";
   Action(offerPanel, "CloseButton", {Anchor::Bottom, {0, 50}, {400, 100}}, "NO THANKS", theme.neutral, "CloseButton", gui,
          &GUIManager::CloseButton);
   gui.removeAdsPanel = offer.gameObject();

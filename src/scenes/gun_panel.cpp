@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "ads_services/product_price.h"
+#include "ads_services/purchase_manager.h"
 #include "level_play/game_manager.h"
 #include "level_play/player_weapon_type.h"
 #include "menus/set_reward_type.h"
@@ -287,8 +289,10 @@ void BuildGunPanel(GameObject& canvas, GameManager& shots, const PlayerRigDef& g
     if (watch) {
       CoinsAdButton(tile, "ShopCoinsButton", {Anchor::Bottom, {0, 20}, {320, 90}}, "   WATCH", shots);
     } else {
+      // The coins arrive through GiveReward once the store's purchase went through.
       Button& buy = CreateButton(tile, "ShopBuyCoinsButton", {.place = {Anchor::Bottom, {0, 20}, {320, 90}}, .label = "BUY", .color = T().accent, .fontSize = 36});
-      buy.onClick.AddListener("GiveReward", shots, [&shots] { shots.GiveReward(kShopCoinPack); });
+      buy.onClick.AddListener(std::string("Buy_") + kShopCoinProduct, shots, [] { PurchaseManager::Buy(kShopCoinProduct); });
+      buy.gameObject().AddComponent<ProductPrice>().productId = kShopCoinProduct;
     }
   }
   GameObject* shopObject = &shop.gameObject();
@@ -320,6 +324,13 @@ void BuildInfoPanel(GameObject& canvas, GameManager& shots) {
   shots.noAdAvailableSprite = Icons::NoAds();
   shots.coinsSprite = Icons::Coin();
   shots.purchaseSprite = Icons::PurchaseTick();
+  // What a purchase that went through does in the game scene; all levels are unlocked through the store alone.
+  PurchaseManager::gameScreen = {
+      Ref<Component>(&shots), [&shots] { shots.Remove_Ads_Function(); }, nullptr,
+      [&shots](int coins) { shots.GiveReward(coins); },
+      [&shots](const std::string& title, const std::string& message, bool noInternet) {
+        shots.ShowInfoPanel(title, message, noInternet ? shots.noInternetSprite : shots.purchaseSprite);
+      }};
 }
 
 }  // namespace marksman

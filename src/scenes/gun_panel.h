@@ -23,8 +23,9 @@ namespace marksman {
 
 class GameManager;
 
-/// Coins the shop's coin pack grants.
-inline constexpr int kShopCoinPack = 100;
+/// The store's coin pack the game scene's shop sells, and the coins it grants.
+inline constexpr const char* kShopCoinProduct = "coins_200";
+inline constexpr int kShopCoinPack = 200;
 
 inline constexpr const char* kGunButtonName = "GunButton";
 inline constexpr const char* kGunsPanelName = "GunsPanel";

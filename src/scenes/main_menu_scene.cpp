@@ -12,8 +12,9 @@
 #include <string>
 
 #include "ads_services/ads_services_setup.h"
+#include "ads_services/product_price.h"
+#include "ads_services/purchase_manager.h"
 #include "menus/audio_manger.h"
-#include "menus/coin_system.h"
 #include "menus/current_level_no.h"
 #include "menus/display_button_timer.h"
 #include "menus/in_app_popup.h"
@@ -247,6 +248,16 @@ void BindClick(Button& button, const Object& owner) {
   button.onClick.AddListener("click_Sound_Fun", owner, [] { AudioManger::Click(); });
 }
 
+/// A BUY for a product of the store: starts its purchase and shows its price
+/// once the store has said it. Bound as "Buy_" + the product id.
+void BindPurchase(Button& button, const char* productId, const Object& owner, const char* prefix = "BUY ") {
+  const std::string id = productId;
+  button.onClick.AddListener("Buy_" + id, owner, [id] { PurchaseManager::Buy(id); });
+  ProductPrice& price = button.gameObject().AddComponent<ProductPrice>();
+  price.productId = id;
+  price.prefix = prefix;
+}
+
 // ---------------------------------------------------------------- the panels
 
 struct Menu {
@@ -452,7 +463,8 @@ void BuildUnlockAllOffer(Menu& m) {
   Body(*modal.card, "UnlockText", {Anchor::Center, {0, -60}, {860, 110}}, "Open all 100 levels now and\nplay them in any order.");
   Button& unlock = CreateButton(*modal.card, "UnlockAllButton", {.place = {Anchor::Bottom, {-210, 50}, {380, 120}}, .label = "UNLOCK",
                                 .color = T().accent});
-  Bind(unlock, "UnlockALll_Function", menu, [&menu] { menu.UnlockALll_Function(); });
+  // UnlockALll_Function runs once the purchase went through.
+  BindPurchase(unlock, kUnlockAllProduct, menu, "UNLOCK ");
   Button& later = CreateButton(*modal.card, "NotUnlockAllButton", {.place = {Anchor::Bottom, {210, 50}, {380, 120}},
                                .label = "NO THANKS", .color = T().neutral, .fontSize = 44});
   Bind(later, "Not_UnlockALll_Function", menu, [&menu] { menu.Not_UnlockALll_Function(); });
@@ -469,7 +481,8 @@ void BuildRemoveAdsOffer(Menu& m) {
   Button& buy = CreateButton(*modal.card, "BuyRemoveAdsButton", {.place = {Anchor::Bottom, {-210, 50}, {380, 120}}, .label = "REMOVE ADS",
                              .color = T().accent, .fontSize = 44});
   GameObject& offer = *modal.shade;
-  Bind(buy, "Remove_Ads_Function", menu, [&menu] { menu.Remove_Ads_Function(); });
+  // Remove_Ads_Function runs once the purchase went through.
+  BindPurchase(buy, kRemoveAdsProduct, menu, "");
   Bind(buy, "CloseOffer", menu, [&offer] { offer.SetActive(false); });
   Button& later = CreateButton(*modal.card, "NotRemoveAdsButton", {.place = {Anchor::Bottom, {210, 50}, {380, 120}}, .label = "NO THANKS",
                                .color = T().neutral, .fontSize = 44});
@@ -508,12 +521,8 @@ void BuildShop(Menu& m) {
     Button& buy = CreateButton(tile, std::string(item.name) + "Button", {.place = {Anchor::Bottom, {0, 30}, {300, 110}},
                                .label = item.action, .color = item.color});
     switch (i) {
-      case 0:
-        Bind(buy, "Remove_Ads_Function", menu, [&menu] { menu.Remove_Ads_Function(); });
-        break;
-      case 1:
-        Bind(buy, "UnlockALll_Function", menu, [&menu] { menu.UnlockALll_Function(); });
-        break;
+      case 0: BindPurchase(buy, kRemoveAdsProduct, menu); break;
+      case 1: BindPurchase(buy, kUnlockAllProduct, menu); break;
       default: {
         SetRewardType& reward = buy.gameObject().AddComponent<SetRewardType>();
         reward.currentRewardAdType = RewardAdType::FixedCoins;
@@ -523,22 +532,31 @@ void BuildShop(Menu& m) {
       }
     }
   }
-  // Coin packs for real money are not sold yet; the row says so.
-  CreateLabel(card, "CoinPacksTitle", {.place = {Anchor::Bottom, {0, 150}, {1200, 50}}, .text = "COIN PACKS - COMING SOON", .fontSize = 34,
-              .color = T().textMuted, .alignment = TextAlign::MiddleCenter, .bold = true});
-  const std::array<CoinSystem::Coin, 5> packs = {CoinSystem::Coin::Coin100, CoinSystem::Coin::Coin200,
-                                                 CoinSystem::Coin::Coin300, CoinSystem::Coin::Coin400,
-                                                 CoinSystem::Coin::Coin500};
-  for (int i = 0; i < 5; ++i) {
-    const std::string amount = std::to_string(100 * (i + 1));
-    Button& pack = CreateButton(card, "CoinPack" + amount, {.place = {Anchor::Bottom, {-520.0f + 260.0f * static_cast<float>(i), 40},
-                                                             {230, 90}},
-                                .label = amount, .color = glm::vec4(0.4f, 0.42f, 0.5f, 1.0f), .fontSize = 40});
-    CoinSystem& coins = pack.gameObject().AddComponent<CoinSystem>();
-    coins.coin = packs[static_cast<std::size_t>(i)];
-    BindClick(pack, menu);
-    Bind(pack, "shoping", coins, [&coins] { coins.shoping(); });
+  // Coin packs for real money, at the store's prices.
+  CreateLabel(card, "CoinPacksTitle", {.place = {Anchor::Bottom, {0, 150}, {1200, 50}}, .text = "COIN PACKS",
+                                       .fontSize = 34, .color = T().textMuted, .bold = true});
+  int pack = 0;
+  for (const ShopProduct& product : kShopProducts) {
+    if (product.grant != ProductGrant::Coins) continue;
+    const std::string amount = std::to_string(product.coins);
+    const float x = -440.0f + 440.0f * static_cast<float>(pack++);
+    CreateLabel(card, "CoinPack" + amount + "Caption",
+                {.place = {Anchor::Bottom, {x - 130.0f, 40}, {160, 90}}, .text = amount, .fontSize = 40,
+                 .color = T().gold, .alignment = TextAlign::MiddleRight, .bold = true});
+    Button& buy = CreateButton(card, "CoinPack" + amount, {.place = {Anchor::Bottom, {x + 80.0f, 40}, {240, 90}},
+                                                           .label = "BUY", .color = T().accent, .fontSize = 34});
+    BindPurchase(buy, product.id, menu);
   }
+}
+
+// What a purchase that went through does on the menu.
+void RegisterPurchaseScreen(MenuManger& menu) {
+  PurchaseManager::menuScreen = {
+      Ref<Component>(&menu), [&menu] { menu.Remove_Ads_Function(); }, [&menu] { menu.UnlockALll_Function(); },
+      [&menu](int coins) { menu.GiveReward(coins); },
+      [&menu](const std::string& title, const std::string& message, bool noInternet) {
+        menu.ShowInfoPanel(title, message, noInternet ? menu.noInternetSprite : menu.purchaseSprite);
+      }};
 }
 
 // The coin balance, above every panel.
@@ -655,6 +673,7 @@ void BuildMainMenu(Scene& scene) {
   BuildUnlockAllOffer(m);
   BuildRemoveAdsOffer(m);
   BuildShop(m);
+  RegisterPurchaseScreen(*m.menu);
   BuildCoinBalance(m);
   BuildRewardPopup(m);
   BuildInfoPanel(m);

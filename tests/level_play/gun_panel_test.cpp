@@ -12,6 +12,7 @@
 #include "game_scene_world.h"
 #include "progress/saved_keys.h"
 #include "platform/ads/sandbox_ad_networks.h"
+#include "platform/billing/sandbox_billing.h"
 #include "platform/core/log.h"
 #include "platform/fpkit/weapon_unit.h"
 #include "platform/ui/button.h"
@@ -265,13 +266,21 @@ TEST(GameRewards, ACoinsRewardIsGrantedOnceThoughTwoComponentsPollTheFlag) {
   EXPECT_FALSE(On(g.infoPanel));
 }
 
-TEST(GameRewards, TheShopsCoinPackAddsItsCoinsUnderCongrats) {
+TEST(GameRewards, TheShopsCoinPackAddsItsCoinsUnderCongratsOnceTheStoreSoldIt) {
   GameWorld w({.level = kShotgunLevel, .intKeys = {{keys::kTotalScore, 5}}});
   w.Frames(2);
   GameManager& g = Shots();
   g.UnlockGun(0);
   ASSERT_TRUE(On(g.ShopPanel));
+  w.Frames(60);  // the store's prices and connection
   ButtonNamed(w, "ShopBuyCoinsButton").Click();
+  w.Frames(60);
+  EXPECT_EQ(Coins(w), 5) << "nothing before the store says the purchase went through";
+  ASSERT_NE(platform::SandboxStore(), nullptr);
+  ASSERT_TRUE(platform::SandboxStore()->Sheet());
+  EXPECT_EQ(platform::SandboxStore()->Sheet()->productId, kShopCoinProduct);
+  platform::SandboxStore()->Act(platform::PurchaseSheetAction::Buy);
+  w.Frames(60);
   EXPECT_EQ(Coins(w), 5 + kShopCoinPack);
   EXPECT_EQ(InfoTitle(), "CONGRATS");
   EXPECT_EQ(g.descriptionText->text(), "YOU HAVE GOT " + std::to_string(kShopCoinPack) + " COINS. \nENJOY.");
@@ -390,13 +399,31 @@ TEST(GameRewards, EachRewardedButtonOfTheGameSceneSetsItsReward) {
   }
 }
 
-TEST(GameRewards, RemovingAdsForGoodOpensTheSuccessScreenUnderAdsRemoved) {
+TEST(GameRewards, RemovingAdsForGoodIsBoughtFromTheStoreThenOpensTheSuccessScreenUnderAdsRemoved) {
   GameWorld w({.level = 4});
   w.Frames(2);
   GameManager& g = Shots();
   GUIManager& gui = w.screens();
   gui.removeAdsPanel->SetActive(true);  // the offer after a won level
+  w.Frames(60);                          // the store's prices and connection
+  platform::SandboxBilling& store = *platform::SandboxStore();
+  // Cancelled on the store's sheet: nothing changes and the offer stays.
   ButtonNamed(w, "RemoveAdsButton").Click();
+  w.Frames(60);
+  ASSERT_TRUE(store.Sheet());
+  store.Act(platform::PurchaseSheetAction::Cancel);
+  w.Frames(60);
+  EXPECT_EQ(w.engine().store().GetInt(keys::kRemoveAds), 0);
+  EXPECT_FALSE(AdsManager::isAdsRemoved.load());
+  EXPECT_TRUE(gui.removeAdsPanel->activeSelf());
+  EXPECT_FALSE(On(g.infoPanel));
+
+  ButtonNamed(w, "RemoveAdsButton").Click();
+  w.Frames(60);
+  ASSERT_TRUE(store.Sheet());
+  EXPECT_EQ(store.Sheet()->price, "$2.99");
+  store.Act(platform::PurchaseSheetAction::Buy);
+  w.Frames(60);
   EXPECT_EQ(w.engine().store().GetInt(keys::kRemoveAds), 1);
   EXPECT_TRUE(AdsManager::isAdsRemoved.load());
   EXPECT_FALSE(gui.removeAdsPanel->activeSelf());

@@ -216,7 +216,12 @@ struct SandboxBilling::Core : std::enable_shared_from_this<Core> {
     if (endsFlow) flowOpen = false;
     Log("sandbox billing: purchase of \"" + update.productId + "\" " + std::string(ToString(update.result.response)) +
         (update.purchases.empty() ? std::string() : " (" + std::string(ToString(update.purchases[0].state)) + ")"));
-    if (purchasesUpdated) purchasesUpdated(update);
+    if (!purchasesUpdated) return;
+    purchasesUpdated(update);
+    if (!update.purchases.empty() && Settings().duplicateUpdates) {
+      Log("sandbox billing: delivering the same purchase update again (duplicate-updates)");
+      if (purchasesUpdated) purchasesUpdated(update);
+    }
   }
 
   void PostUpdate(PurchasesUpdate update, bool endsFlow) {

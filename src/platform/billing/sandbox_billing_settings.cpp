@@ -40,10 +40,14 @@ std::string Seconds(std::string_view what, std::string_view value, double& out) 
 }
 
 std::string ApplyService(BillingSandboxSettings& s, std::string_view field, std::string_view value) {
-  if (field == "unavailable" || field == "kill-before-grant") {
+  bool* flag = field == "unavailable"         ? &s.unavailable
+               : field == "kill-before-grant" ? &s.killBeforeGrant
+               : field == "duplicate-updates" ? &s.duplicateUpdates
+                                              : nullptr;
+  if (flag) {
     auto v = OnOff(value);
     if (!v) return "billing service " + std::string(field) + " must be on or off, not " + Quoted(value);
-    (field == "unavailable" ? s.unavailable : s.killBeforeGrant) = *v;
+    *flag = *v;
     return {};
   }
   if (field == "delay") return Seconds("service delay", value, s.delay);
@@ -51,7 +55,7 @@ std::string ApplyService(BillingSandboxSettings& s, std::string_view field, std:
     s.accountFile = std::string(value);
     return {};
   }
-  return "billing service: no field " + Quoted(field) + " (unavailable, delay, kill-before-grant, account)";
+  return "billing service: no field " + Quoted(field) + " (unavailable, delay, kill-before-grant, duplicate-updates, account)";
 }
 
 std::string ApplyProduct(BillingSandboxSettings& s, std::string_view id, std::string_view field,

@@ -12,6 +12,9 @@
 //                     kill-before-grant on|off
 //                                           after a purchase is paid and kept in the
 //                                           account, the game stops before it hears of it
+//                     duplicate-updates on|off
+//                                           every purchase update reaches the game twice,
+//                                           as stores sometimes repeat them
 //                     account FILE          where the account is kept (read at start;
 //                                           empty: beside the saved progress)
 //   billing  PRODUCT  title TEXT | price TEXT | type consumable|nonconsumable
@@ -55,6 +58,7 @@ struct BillingSandboxSettings {
   /// Seconds of real time each answer of the service takes, >= 0.
   double delay = 0.3;
   bool killBeforeGrant = false;
+  bool duplicateUpdates = false;
   /// Empty: the account file sits beside the saved progress (no save folder: memory only).
   std::string accountFile;
   /// By product id.
