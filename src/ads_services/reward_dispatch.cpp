@@ -32,6 +32,19 @@ std::string_view ToString(RewardAdType type) {
   return "FixedCoins";
 }
 
+const char* RewardDispatch::Describe(RewardAdType type) {
+  static_assert(kRewardCoins == 50, "the coins text below says 50");
+  switch (type) {
+    case RewardAdType::FixedCoins: return "+50 COINS";
+    case RewardAdType::SkipLevel: return "SKIP THIS LEVEL";
+    case RewardAdType::RemoveAds: return "ONE OF 5 VIDEOS FOR A DAY WITHOUT ADS";
+    case RewardAdType::DoubleCoins:
+    case RewardAdType::UnlockGun:
+    case RewardAdType::Revive: return "NO REWARD";
+  }
+  return "NO REWARD";
+}
+
 void RewardDispatch::Grant(RewardAdType type) {
   switch (type) {
     case RewardAdType::FixedCoins: {

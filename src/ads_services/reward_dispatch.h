@@ -51,6 +51,9 @@ class RewardDispatch {
   /// `RemoveAdsOnWatchAds` of the screen controller `GUIManager`.
   static Target removeAdsOnWatchAds;
 
+  /// What a reward of `type` gives, as a rewarded advertisement tells the
+  /// player before and after the watch ("+50 COINS"); "NO REWARD" for kinds that grant nothing.
+  static const char* Describe(RewardAdType type);
   /// Grants one reward of `type` (main thread).
   static void Grant(RewardAdType type);
   /// Forgets every registered screen (tests).

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "ads_services/ads_manager.h"
 #include "ads_services/ads_overlay.h"
+#include "ads_services/reward_dispatch.h"
 #include "ads_services/billing_state.h"
 #include "platform/ads/sandbox_ad_networks.h"
 #include "platform/core/engine.h"
@@ -165,15 +167,19 @@ void TestCreativeScreen::UpdateCreative() {
     }
     lastSecondsShown_ = -1;
   }
-  // The countdown changes once a second: the text is only rebuilt then.
+  // The countdown changes once a second: the text is only rebuilt then. A
+  // rewarded one says what it gives from the start; once earned, the reward is
+  // the game's already (or on the next frame), so the close only leaves.
   int seconds = static_cast<int>(std::ceil(view->secondsLeft));
   if (seconds != lastSecondsShown_) {
     lastSecondsShown_ = seconds;
+    const std::string reward = RewardDispatch::Describe(
+        AdsManager::Instance.alive() ? AdsManager::Instance->currentRewardAdType : RewardAdType::FixedCoins);
     if (seconds > 0) {
-      countdown_->SetText(rewarded ? "Reward in " + std::to_string(seconds) + " s"
+      countdown_->SetText(rewarded ? "Reward in " + std::to_string(seconds) + " s: " + reward
                                    : "Close in " + std::to_string(seconds) + " s");
     } else {
-      countdown_->SetText(rewarded ? "Reward earned: close to collect" : "You can close the ad now");
+      countdown_->SetText(rewarded ? "Reward earned: " + reward : "You can close the ad now");
     }
   }
   close_->interactable = view->closable;

@@ -102,7 +102,7 @@ TEST(TestCreativeScreen, ARewardedSkipGivesNothingAndItsCloseAfterTheCountdownGr
   w.ads().ShowRewardedVideoAd(RewardedAdnetwork::AdmobRewardedVideo);
   w.Run(1.5);
   ASSERT_TRUE(w.screen().creativeShown());
-  EXPECT_NE(w.screen().countdownText().find("Reward in 4 s"), std::string::npos) << w.screen().countdownText();
+  EXPECT_EQ(w.screen().countdownText(), "Reward in 4 s: +50 COINS") << "says what it gives while it plays";
   EXPECT_FALSE(w.screen().closeButton()->IsInteractable());
   ASSERT_TRUE(w.Tap(*w.screen().skipButton()));
   w.Run(0.2);
@@ -113,6 +113,7 @@ TEST(TestCreativeScreen, ARewardedSkipGivesNothingAndItsCloseAfterTheCountdownGr
   w.ads().ShowRewardedVideoAd(RewardedAdnetwork::AdmobRewardedVideo);
   w.Run(5.2);
   ASSERT_TRUE(w.screen().creativeShown());
+  EXPECT_EQ(w.screen().countdownText(), "Reward earned: +50 COINS") << "nothing left to collect";
   EXPECT_TRUE(w.screen().closeButton()->IsInteractable());
   EXPECT_FALSE(w.screen().skipButton()->gameObject().activeSelf());
   ASSERT_TRUE(w.Tap(*w.screen().closeButton()));

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "menu_world.h"
+#include "platform/billing/sandbox_billing.h"
 #include "support/engine_fixture.h"
 
 namespace marksman::testing {
@@ -58,6 +59,11 @@ TEST(MainMenu, UnlockAllOpensEveryLevelRelabelsTheGridAndNeverOffersAgain) {
   // Something else renamed a button since the grid was labelled: the unlock relabels.
   w.LevelButton(5).SetName("Renamed");
   ASSERT_TRUE(w.Click("UnlockAllButton"));
+  w.Run(0.5);
+  EXPECT_NE(w.store().GetInt("Level"), 99) << "nothing before the store's purchase went through";
+  ASSERT_TRUE(platform::SandboxStore()->Sheet());
+  platform::SandboxStore()->Act(platform::PurchaseSheetAction::Buy);
+  w.Run(0.5);
 
   EXPECT_EQ(w.store().GetInt("Level"), 99);
   EXPECT_EQ(w.ActivePanels(), Panels{1});
@@ -92,6 +98,11 @@ TEST(MainMenu, RemovingAdsHidesTheButtonNowAndAtEveryLaterStart) {
     ASSERT_TRUE(w.Click("RemoveAdsButton"));
     EXPECT_EQ(w.ActivePanels(), (Panels{0, 5}));
     ASSERT_TRUE(w.Click("BuyRemoveAdsButton"));
+    w.Run(0.5);
+    ASSERT_TRUE(platform::SandboxStore()->Sheet());
+    EXPECT_EQ(w.store().GetInt("RemoveAds"), 0) << "nothing before the store's purchase went through";
+    platform::SandboxStore()->Act(platform::PurchaseSheetAction::Buy);
+    w.Run(0.5);
     EXPECT_EQ(w.store().GetInt("RemoveAds"), 1);
     EXPECT_TRUE(AdsManager::isAdsRemoved.load());
     EXPECT_FALSE(w.Active("RemoveAdsButton"));

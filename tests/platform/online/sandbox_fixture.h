@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "platform/ads/sandbox_ad_networks.h"
 #include "platform/core/engine.h"
@@ -20,6 +22,17 @@ inline SandboxSettings FastSandbox() {
   }
   s.firebase.dependencyLatency = 0.1;
   s.firebase.fetchLatency = 0.2;
+  // The store sells what the game's shops offer.
+  s.billing.delay = 0.1;
+  const std::pair<const char*, const char*> products[] = {{"remove_ads", "$2.99"}, {"unlock_all_levels", "$1.99"},
+                                                          {"coins_200", "$0.99"}, {"coins_500", "$1.99"},
+                                                          {"coins_1200", "$3.99"}};
+  for (const auto& [id, price] : products) {
+    s.billing.products[id].price = price;
+    s.billing.products[id].title = id;
+    if (std::string_view(id).starts_with("coins")) continue;
+    s.billing.products[id].type = ProductType::NonConsumable;
+  }
   return s;
 }
 
