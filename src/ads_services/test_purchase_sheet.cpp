@@ -53,9 +53,11 @@ void TestPurchaseSheet::Build() {
                                   {.place = {Anchor::Center, {0, 0}, kCoverAll}, .color = {0.0f, 0.0f, 0.0f, 0.6f},
                                    .shadow = false});
   panel_ = panel;
-  // The store's sheet rises from the bottom edge, over the dimmed game.
+  // The store's sheet rises from the bottom edge, over the dimmed game: the
+  // backdrop is centred on the 1080-high reference screen, so the sheet sits
+  // 20 px above its bottom.
   GameObject& card =
-      CreatePanel(panel, "Sheet", {.place = {Anchor::Bottom, {0, 20}, {1400, 620}}, .color = {0.96f, 0.96f, 0.97f, 1.0f}});
+      CreatePanel(panel, "Sheet", {.place = {Anchor::Center, {0, -200}, {1400, 620}}, .color = {0.96f, 0.96f, 0.97f, 1.0f}});
   const glm::vec4 ink{0.12f, 0.13f, 0.16f, 1.0f};
   const glm::vec4 muted{0.38f, 0.4f, 0.45f, 1.0f};
   CreateLabel(card, "Title",
