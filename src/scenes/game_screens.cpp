@@ -5,6 +5,7 @@
 #include "level_play/game_manager.h"
 #include "level_play/gui_manager.h"
 #include "level_play/level_catalog.h"
+#include "level_play/success_rewards.h"
 #include "scenes/gun_panel.h"
 #include "scenes/player_rig.h"
 #include "level_play/manger.h"
@@ -141,12 +142,23 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   // Success screen.
   Image& success = ResultScreen(canvas, "Success_UI", "LEVEL COMPLETE", theme.gold);
   GameObject& successPanel = *success.gameObject().Child("Panel");
+  SuccessRewards& rewards = success.gameObject().AddComponent<SuccessRewards>();
+  rewards.screens = gui;
   for (int s = 0; s < 3; ++s) {
-    CreateImage(successPanel, "Star", {.place = {Anchor::Center, {-150.0f + 150.0f * static_cast<float>(s), 140}, {120, 120}},
-                .sprite = Icons::Star()});
+    rewards.stars[static_cast<std::size_t>(s)] = CreateImage(
+        successPanel, "Star",
+        {.place = {Anchor::Center, {-150.0f + 150.0f * static_cast<float>(s), 150}, {120, 120}}, .sprite = Icons::Star()});
   }
-  CreateLabel(successPanel, "SuccessText", {.place = {Anchor::Center, {0, 40}, {860, 70}}, .text = "TARGET SCORE REACHED", .fontSize = 44,
-              .color = theme.textMuted, .alignment = TextAlign::MiddleCenter, .bold = true});
+  CreateLabel(successPanel, "SuccessText", {.place = {Anchor::Center, {0, 72}, {860, 50}}, .text = "TARGET SCORE REACHED",
+                                            .fontSize = 34, .color = theme.textMuted, .bold = true});
+  // The win's coins, counting up into the balance beside them.
+  rewards.earnedText = CreateLabel(successPanel, "SuccessCoinsEarned",
+                                   {.place = {Anchor::Center, {-150, 8}, {240, 64}}, .text = "+0", .fontSize = 48,
+                                    .color = theme.gold, .alignment = TextAlign::MiddleRight, .bold = true});
+  CreateImage(successPanel, "SuccessCoinIcon", {.place = {Anchor::Center, {20, 8}, {60, 60}}, .sprite = Icons::Coin()});
+  rewards.balanceText = CreateLabel(successPanel, "SuccessCoins",
+                                    {.place = {Anchor::Center, {200, 8}, {260, 64}}, .text = "0", .fontSize = 48,
+                                     .color = theme.text, .alignment = TextAlign::MiddleLeft, .bold = true});
   Action(successPanel, "NextButton", {Anchor::Bottom, {0, 200}, {560, 130}}, "NEXT LEVEL", theme.accent, "Next_Level", gui,
          &GUIManager::Next_Level);
   Action(successPanel, "RestartButton", {Anchor::Bottom, {-150, 60}, {270, 110}}, "RESTART", theme.neutral, "Restart", gui,
