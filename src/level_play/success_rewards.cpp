@@ -38,7 +38,12 @@ void SuccessRewards::OnEnable() {
   for (std::size_t i = 0; i < stars.size(); ++i) {
     if (stars[i].alive()) stars[i]->color = static_cast<int>(i) < stars_ ? kEarnedStar : kMissedStar;
   }
-  if (earnedText.alive()) earnedText->SetText("+" + std::to_string(earned_));
+  if (earnedText.alive()) {
+    // Built without a string sum, which the release compiler warns about.
+    std::string text(1, '+');
+    text += std::to_string(earned_);
+    earnedText->SetText(std::move(text));
+  }
   // The balance already holds the win; it counts up to it from where it stood.
   const std::int32_t balance = Store().GetInt(keys::kTotalScore);
   const std::int32_t from = std::max<std::int32_t>(0, balance - earned_);
