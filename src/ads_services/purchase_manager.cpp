@@ -1,11 +1,9 @@
 #include "ads_services/purchase_manager.h"
 
-#include <limits>
-
-#include "ads_services/ads_manager.h"
 #include "ads_services/info_panel_texts.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "progress/progress.h"
 
 namespace marksman {
 
@@ -41,12 +39,6 @@ const ShopProduct* FindShopProduct(std::string_view id) {
     if (id == p.id) return &p;
   }
   return nullptr;
-}
-
-std::string PurchaseKey(std::string_view purchaseToken) {
-  std::string key = "Purchase_";
-  key += purchaseToken;
-  return key;
 }
 
 void PurchaseManager::ResetScreens() {
@@ -190,10 +182,10 @@ void PurchaseManager::Handle(const Purchase& purchase) {
   if (purchase.state == PurchaseState::Pending) {
     // Not paid yet: nothing is granted until the store says it went through.
     Log("purchases: \"" + purchase.productId + "\" is pending");
-    if (!Store().HasKey(PurchaseKey(purchase.purchaseToken))) Info(kPendingTitle, kPendingMessage, false);
+    if (!progress::PurchaseGranted(purchase.purchaseToken)) Info(kPendingTitle, kPendingMessage, false);
     return;
   }
-  if (Store().HasKey(PurchaseKey(purchase.purchaseToken))) {
+  if (progress::PurchaseGranted(purchase.purchaseToken)) {
     // Granted before (this run or an earlier one): only the store's side is finished again.
     if (!purchase.acknowledged) Finish(*product, purchase);
     return;
@@ -203,40 +195,27 @@ void PurchaseManager::Handle(const Purchase& purchase) {
 }
 
 void PurchaseManager::Grant(const ShopProduct& product, const Purchase& purchase) {
-  KeyValueStore& store = Store();
-  Screen* screen = LiveScreen();
   Log("purchases: granting \"" + std::string(product.id) + "\" (" + purchase.purchaseToken + ")");
-  // The grant's keys, then the token that says it was granted. The store
-  // commits each set at once; when it can write several in one transaction
-  // these become that one write.
+  // The grant and its token's record reach the save in one write.
+  const progress::PurchaseReward reward = product.grant == ProductGrant::RemoveAds   ? progress::PurchaseReward::RemoveAds
+                                          : product.grant == ProductGrant::UnlockAll ? progress::PurchaseReward::UnlockAll
+                                                                                     : progress::PurchaseReward::Coins;
+  if (!progress::GrantPurchase(reward, product.coins, purchase.purchaseToken)) return;
+  ++grants_;
+  // Then the live screen shows what was granted.
+  Screen* screen = LiveScreen();
+  if (!screen) return;
   switch (product.grant) {
     case ProductGrant::RemoveAds:
-      if (screen && screen->removeAds) {
-        screen->removeAds();
-      } else {
-        store.SetInt("RemoveAds", 1);
-        AdsManager::isAdsRemoved = true;
-        if (AdsManager::Instance.alive()) AdsManager::Instance->HideBanner();
-      }
+      if (screen->removeAds) screen->removeAds();
       break;
     case ProductGrant::UnlockAll:
-      if (screen && screen->unlockAll) {
-        screen->unlockAll();
-      } else {
-        store.SetInt("Level", 99);
-      }
+      if (screen->unlockAll) screen->unlockAll();
       break;
     case ProductGrant::Coins:
-      if (screen && screen->coins) {
-        screen->coins(product.coins);
-      } else {
-        const long long sum = static_cast<long long>(store.GetInt("Total_Score")) + product.coins;
-        store.SetInt("Total_Score", static_cast<int>(std::min<long long>(sum, std::numeric_limits<int>::max())));
-      }
+      if (screen->coins) screen->coins(product.coins);
       break;
   }
-  store.SetInt(PurchaseKey(purchase.purchaseToken), 1);
-  ++grants_;
 }
 
 void PurchaseManager::Finish(const ShopProduct& product, const Purchase& purchase) {

@@ -8,15 +8,15 @@
 // has not granted yet (a purchase paid while the game was stopped, or a
 // restore on a new install).
 //
-// A purchase is granted once: the grant is recorded in the store under the
-// purchase's token ("Purchase_" + token), with the grant's own keys, and a
-// token seen again grants nothing. Then the purchase is acknowledged (remove
+// A purchase is granted once: the grant and the record of the purchase's
+// token reach the save in one write (progress::GrantPurchase), and a token
+// seen again grants nothing. Then the purchase is acknowledged (remove
 // ads, unlock all) or consumed (coin packs), so it stops coming back.
 //
-// The screens that sell (menu, game scene) register what a grant does on
+// The screens that sell (menu, game scene) register what a grant shows on
 // them: the menu's and the game scene's `Remove_Ads_Function`,
-// `UnlockALll_Function` and coin grants, which run only once a purchase
-// succeeded. With no screen alive the grant writes its keys alone.
+// `UnlockALll_Function` and the coin panel, which run only once a purchase
+// was granted. With no screen alive the grant is written alone.
 #pragma once
 
 #include <array>
@@ -54,12 +54,11 @@ inline constexpr std::array<ShopProduct, 5> kShopProducts{{
 }};
 const ShopProduct* FindShopProduct(std::string_view id);
 
-/// The store key that records the grant of the purchase with this token.
-std::string PurchaseKey(std::string_view purchaseToken);
-
 class PurchaseManager : public platform::Component {
  public:
-  /// What a grant or a message does on one screen; a screen whose owner is gone is skipped.
+  /// What a grant shows, or a message, on one screen, called after the grant
+  /// was written; a screen whose owner is gone is skipped. `coins` shows
+  /// coins already added.
   struct Screen {
     platform::Ref<platform::Component> owner;
     std::function<void()> removeAds;

@@ -231,6 +231,10 @@ void GameManager::Remove_Ads_Function() {
 
 void GameManager::GiveReward(int reward) {
   if (!progress::GrantCoins(reward, "shop")) return;
+  ShowCoinsAdded(reward);
+}
+
+void GameManager::ShowCoinsAdded(int reward) {
   RefreshCoins();
   ShowInfoPanel(kCoinsTitle, CoinsMessage(reward), coinsSprite);
 }

@@ -162,6 +162,8 @@ class GameManager : public platform::Component {
   void Remove_Ads_Function();
   /// The shop action that grants `reward` coins (> 0; anything else is logged and ignored).
   void GiveReward(int reward);
+  /// Shows `reward` coins already added: the balance and the info panel.
+  void ShowCoinsAdded(int reward);
 
   bool fireReadyNow() const { return fireReady; }
   float fireAxisNow() const { return fireaxis; }

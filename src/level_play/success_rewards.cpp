@@ -6,10 +6,9 @@
 #include "level_play/game_manager.h"
 #include "level_play/gui_manager.h"
 #include "level_play/manger.h"
-#include "level_play/saved_keys.h"
-#include "platform/store/key_value_store.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
+#include "progress/progress.h"
 
 namespace marksman {
 
@@ -45,7 +44,7 @@ void SuccessRewards::OnEnable() {
     earnedText->SetText(std::move(text));
   }
   // The balance already holds the win; it counts up to it from where it stood.
-  const std::int32_t balance = Store().GetInt(keys::kTotalScore);
+  const std::int32_t balance = progress::Coins();
   const std::int32_t from = std::max<std::int32_t>(0, balance - earned_);
   ShowBalance(from);
   StartRoutine("CountUp", CountUp(from, balance));

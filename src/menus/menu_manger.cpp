@@ -203,6 +203,10 @@ void MenuManger::CheckInternet() {
 
 void MenuManger::GiveReward(int reward) {
   if (!progress::GrantCoins(reward, "shop")) return;
+  ShowCoinsAdded(reward);
+}
+
+void MenuManger::ShowCoinsAdded(int reward) {
   if (auto* coins = GetComponent<ScoreMangMent>()) coins->ScoreShow();
   ShowInfoPanel(kCoinsTitle, CoinsMessage(reward), coinsSprite);
 }

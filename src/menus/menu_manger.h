@@ -102,6 +102,8 @@ class MenuManger : public platform::Component {
   void CheckInternet();
   /// Grants `reward` coins and says so on the info panel.
   void GiveReward(int reward);
+  /// Shows `reward` coins already added: the balance and the info panel.
+  void ShowCoinsAdded(int reward);
 
  private:
   /// Grants a reward reported by the advertising layer (its kind is the manager's current one).

@@ -1,5 +1,7 @@
 #include "progress/progress.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 
@@ -56,5 +58,61 @@ void RemoveAdsForGood() {
 }
 
 void SetAdsRemovedHook(AdsRemovedHook hook) { adsRemovedHook = hook; }
+
+std::string PurchaseRecordKey(std::string_view token) {
+  std::string key = keys::kPurchasePrefix;
+  key += token;
+  return key;
+}
+
+bool PurchaseGranted(std::string_view token) { return platform::Store().HasKey(PurchaseRecordKey(token)); }
+
+bool GrantPurchase(PurchaseReward reward, int coins, std::string_view token) {
+  using Entry = platform::KeyValueStore::Entry;
+  if (PurchaseGranted(token)) return false;
+  std::array<platform::KeyValueStore::KeyWrite, 2> writes;
+  switch (reward) {
+    case PurchaseReward::RemoveAds:
+      writes[0] = {keys::kRemoveAds, Entry::Int(1)};
+      break;
+    case PurchaseReward::UnlockAll:
+      writes[0] = {keys::kLevel, Entry::Int(kLastLevel)};
+      break;
+    case PurchaseReward::Coins: {
+      if (coins <= 0) {
+        platform::LogWarning("purchase " + std::string(token) + ": a grant of " + std::to_string(coins) +
+                             " coins is ignored");
+        return false;
+      }
+      const int balance = Coins();
+      const int room = std::numeric_limits<int>::max() - balance;
+      writes[0] = {keys::kTotalScore, Entry::Int(coins > room ? std::numeric_limits<int>::max() : balance + coins)};
+      break;
+    }
+  }
+  writes[1] = {PurchaseRecordKey(token), Entry::Int(1)};
+  // A file that cannot take it now holds both and retries them together; reads see them at once.
+  platform::Store().SetBatch(writes);
+  if (reward == PurchaseReward::RemoveAds) {
+    adsRemoved.store(true, std::memory_order_release);
+    if (adsRemovedHook) adsRemovedHook();
+  }
+  return true;
+}
+
+std::string LevelStarsKey(int level) { return keys::kLevelStarsPrefix + std::to_string(level); }
+
+int BestStars(int level) {
+  if (level < 0 || level > kLastLevel) return 0;
+  return std::clamp(platform::Store().GetInt(LevelStarsKey(level)), 0, 3);
+}
+
+bool KeepBestStars(int level, int stars) {
+  if (level < 0 || level > kLastLevel) return false;
+  stars = std::clamp(stars, 1, 3);
+  if (BestStars(level) >= stars) return false;
+  platform::Store().SetInt(LevelStarsKey(level), stars);
+  return true;
+}
 
 }  // namespace marksman::progress

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <string_view>
 
 #include "progress/level_count.h"
@@ -68,5 +69,35 @@ inline bool TakeWaitingReward(bool managerAlive) {
   if (!managerAlive) return false;
   return rewardWaiting.exchange(false, std::memory_order_acq_rel);
 }
+
+// ------------------------------------------------------------------ purchases
+
+/// What a paid purchase gives.
+enum class PurchaseReward { RemoveAds, UnlockAll, Coins };
+
+/// The key recording that the purchase with `token` was granted.
+std::string PurchaseRecordKey(std::string_view token);
+/// The purchase with `token` was granted (in this run or an earlier one).
+bool PurchaseGranted(std::string_view token);
+
+/// Grants a paid purchase and records its token in one write: the save gets
+/// the grant ("RemoveAds" = 1, "Level" = kLastLevel, or `coins` more coins,
+/// stopping at the largest int) and PurchaseRecordKey(token) = 1 together or
+/// not at all, so a kill can neither grant without the record nor record
+/// without the grant. For remove-ads it then raises `adsRemoved` and calls
+/// the hook, as RemoveAdsForGood does. A token already recorded grants
+/// nothing and returns false; so does a coin grant of zero or less.
+bool GrantPurchase(PurchaseReward reward, int coins, std::string_view token);
+
+// ------------------------------------------------------------------ stars
+
+/// The key holding the best stars of level `level`.
+std::string LevelStarsKey(int level);
+/// Best stars (1..3) won on `level`; 0 when never won or out of range.
+int BestStars(int level);
+/// Keeps `stars` (clamped to 1..3) as the best of `level` unless the saved
+/// best is as high already: a worse win never lowers it. Returns whether the
+/// saved value was raised. A level out of range changes nothing.
+bool KeepBestStars(int level, int stars);
 
 }  // namespace marksman::progress

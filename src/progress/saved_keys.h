@@ -1,5 +1,6 @@
-// Every key the game keeps in the persistent store, declared once. Nothing
-// builds a key at run time.
+// Every key the game keeps in the persistent store, declared once. Keys that
+// carry a name or number (one per purchase, one per level) are a prefix
+// declared here followed by that name; progress.h builds them.
 #pragma once
 
 namespace marksman::keys {
@@ -30,5 +31,11 @@ inline constexpr const char* kFrameCap = "FrameCap";
 
 /// int: the player's advertising choice, 1 = personalised, 2 = non-personalised (absent or 0: not chosen yet).
 inline constexpr const char* kAdConsent = "AdConsent";
+/// int: prefix of one key per purchase granted, followed by the store's
+/// purchase token; 1 = granted (a token seen again grants nothing).
+inline constexpr const char* kPurchasePrefix = "Purchase_";
+/// int: prefix of one key per level, followed by the level's index 0..99;
+/// the best stars (1..3) a win of that level earned; absent = never won.
+inline constexpr const char* kLevelStarsPrefix = "Stars_";
 
 }  // namespace marksman::keys

@@ -327,7 +327,7 @@ void BuildInfoPanel(GameObject& canvas, GameManager& shots) {
   // What a purchase that went through does in the game scene; all levels are unlocked through the store alone.
   PurchaseManager::gameScreen = {
       Ref<Component>(&shots), [&shots] { shots.Remove_Ads_Function(); }, nullptr,
-      [&shots](int coins) { shots.GiveReward(coins); },
+      [&shots](int coins) { shots.ShowCoinsAdded(coins); },
       [&shots](const std::string& title, const std::string& message, bool noInternet) {
         shots.ShowInfoPanel(title, message, noInternet ? shots.noInternetSprite : shots.purchaseSprite);
       }};

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "progress/saved_keys.h"
+
 namespace marksman {
 namespace {
 
@@ -75,7 +77,7 @@ constexpr const char* kOpenShop = "wait-scene MainMenu\nwait 6\npress OpenShop\n
 int Int(const nlohmann::json& dump, const char* key) { return dump["store"].value(key, 0); }
 int Tokens(const nlohmann::json& dump) {
   int n = 0;
-  for (const auto& [key, value] : dump["store"].items()) n += key.rfind("Purchase_", 0) == 0 ? 1 : 0;
+  for (const auto& [key, value] : dump["store"].items()) n += key.rfind(keys::kPurchasePrefix, 0) == 0 ? 1 : 0;
   return n;
 }
 std::string Title(const nlohmann::json& dump) {

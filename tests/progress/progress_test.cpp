@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+
+#include <sqlite3.h>
 
 #include "platform/core/log.h"
 #include "progress/level_session.h"
@@ -14,6 +17,7 @@ namespace marksman {
 namespace {
 
 using platform::ClearRecentLog;
+using platform::KeyValueStore;
 using platform::RecentLog;
 
 class ProgressTest : public testing::EngineTest {
@@ -124,6 +128,98 @@ TEST_F(ProgressTest, OneResetPutsTheSessionBack) {
   EXPECT_EQ(progress::session.levelGridScroll, 0.0f);
   EXPECT_FALSE(progress::AdsOff());
   EXPECT_FALSE(progress::rewardWaiting.load());
+}
+
+// ------------------------------------------------------------------ purchases
+
+TEST_F(ProgressTest, APurchaseGrantsItsRewardOnceUnderItsToken) {
+  int hookCalls = 0;
+  static int* calls = nullptr;
+  calls = &hookCalls;
+  progress::SetAdsRemovedHook([] { ++*calls; });
+  engine.store().SetInt(keys::kTotalScore, 100);
+
+  EXPECT_TRUE(progress::GrantPurchase(progress::PurchaseReward::Coins, 500, "tok-coins"));
+  EXPECT_FALSE(progress::GrantPurchase(progress::PurchaseReward::Coins, 500, "tok-coins")) << "a token seen again";
+  EXPECT_EQ(Key(keys::kTotalScore), 600);
+  EXPECT_TRUE(progress::PurchaseGranted("tok-coins"));
+  EXPECT_FALSE(progress::PurchaseGranted("tok-other"));
+
+  EXPECT_TRUE(progress::GrantPurchase(progress::PurchaseReward::RemoveAds, 0, "tok-ads"));
+  EXPECT_EQ(Key(keys::kRemoveAds), 1);
+  EXPECT_TRUE(progress::adsRemoved.load());
+  EXPECT_EQ(hookCalls, 1);
+  EXPECT_TRUE(progress::GrantPurchase(progress::PurchaseReward::UnlockAll, 0, "tok-levels"));
+  EXPECT_EQ(Key(keys::kLevel), kLastLevel);
+
+  // A pack on a full purse stays full; a pack of no coins records nothing.
+  engine.store().SetInt(keys::kTotalScore, std::numeric_limits<int>::max() - 3);
+  EXPECT_TRUE(progress::GrantPurchase(progress::PurchaseReward::Coins, 1200, "tok-full"));
+  EXPECT_EQ(Key(keys::kTotalScore), std::numeric_limits<int>::max());
+  EXPECT_FALSE(progress::GrantPurchase(progress::PurchaseReward::Coins, 0, "tok-empty"));
+  EXPECT_FALSE(progress::PurchaseGranted("tok-empty"));
+  EXPECT_EQ(hookCalls, 1) << "only the remove-ads grant hides the banner";
+}
+
+std::optional<int> IntOnDisk(const std::filesystem::path& file, const std::string& key) {
+  sqlite3* db = nullptr;
+  std::optional<int> out;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT int_value FROM kv WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(st) == SQLITE_ROW) out = sqlite3_column_int(st, 0);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+TEST(ProgressOnDisk, APurchaseRecordAndItsGrantReachTheFileTogetherOrNotAtAll) {
+  testing::TempDir dir;
+  platform::EngineConfig config;
+  config.saveDir = dir.path();
+  platform::Engine engine(config);
+  const auto file = dir.path() / "progress.db";
+  engine.store().SetInt(keys::kTotalScore, 100);
+  const std::string record = progress::PurchaseRecordKey("tok-1");
+
+  // Another program holds the file: neither the coins nor the record get there, then both at once.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_TRUE(progress::GrantPurchase(progress::PurchaseReward::Coins, 200, "tok-1"));
+  EXPECT_EQ(engine.store().GetInt(keys::kTotalScore), 300) << "the game sees the grant at once";
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(IntOnDisk(file, keys::kTotalScore), 100);
+  EXPECT_FALSE(IntOnDisk(file, record).has_value());
+  engine.store().RetryNow();
+  EXPECT_EQ(IntOnDisk(file, keys::kTotalScore), 300);
+  EXPECT_EQ(IntOnDisk(file, record), 1);
+}
+
+// ------------------------------------------------------------------ stars
+
+TEST_F(ProgressTest, BestStarsAreKeptPerLevelAndNeverLowered) {
+  struct Case {
+    int level;
+    int stars;
+    bool raised;
+    int best;
+  };
+  for (Case c : {Case{0, 2, true, 2}, Case{0, 1, false, 2}, Case{0, 2, false, 2}, Case{0, 3, true, 3},
+                 Case{0, 1, false, 3}, Case{kLastLevel, 7, true, 3}, Case{5, 0, true, 1}, Case{-1, 3, false, 0},
+                 Case{kLevelCount, 3, false, 0}}) {
+    EXPECT_EQ(progress::KeepBestStars(c.level, c.stars), c.raised) << c.level << " " << c.stars;
+    EXPECT_EQ(progress::BestStars(c.level), c.best) << c.level << " " << c.stars;
+  }
+  EXPECT_EQ(progress::BestStars(1), 0) << "a level never won";
+  EXPECT_NE(progress::LevelStarsKey(1), progress::LevelStarsKey(10));
+  // A damaged value reads as what the grid can show.
+  engine.store().SetInt(progress::LevelStarsKey(2), 40);
+  EXPECT_EQ(progress::BestStars(2), 3);
 }
 
 }  // namespace
