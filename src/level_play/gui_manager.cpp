@@ -6,6 +6,7 @@
 #include "ads_services/reward_dispatch.h"
 #include "level_play/game_manager.h"
 #include "level_play/manger.h"
+#include "level_play/success_rewards.h"
 #include "progress/progress.h"
 #include "progress/saved_keys.h"
 
@@ -51,6 +52,7 @@ void GUIManager::BookWin() {
   if (unlockBooked_) return;
   unlockBooked_ = true;
   progress::UnlockNext(Manger::Level_No);
+  if (manger) progress::KeepBestStars(Manger::Level_No, SuccessRewards::StarsFor(GameManager::BULLETSLeft, manger->Record().L_Try_No));
 }
 
 void GUIManager::LogLevelEvent(const char* what) const {

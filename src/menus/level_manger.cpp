@@ -78,6 +78,13 @@ void LevelManger::Level_Setting() {
     if (Image* iconImage = icon ? icon->GetComponent<Image>() : nullptr) {
       iconImage->sprite = open ? simple_Icon : LockIcon;
     }
+    if (GameObject* stars = button.Child(kStars)) {
+      const int best = progress::BestStars(i);
+      stars->SetActive(best > 0);
+      for (int s = 0; s < stars->transform().ChildCount() && best > 0; ++s) {
+        if (auto* star = stars->Child(s)->GetComponent<Image>()) star->color = s < best ? kStarWon : kStarMissed;
+      }
+    }
   }
 }
 

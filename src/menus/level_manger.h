@@ -10,7 +10,11 @@
 //   child "LevelImage": an Image showing the lock or the level icon, whose
 //     child 0 carries the RichText number label (the first rich text label
 //     of the button's hierarchy).
+//   child "Stars" (optional): three Images, lit for the level's best stars
+//     and dim for the rest; hidden while the level was never won.
 #pragma once
+
+#include <glm/glm.hpp>
 
 #include "progress/level_session.h"
 #include "platform/core/component.h"
@@ -27,6 +31,11 @@ class LevelManger : public platform::Component {
  public:
   /// Name of the icon child of a level button.
   static constexpr const char* kLevelImage = "LevelImage";
+  /// Name of the best-stars child of a level button.
+  static constexpr const char* kStars = "Stars";
+  /// Colours of a lit star and of a star not won yet.
+  static constexpr glm::vec4 kStarWon{1.0f, 1.0f, 1.0f, 1.0f};
+  static constexpr glm::vec4 kStarMissed{0.25f, 0.27f, 0.33f, 0.8f};
 
   /// The buttons have been labelled in this visit of the menu; cleared on
   /// start and by the unlock-all action, which has them labelled again.
@@ -47,7 +56,8 @@ class LevelManger : public platform::Component {
 
   void OnStart() override;
 
-  /// Labels the buttons (once per visit) and sets every button's lock state.
+  /// Labels the buttons (once per visit) and sets every button's lock state
+  /// and best stars.
   void Level_Setting();
   /// Starts the level of index `Level_No` (0..99).
   void SelectedLevel(int Level_No);

@@ -347,7 +347,7 @@ void BuildMainScreen(Menu& m) {
 }
 
 // One level button in the shape LevelManger expects: the button, its marker
-// (child 0), and "LevelImage" holding the number label.
+// (child 0), "LevelImage" holding the number label, and "Stars".
 void BuildLevelButton(GameObject& content, int index) {
   Button& button = CreateButton(content, "LevelButton" + std::to_string(index + 1), {.place = {Anchor::Center, {0, 0}, {kCell, kCell}},
                                 .label = "", .color = T().neutral});
@@ -372,6 +372,15 @@ void BuildLevelButton(GameObject& content, int index) {
   number.bestFit = false;
   number.lineSpacing = 0.85f;
   number.gameObject().SetActive(false);
+
+  // The level's best stars along the tile's foot, shown once it was won.
+  GameObject& stars = CreateUiObject(LevelManger::kStars, button.gameObject());
+  for (int s = 0; s < 3; ++s) {
+    Image& star = CreateImage(stars, "Star", {.place = {Anchor::Bottom, {-44.0f + 44.0f * static_cast<float>(s), 4}, {42, 42}},
+                              .sprite = Icons::Star()});
+    star.raycastTarget = false;
+  }
+  stars.SetActive(false);
 }
 
 // Panel 1: the grid of every level in a scroll view.
@@ -553,7 +562,7 @@ void BuildShop(Menu& m) {
 void RegisterPurchaseScreen(MenuManger& menu) {
   PurchaseManager::menuScreen = {
       Ref<Component>(&menu), [&menu] { menu.Remove_Ads_Function(); }, [&menu] { menu.UnlockALll_Function(); },
-      [&menu](int coins) { menu.GiveReward(coins); },
+      [&menu](int coins) { menu.ShowCoinsAdded(coins); },
       [&menu](const std::string& title, const std::string& message, bool noInternet) {
         menu.ShowInfoPanel(title, message, noInternet ? menu.noInternetSprite : menu.purchaseSprite);
       }};

@@ -6,9 +6,10 @@
 #include "level_play/game_manager.h"
 #include "level_play/gui_manager.h"
 #include "level_play/manger.h"
-#include "level_play/saved_keys.h"
 #include "level_play/success_rewards.h"
 #include "platform/ui/image.h"
+#include "progress/progress.h"
+#include "progress/saved_keys.h"
 
 namespace marksman::testing {
 namespace {
@@ -42,6 +43,7 @@ TEST(SuccessRewards, AWinShowsItsCoinsCountingIntoTheBalanceAndItsStars) {
   ASSERT_NE(rewards, nullptr);
   EXPECT_EQ(rewards->earned(), 35);
   EXPECT_EQ(rewards->starsShown(), 2);
+  EXPECT_EQ(progress::BestStars(Manger::Level_No), 2) << "kept as the level's best";
   EXPECT_NE(rewards->stars[1]->color, rewards->stars[2]->color) << "the third star is not earned";
   EXPECT_LT(rewards->shownBalance(), before + 35) << "still counting";
   EXPECT_GE(rewards->shownBalance(), before);

@@ -8,6 +8,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/scrollbar.h"
 #include "platform/ui/widgets.h"
+#include "progress/progress.h"
 #include "support/engine_fixture.h"
 
 namespace marksman::testing {
@@ -17,6 +18,34 @@ using platform::GameObject;
 
 bool Open(GameObject& button) { return button.GetComponent<platform::Button>()->interactable; }
 bool Marked(GameObject& button) { return button.Child(0)->GetComponent<platform::Image>()->enabled(); }
+
+TEST(LevelSelection, EachTileShowsItsLevelsBestStarsOnceWon) {
+  MenuWorldDef def;
+  def.ints = {{"Level", 3}};
+  MenuWorld w(def);
+  w.RunUntilMainScreen();
+  progress::KeepBestStars(0, 3);
+  progress::KeepBestStars(1, 1);
+  progress::KeepBestStars(1, 2);
+  progress::KeepBestStars(1, 1);  // a worse win later
+  LevelManger& levels = w.OnCanvas<LevelManger>();
+  levels.Level_Setting();
+  auto lit = [&](int level) {
+    GameObject* stars = w.LevelButton(level).Child(LevelManger::kStars);
+    if (!stars || !stars->activeSelf()) return -1;
+    int n = 0;
+    for (int s = 0; s < 3; ++s) n += stars->Child(s)->GetComponent<platform::Image>()->color == LevelManger::kStarWon ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(lit(0), 3);
+  EXPECT_EQ(lit(1), 2);
+  EXPECT_EQ(lit(2), -1) << "never won: no stars";
+
+  // A better win shows at the next look at the grid.
+  progress::KeepBestStars(2, 1);
+  levels.Level_Setting();
+  EXPECT_EQ(lit(2), 1);
+}
 
 TEST(LevelSelection, LevelSettingLabelsOncePerVisitButRefreshesLocksEveryTime) {
   MenuWorldDef def;
