@@ -375,8 +375,9 @@ void BuildLevelButton(GameObject& content, int index) {
 
   // The level's best stars along the tile's foot, shown once it was won.
   GameObject& stars = CreateUiObject(LevelManger::kStars, button.gameObject());
+  stars.GetComponent<RectTransform>()->Stretch(0.0f, 0.0f, 0.0f, 0.0f);
   for (int s = 0; s < 3; ++s) {
-    Image& star = CreateImage(stars, "Star", {.place = {Anchor::Bottom, {-44.0f + 44.0f * static_cast<float>(s), 4}, {42, 42}},
+    Image& star = CreateImage(stars, "Star", {.place = {Anchor::Bottom, {-40.0f + 40.0f * static_cast<float>(s), 2}, {38, 38}},
                               .sprite = Icons::Star()});
     star.raycastTarget = false;
   }
