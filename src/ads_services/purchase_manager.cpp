@@ -190,21 +190,25 @@ void PurchaseManager::Handle(const Purchase& purchase) {
     if (!purchase.acknowledged) Finish(*product, purchase);
     return;
   }
-  Grant(*product, purchase);
-  Finish(*product, purchase);
+  // The store's side is finished only once the save holds the grant: a grant
+  // the file could not take yet comes back from the store at the next start.
+  if (Grant(*product, purchase)) Finish(*product, purchase);
 }
 
-void PurchaseManager::Grant(const ShopProduct& product, const Purchase& purchase) {
+bool PurchaseManager::Grant(const ShopProduct& product, const Purchase& purchase) {
   Log("purchases: granting \"" + std::string(product.id) + "\" (" + purchase.purchaseToken + ")");
   // The grant and its token's record reach the save in one write.
   const progress::PurchaseReward reward = product.grant == ProductGrant::RemoveAds   ? progress::PurchaseReward::RemoveAds
                                           : product.grant == ProductGrant::UnlockAll ? progress::PurchaseReward::UnlockAll
                                                                                      : progress::PurchaseReward::Coins;
-  if (!progress::GrantPurchase(reward, product.coins, purchase.purchaseToken)) return;
+  const progress::PurchaseGrant granted = progress::GrantPurchase(reward, product.coins, purchase.purchaseToken);
+  if (granted == progress::PurchaseGrant::None) return false;
   ++grants_;
+  const bool saved = granted == progress::PurchaseGrant::Saved;
+  if (!saved) LogWarning("purchases: the save cannot take " + purchase.purchaseToken + " yet; the store keeps it open until it can");
   // Then the live screen shows what was granted.
   Screen* screen = LiveScreen();
-  if (!screen) return;
+  if (!screen) return saved;
   switch (product.grant) {
     case ProductGrant::RemoveAds:
       if (screen->removeAds) screen->removeAds();
@@ -216,6 +220,7 @@ void PurchaseManager::Grant(const ShopProduct& product, const Purchase& purchase
       if (screen->coins) screen->coins(product.coins);
       break;
   }
+  return saved;
 }
 
 void PurchaseManager::Finish(const ShopProduct& product, const Purchase& purchase) {

@@ -97,7 +97,8 @@ class PurchaseManager : public platform::Component {
   void OnConnected();
   void OnUpdate(const platform::PurchasesUpdate& update);
   void Handle(const platform::Purchase& purchase);
-  void Grant(const ShopProduct& product, const platform::Purchase& purchase);
+  /// Grants the purchase; true when the save holds it, so the store's side may be finished.
+  bool Grant(const ShopProduct& product, const platform::Purchase& purchase);
   void Finish(const ShopProduct& product, const platform::Purchase& purchase);
   static void Info(const std::string& title, const std::string& message, bool noInternet);
 

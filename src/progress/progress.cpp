@@ -67,9 +67,9 @@ std::string PurchaseRecordKey(std::string_view token) {
 
 bool PurchaseGranted(std::string_view token) { return platform::Store().HasKey(PurchaseRecordKey(token)); }
 
-bool GrantPurchase(PurchaseReward reward, int coins, std::string_view token) {
+PurchaseGrant GrantPurchase(PurchaseReward reward, int coins, std::string_view token) {
   using Entry = platform::KeyValueStore::Entry;
-  if (PurchaseGranted(token)) return false;
+  if (PurchaseGranted(token)) return PurchaseGrant::None;
   std::array<platform::KeyValueStore::KeyWrite, 2> writes;
   switch (reward) {
     case PurchaseReward::RemoveAds:
@@ -82,7 +82,7 @@ bool GrantPurchase(PurchaseReward reward, int coins, std::string_view token) {
       if (coins <= 0) {
         platform::LogWarning("purchase " + std::string(token) + ": a grant of " + std::to_string(coins) +
                              " coins is ignored");
-        return false;
+        return PurchaseGrant::None;
       }
       const int balance = Coins();
       const int room = std::numeric_limits<int>::max() - balance;
@@ -92,12 +92,12 @@ bool GrantPurchase(PurchaseReward reward, int coins, std::string_view token) {
   }
   writes[1] = {PurchaseRecordKey(token), Entry::Int(1)};
   // A file that cannot take it now holds both and retries them together; reads see them at once.
-  platform::Store().SetBatch(writes);
+  const bool saved = platform::Store().SetBatch(writes);
   if (reward == PurchaseReward::RemoveAds) {
     adsRemoved.store(true, std::memory_order_release);
     if (adsRemovedHook) adsRemovedHook();
   }
-  return true;
+  return saved ? PurchaseGrant::Saved : PurchaseGrant::Held;
 }
 
 std::string LevelStarsKey(int level) { return keys::kLevelStarsPrefix + std::to_string(level); }

@@ -86,8 +86,13 @@ bool PurchaseGranted(std::string_view token);
 /// not at all, so a kill can neither grant without the record nor record
 /// without the grant. For remove-ads it then raises `adsRemoved` and calls
 /// the hook, as RemoveAdsForGood does. A token already recorded grants
-/// nothing and returns false; so does a coin grant of zero or less.
-bool GrantPurchase(PurchaseReward reward, int coins, std::string_view token);
+/// nothing; nor does a coin grant of zero or less.
+enum class PurchaseGrant {
+  None,   ///< nothing granted (token seen before, or no coins)
+  Saved,  ///< granted, and the file holds the grant and the record
+  Held,   ///< granted and read by the game, but the file could not take it yet: retried together
+};
+PurchaseGrant GrantPurchase(PurchaseReward reward, int coins, std::string_view token);
 
 // ------------------------------------------------------------------ stars
 

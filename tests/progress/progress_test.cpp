@@ -139,24 +139,25 @@ TEST_F(ProgressTest, APurchaseGrantsItsRewardOnceUnderItsToken) {
   progress::SetAdsRemovedHook([] { ++*calls; });
   engine.store().SetInt(keys::kTotalScore, 100);
 
-  EXPECT_TRUE(progress::GrantPurchase(progress::PurchaseReward::Coins, 500, "tok-coins"));
-  EXPECT_FALSE(progress::GrantPurchase(progress::PurchaseReward::Coins, 500, "tok-coins")) << "a token seen again";
+  EXPECT_EQ(progress::GrantPurchase(progress::PurchaseReward::Coins, 500, "tok-coins"), progress::PurchaseGrant::Saved);
+  EXPECT_EQ(progress::GrantPurchase(progress::PurchaseReward::Coins, 500, "tok-coins"), progress::PurchaseGrant::None)
+      << "a token seen again";
   EXPECT_EQ(Key(keys::kTotalScore), 600);
   EXPECT_TRUE(progress::PurchaseGranted("tok-coins"));
   EXPECT_FALSE(progress::PurchaseGranted("tok-other"));
 
-  EXPECT_TRUE(progress::GrantPurchase(progress::PurchaseReward::RemoveAds, 0, "tok-ads"));
+  EXPECT_NE(progress::GrantPurchase(progress::PurchaseReward::RemoveAds, 0, "tok-ads"), progress::PurchaseGrant::None);
   EXPECT_EQ(Key(keys::kRemoveAds), 1);
   EXPECT_TRUE(progress::adsRemoved.load());
   EXPECT_EQ(hookCalls, 1);
-  EXPECT_TRUE(progress::GrantPurchase(progress::PurchaseReward::UnlockAll, 0, "tok-levels"));
+  EXPECT_NE(progress::GrantPurchase(progress::PurchaseReward::UnlockAll, 0, "tok-levels"), progress::PurchaseGrant::None);
   EXPECT_EQ(Key(keys::kLevel), kLastLevel);
 
   // A pack on a full purse stays full; a pack of no coins records nothing.
   engine.store().SetInt(keys::kTotalScore, std::numeric_limits<int>::max() - 3);
-  EXPECT_TRUE(progress::GrantPurchase(progress::PurchaseReward::Coins, 1200, "tok-full"));
+  EXPECT_NE(progress::GrantPurchase(progress::PurchaseReward::Coins, 1200, "tok-full"), progress::PurchaseGrant::None);
   EXPECT_EQ(Key(keys::kTotalScore), std::numeric_limits<int>::max());
-  EXPECT_FALSE(progress::GrantPurchase(progress::PurchaseReward::Coins, 0, "tok-empty"));
+  EXPECT_EQ(progress::GrantPurchase(progress::PurchaseReward::Coins, 0, "tok-empty"), progress::PurchaseGrant::None);
   EXPECT_FALSE(progress::PurchaseGranted("tok-empty"));
   EXPECT_EQ(hookCalls, 1) << "only the remove-ads grant hides the banner";
 }
@@ -189,7 +190,8 @@ TEST(ProgressOnDisk, APurchaseRecordAndItsGrantReachTheFileTogetherOrNotAtAll) {
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-  EXPECT_TRUE(progress::GrantPurchase(progress::PurchaseReward::Coins, 200, "tok-1"));
+  EXPECT_EQ(progress::GrantPurchase(progress::PurchaseReward::Coins, 200, "tok-1"), progress::PurchaseGrant::Held)
+      << "the store's side must wait";
   EXPECT_EQ(engine.store().GetInt(keys::kTotalScore), 300) << "the game sees the grant at once";
   ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
