@@ -69,6 +69,16 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   Image& cross = CreateImage(canvas, "CrossHair", {.place = {Anchor::Center, {0, 0}, {96, 96}}, .sprite = Icons::Crosshair()});
   cross.raycastTarget = false;
   out.crossHair = &cross.gameObject();
+  // The pellet ring of a spread weapon, with a dot at its middle: faint, so
+  // it marks the pattern without hiding the target. Sized every frame.
+  Image& ring = CreateImage(canvas, "SpreadRing",
+                            {.place = {Anchor::Center, {0, 0}, {80, 80}}, .sprite = Icons::Ring(), .color = {1.0f, 1.0f, 1.0f, 0.42f}});
+  ring.raycastTarget = false;
+  Image& dot = CreateImage(ring.gameObject(), "SpreadDot",
+                           {.place = {Anchor::Center, {0, 0}, {7, 7}}, .sprite = Icons::Circle(), .color = {1.0f, 1.0f, 1.0f, 0.6f}});
+  dot.raycastTarget = false;
+  ring.gameObject().SetActive(false);
+  out.spreadRing = &ring;
 
   // Score bar across the top.
   GameObject& bar = CreatePanel(canvas, "Score_bar_P", {.place = {Anchor::Top, {60, -24}, {760, 150}}});

@@ -19,6 +19,8 @@ inline constexpr int kBulletIcons = 21;
 struct GameScreens {
   platform::GameObject* canvas = nullptr;
   platform::GameObject* crossHair = nullptr;
+  /// The faint ring of a spread weapon's pellets (shown by AimMarks).
+  platform::Image* spreadRing = nullptr;
   platform::GameObject* intro = nullptr;
   platform::GameObject* loadingPanel = nullptr;
 };

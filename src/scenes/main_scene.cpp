@@ -16,6 +16,9 @@
 #include "scenes/game_screens.h"
 #include "scenes/level_builder.h"
 #include "scenes/player_rig.h"
+#include "level_play/aim_marks.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
 
 namespace marksman {
 
@@ -86,6 +89,15 @@ void BuildMainScene(Scene& scene) {
 
   GameScreens screens = BuildGameScreens(scene, gui, director, shots, guns);
   director.crossHair = *screens.crossHair;
+
+  // The aim on screen follows the weapon: the crosshair steps aside for the
+  // scope's reticle, and a spread weapon shows its pellet ring.
+  AimMarks& marks = screens.canvas->AddComponent<AimMarks>();
+  marks.crossHair = screens.crossHair->GetComponent<Image>();
+  marks.scopeOverlay = shots.scopeImg;
+  marks.spreadRing = screens.spreadRing;
+  if (rig.mainCamera) marks.view = rig.mainCamera->GetComponent<Camera>();
+  marks.canvas = screens.canvas->GetComponent<Canvas>();
 
   // The loading panel loads this scene again (a skipped level).
   GameObject& loading = CreatePanel(*screens.canvas, "loadingPanel", {.place = {Anchor::Center, {0, 0}, {1920, 1080}},

@@ -48,7 +48,11 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
   pump.name = "Pump Shotgun";
   pump.category = 1;
   pump.pellets = 9;
-  pump.spreadAngle = 2.0f;  // a 35 cm circle at 5 m: a bottle in the middle is all but sure to be hit
+  pump.spreadAngle = 2.0f;  // a 35 cm circle at 5 m: the scatter forgives a rough aim up close
+  // Five of the nine pellets fly in a core that stays on a bottle out to the
+  // gun's range, so a shot laid on the middle of a target always takes it.
+  pump.coreFraction = 0.5f;
+  pump.coreAngle = 0.07f;
   // Every magazine holds a whole level's tries (at most 20), so no try waits on a reload.
   pump.bulletsPerClip = 20;
   pump.bulletsToReload = 1;
@@ -56,7 +60,8 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
   pump.reloadTime = 0.45f;
   pump.fireInterval = 0.9f;
   pump.zoomFov = 48.0f;
-  pump.range = 150.0f;
+  // The farthest target a shotgun level puts up stands 37 m off.
+  pump.range = 45.0f;
   // Bought in the gun panel: a denser, wider pattern that forgives a rough
   // aim, a closer view and a harder push.
   GunDef automatic = pump;
@@ -66,7 +71,8 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
   automatic.bulletsPerClip = 24;
   automatic.fireInterval = 0.45f;
   automatic.zoomFov = 38.0f;
-  automatic.range = 180.0f;
+  automatic.coreAngle = 0.06f;
+  automatic.range = 50.0f;
   automatic.hitForce = 7.0f;
   automatic.soundPitch = 1.18f;
   automatic.look = 1;
@@ -267,6 +273,8 @@ void SetUpUnit(WeaponUnit& unit, const GunDef& gun, const PlayerRig& rig, Animat
   unit.WeaponCat = gun.category;
   unit.pellets = gun.pellets;
   unit.spreadAngle = gun.spreadAngle;
+  unit.coreFraction = gun.coreFraction;
+  unit.coreAngle = gun.coreAngle;
   unit.range = gun.range;
   unit.bulletsPerClip = gun.bulletsPerClip;
   unit.bulletsLeft = gun.bulletsPerClip;

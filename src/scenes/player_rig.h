@@ -51,6 +51,8 @@ struct GunDef {
   int category = 0;
   int pellets = 1;
   float spreadAngle = 0.0f;  ///< degrees, pellet cone half-angle
+  float coreFraction = 0.0f; ///< share of the pellets in the tight core round the aim, 0..1
+  float coreAngle = 0.0f;    ///< degrees, the core's half-angle (WeaponUnit::coreAngle)
   int bulletsPerClip = 5;
   int bulletsToReload = 5;   ///< fewer than the clip: loaded a few at a time
   int ammo = 60;

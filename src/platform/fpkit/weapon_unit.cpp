@@ -49,10 +49,13 @@ void WeaponUnit::ShotDirections(const glm::vec3& forward, std::vector<glm::vec3>
   if (glm::dot(right, right) < 1e-8f) right = glm::cross(kForward, f);
   right = glm::normalize(right);
   const glm::vec3 up = glm::cross(f, right);
+  const float core = std::min(glm::radians(std::clamp(coreAngle, 0.0f, 30.0f)), cone);
+  const int inCore = static_cast<int>(std::ceil(static_cast<float>(count) * std::clamp(coreFraction, 0.0f, 1.0f) - 1e-4f));
   Random& random = Random::Global();
   for (int i = 0; i < count; ++i) {
-    // Even over the cone's cross-section: the square root keeps the centre from crowding.
-    const float off = cone * std::sqrt(random.Value());
+    // Even over the cross-section of the core or the cone: the square root
+    // keeps the centre from crowding.
+    const float off = (i < inCore ? core : cone) * std::sqrt(random.Value());
     const float around = glm::two_pi<float>() * random.Value();
     const glm::vec3 side = right * std::cos(around) + up * std::sin(around);
     out.push_back(glm::normalize(f * std::cos(off) + side * std::sin(off)));

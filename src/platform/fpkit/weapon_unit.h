@@ -62,6 +62,12 @@ class WeaponUnit : public Component {
   int pellets = 1;
   /// Half-angle of the pellet cone, degrees, 0..30.
   float spreadAngle = 0.0f;
+  /// Share of the pellets that fly in the core round the aim, 0..1 (rounded up
+  /// to whole pellets). 0: every pellet scatters over the cone.
+  float coreFraction = 0.0f;
+  /// Half-angle of the core, degrees, 0..spreadAngle. Small enough that the
+  /// core stays on a bottle (12 cm wide) at `range`: 0.07 keeps it within 5.5 cm at 45 m.
+  float coreAngle = 0.0f;
   /// Longest shot, metres.
   float range = 1000.0f;
   /// Layers a shot can hit.
