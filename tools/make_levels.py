@@ -60,6 +60,42 @@ ENVIRONMENTS = [
 
 BOTTLE_COLOURS = ["#2e8b57", "#7a4b1e", "#3a6ea5", "#b8c7c9", "#8f2d2d"]
 
+# ---------------------------------------------------------------- reading on screen
+
+# Every target must read at 1280x720: at least 5 px tall at rest and 24 px
+# through the raised scope of the level's free gun. A target too far for that
+# at its standard size is built larger (its "scale"), so it looks on screen as
+# a standard one does nearer in. The views are the game's: the rest field of
+# view and each free gun's zoom, vertical degrees.
+SCREEN_HEIGHT = 720.0
+REST_FOV = 60.0
+FREE_GUN_ZOOM = {"Sniper": 12.0, "Shotgun": 26.0}
+REST_PIXELS = 5.0
+SCOPED_PIXELS = 24.0
+READ_MARGIN = 1.12
+TARGET_HEIGHT = {"bottle": 0.32, "plate": 0.7, "crate": 0.8}
+
+
+def read_scale(kind, dist, weapon):
+    """The size over the standard one a target `dist` metres off needs to read, 1 when it reads as it is."""
+    def tall(fov, pixels):
+        return READ_MARGIN * pixels * 2.0 * dist * math.tan(math.radians(fov) / 2.0) / SCREEN_HEIGHT
+    need = max(tall(REST_FOV, REST_PIXELS), tall(FREE_GUN_ZOOM[weapon], SCOPED_PIXELS)) / TARGET_HEIGHT[kind]
+    return 1.0 if need <= 1.0 else math.ceil(need * 20.0) / 20.0
+
+
+def set_read_scales(props, shooter, weapon):
+    """Adds "scale" to every target of `props` that needs one, carried targets by their carrier's farthest reach."""
+    for p in props:
+        if p["kind"] in ("windmill",) or p["kind"].startswith("npc_"):
+            continue
+        ends = [p["position"]] + ([p["end"]] if "end" in p else [])
+        dist = max(math.hypot(e[0] - shooter[0], e[2] - shooter[1]) for e in ends) + 1.0
+        for t in p.get("targets", [p]):
+            scale = read_scale(t["kind"], dist, weapon)
+            if scale > 1.0:
+                t["scale"] = scale
+
 
 def round5(x):
     return int(5 * round(x / 5.0))
@@ -421,6 +457,7 @@ def level(index):
     else:
         score = sum(ordered)
 
+    set_read_scales(props, (sx, sz), weapon)
     yaw = view_bearing((sx, sz), [p for p in props if not p["kind"].startswith("npc_")])
     if windmill:
         props.append(windmill)

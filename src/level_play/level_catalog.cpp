@@ -197,6 +197,7 @@ bool ParseProp(Checker& c, const json& p, PropDef& prop, bool carried) {
     return false;
   }
   if (prop.IsTarget() && !c.Int(p, "points", prop.points, 0, 1 << 30)) return false;
+  if (prop.IsTarget() && !c.Setting(p, "scale", prop.scale, 1.0f, 6.0f)) return false;
   if (p.contains("name")) {
     if (!p["name"].is_string()) return c.Fail("\"name\" must be text");
     prop.name = p["name"].get<std::string>();

@@ -47,6 +47,9 @@ struct PropDef {
   glm::vec3 offset{0.0f};        ///< carried targets: position relative to the carrier
   glm::vec3 endPosition{0.0f};   ///< carts: the far end of the track
   float speed = 1.0f;            ///< carts: leg-time scale; boards and rotors: degrees per second
+  /// Targets: size over the standard one, 1..6. Far targets are built larger so
+  /// they read on screen as a standard one does at a middling distance.
+  float scale = 1.0f;
   bool IsTarget() const { return kind == Kind::Bottle || kind == Kind::Crate || kind == Kind::Plate; }
   /// Breaks on its first hit (bottles, wreckable crates); plates score on every hit.
   bool BreaksOnHit() const { return kind == Kind::Bottle || kind == Kind::Crate; }

@@ -141,6 +141,7 @@ GameObject& BuildBottle(GameObject& parent, const PropDef& def, const glm::vec3&
   Kit& kit = SharedKit();
   GameObject& bottle = parent.scene()->CreateObject("Bottle", &parent.transform());
   bottle.transform().SetLocalPosition(localPosition);
+  bottle.transform().SetLocalScale(glm::vec3(def.scale));
   bottle.SetTag("bottle");
   auto& r = AddMeshRenderer(bottle, kit.bottle, kit.Glass(def.color));
   r.materials.push_back(kit.bottleCap);
@@ -152,6 +153,7 @@ GameObject& BuildCrate(GameObject& group, const PropDef& def, Manger* director) 
   Kit& kit = SharedKit();
   GameObject& crate = group.scene()->CreateObject(def.name.empty() ? "Destroy" : def.name, &group.transform());
   crate.transform().SetPosition(def.position);
+  crate.transform().SetLocalScale(glm::vec3(def.scale));
   AddMeshRenderer(crate, kit.crate, kit.wood).materials.push_back(kit.darkWood);
   AddCrateTarget(crate, def.points, director);
   return crate;
@@ -168,6 +170,7 @@ GameObject& BuildPlate(GameObject& group, const PropDef& def, const glm::vec3& t
   AddBox(post, {0.1f, kPostHeight, 0.1f}, {0.0f, kPostHeight * 0.5f, 0.0f});
   GameObject& plate = group.scene()->CreateObject("Plate", &post.transform());
   plate.transform().SetLocalPosition({0.0f, kPostHeight, 0.0f});
+  plate.transform().SetLocalScale(glm::vec3(def.scale));
   // The disc stands on the plate's origin, its face towards the shooter.
   GameObject& disc = Part(plate, "Disc", kit.plate, kit.plateFace, {0.0f, kPlateSize.y * 0.5f, 0.0f});
   disc.transform().SetLocalRotation(QuatFromEuler({90.0f, 0.0f, 0.0f}));

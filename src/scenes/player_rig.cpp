@@ -59,7 +59,8 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
   pump.ammo = 60;
   pump.reloadTime = 0.45f;
   pump.fireInterval = 0.9f;
-  pump.zoomFov = 48.0f;
+  // Zoomed enough that a bottle at the far end of a shotgun level reads (24 px at 720p).
+  pump.zoomFov = 26.0f;
   // The farthest target a shotgun level puts up stands 37 m off.
   pump.range = 45.0f;
   // Bought in the gun panel: a denser, wider pattern that forgives a rough
@@ -70,7 +71,7 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
   automatic.spreadAngle = 2.6f;
   automatic.bulletsPerClip = 24;
   automatic.fireInterval = 0.45f;
-  automatic.zoomFov = 38.0f;
+  automatic.zoomFov = 20.0f;
   automatic.coreAngle = 0.06f;
   automatic.range = 50.0f;
   automatic.hitForce = 7.0f;

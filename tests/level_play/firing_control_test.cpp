@@ -91,8 +91,9 @@ TEST_F(FiringControlTest, AShotgunNeverShowsTheScopeOverlayAndZoomsLightly) {
   EXPECT_TRUE(rig.weaponCamera->activeSelf());
   EXPECT_TRUE(cancel->activeSelf());
   const float fov = rig.body->GetComponent<SightsControl>()->fieldOfView;
-  EXPECT_GT(fov, 40.0f);
-  EXPECT_LT(fov, 55.0f);
+  // Zoomed in, but far less than a rifle's scope.
+  EXPECT_LT(fov, rig.body->GetComponent<SightsControl>()->defaultFov - 20.0f);
+  EXPECT_GT(fov, 2.0f * rig.weapons->UnitOfSlot(kSniperSlot)->zoomFov);
   engine.input().HoldAxis("Fire1", 0.0f);
   engine.Frame();
   EXPECT_EQ(GameManager::BULLETSLeft, 4);

@@ -65,8 +65,9 @@ TEST(MovingTargetsTest, CartBottlesStayInPlainSightThroughBothLegs) {
         EXPECT_TRUE(hit->collider == collider)
             << "level " << index + 1 << " at " << 0.4f * static_cast<float>(s + 1) << " s: a cart bottle is hidden behind "
             << hit->collider->gameObject().name();
-        // The collider rides with the bottle: the ray meets it where the bottle is now.
-        EXPECT_LT(glm::distance(hit->point, aim), 0.2f) << "level " << index + 1;
+        // The collider rides with the bottle: the ray meets it where the bottle
+        // is now (a far bottle is built larger, its surface farther from its middle).
+        EXPECT_LT(glm::distance(hit->point, aim), 0.2f * target->transform().LossyScale().x) << "level " << index + 1;
       }
     }
     // The cart really crossed its track, and came back near its start.
