@@ -145,7 +145,10 @@ int RunApp(int argc, char** argv) {
 
   if (!options.headless) {
     std::string error;
-    if (!window.Open(WindowDef{}, error)) {
+    WindowDef windowDef;
+    windowDef.width = options.windowWidth;
+    windowDef.height = options.windowHeight;
+    if (!window.Open(windowDef, error)) {
       std::cerr << "marksman: " << error << std::endl;
       return 1;
     }

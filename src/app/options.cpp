@@ -46,6 +46,8 @@ ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& mes
   app.add_option("--capture-interval", o.captureInterval, "Seconds of game time between screenshots (default 0.25)")
       ->check(CLI::PositiveNumber);
   app.add_option("--supersize", o.supersize, "Screenshot size multiplier (default 1)")->check(CLI::Range(1, 8));
+  app.add_option("--window-width", o.windowWidth, "Window width in pixels (default 1280)")->check(CLI::Range(320, 7680));
+  app.add_option("--window-height", o.windowHeight, "Window height in pixels (default 720)")->check(CLI::Range(240, 4320));
   app.add_flag("--autoplay", o.autoplay, "The autoplay player plays the levels of --levels (in a window: watch it)");
   app.add_option("--levels", o.levels, "Autoplay: shown level numbers, 1-100 or 25 (default 1)")
       ->check([](const std::string& v) {

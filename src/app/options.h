@@ -29,6 +29,8 @@ struct AppOptions {
   std::filesystem::path capture;        ///< write numbered screenshots into this folder; empty: none
   float captureInterval = 0.25f;        ///< seconds of game time between screenshots, > 0
   int supersize = 1;                    ///< screenshot size multiplier, 1..8
+  int windowWidth = 1280;               ///< window pixels, 320..7680
+  int windowHeight = 720;               ///< window pixels, 240..4320
   bool autoplay = false;                ///< the autoplay player plays `levels`
   std::string levels = "1";             ///< shown level numbers, "1-100" or "25"
   int runs = 1;                         ///< autoplay attempts of each level, >= 1

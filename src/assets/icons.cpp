@@ -178,22 +178,38 @@ const Sprite* ScopeReticle() {
     p.Circle({50, 50}, 47, Paint(kWhite).Erase());
     // A dark rim inside the lens, as the eye sees the tube.
     p.Ring({50, 50}, 47, 5, Paint(vec4(0, 0, 0, 0.7f)).Blur(3));
-    const vec4 ink(0.02f, 0.02f, 0.02f, 0.92f);
-    p.Line({3, 50}, {42, 50}, 0.45f, ink);
-    p.Line({58, 50}, {97, 50}, 0.45f, ink);
-    p.Line({50, 3}, {50, 42}, 0.45f, ink);
-    p.Line({50, 58}, {50, 97}, 0.45f, ink);
-    p.Line({3, 50}, {30, 50}, 1.6f, ink);
-    p.Line({70, 50}, {97, 50}, 1.6f, ink);
-    p.Line({50, 70}, {50, 97}, 1.6f, ink);
-    for (int i = 1; i <= 4; ++i) {
-      float d = 4.0f * i;
-      p.Circle({50 + d, 50}, 0.55f, ink);
-      p.Circle({50 - d, 50}, 0.55f, ink);
-      p.Circle({50, 50 + d}, 0.55f, ink);
-      p.Circle({50, 50 - d}, 0.55f, ink);
+    // Every mark is drawn twice: a pale halo, then the dark ink on it, so the
+    // marks read against a dark dusk sky and against bright snow alike.
+    const vec4 halo(1.0f, 1.0f, 1.0f, 0.38f);
+    const vec4 ink(0.02f, 0.02f, 0.02f, 0.95f);
+    for (int pass = 0; pass < 2; ++pass) {
+      const vec4& c = pass == 0 ? halo : ink;
+      const float grow = pass == 0 ? 0.35f : 0.0f;
+      // The fine cross, open at the middle so the target stays in sight.
+      const float fine = 0.3f + grow;
+      p.Line({3, 50}, {46.5f, 50}, fine, c);
+      p.Line({53.5f, 50}, {97, 50}, fine, c);
+      p.Line({50, 3}, {50, 46.5f}, fine, c);
+      p.Line({50, 53.5f}, {50, 97}, fine, c);
+      // The heavy posts outside, leading the eye in.
+      const float post = 1.4f + grow;
+      p.Line({3, 50}, {30, 50}, post, c);
+      p.Line({70, 50}, {97, 50}, post, c);
+      p.Line({50, 70}, {50, 97}, post, c);
+      // Hold-over ticks along the fine cross, every 4 units, longer every 8.
+      for (int i = 1; i <= 4; ++i) {
+        const float d = 4.0f * static_cast<float>(i);
+        const float t = (i % 2 == 0 ? 1.1f : 0.7f) + grow;
+        const float w = 0.26f + grow;
+        p.Line({50 + d, 50 - t}, {50 + d, 50 + t}, w, c);
+        p.Line({50 - d, 50 - t}, {50 - d, 50 + t}, w, c);
+        p.Line({50 - t, 50 + d}, {50 + t, 50 + d}, w, c);
+        if (i <= 2) p.Line({50 - t, 50 - d}, {50 + t, 50 - d}, w, c);
+      }
     }
-    p.Circle({50, 50}, 0.5f, vec4(0.95f, 0.1f, 0.05f, 1.0f));
+    // The aim point: a small red dot with a dark edge.
+    p.Circle({50, 50}, 0.55f, ink);
+    p.Circle({50, 50}, 0.38f, vec4(0.98f, 0.12f, 0.05f, 1.0f));
   });
 }
 

@@ -24,6 +24,14 @@ float AimMarks::RingDiameter(float halfAngle, float fov, float canvasHeight) {
 void AimMarks::OnLateFrame() {
   const bool scoped = scopeOverlay && scopeOverlay->gameObject().activeInHierarchy();
   if (Image* cross = crossHair.get(); cross && cross->enabled() == scoped) cross->SetEnabled(!scoped);
+  if (scoped && canvas) {
+    // The lens is a square as tall as the screen; the black bars reach from
+    // each side to its edge, whatever the screen's shape.
+    const float toLens = -0.5f * canvas->Size().y;
+    for (Transform* bar : scopeOverlay->transform().Children()) {
+      if (RectTransform* rt = bar->gameObject().GetComponent<RectTransform>()) rt->sizeDelta.x = toLens;
+    }
+  }
 
   Image* ring = spreadRing.get();
   if (!ring) return;

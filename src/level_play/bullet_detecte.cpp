@@ -4,6 +4,7 @@
 #include "level_play/explosion.h"
 #include "level_play/explsions.h"
 #include "level_play/hit_audio.h"
+#include "level_play/hit_marker.h"
 #include "level_play/manger.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/text.h"
@@ -30,6 +31,8 @@ void BulletDetecte::BulletHit(std::string_view tagname) {
   if (explsions) explsions->StartExplosion();
   if (marksman::Destroy* above = GetComponentInParent<marksman::Destroy>()) above->DestroyAim();
   if (Text* label = instantiateText.get()) label->SetText(std::to_string(GetScore));
+  // The player sees every hit at once, whatever the target's size on screen.
+  if (HitMarker::Instance) HitMarker::Instance->Show();
   Manger* m = manger.get();
   if (m) {
     m->Score_Manage(GetScore);

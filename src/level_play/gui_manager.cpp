@@ -1,5 +1,7 @@
 #include "level_play/gui_manager.h"
 
+#include <algorithm>
+
 #include "ads_services/ads_manager.h"
 #include "ads_services/firebase_manager.h"
 #include "ads_services/info_panel_texts.h"
@@ -134,9 +136,12 @@ void GUIManager::Score_Update(int Current_Score, int Total_Score) {
     score_Slider->SetValue(static_cast<float>(Current_Score));
   }
   if (scoreText) scoreText->SetText(std::to_string(Current_Score) + "/" + std::to_string(Total_Score));
-  // The bar's fill is 1 / (points still missing): low until the last few
-  // points, full one point short of the target.
-  if (Score_bar) Score_bar->SetFillAmount(1.0f / static_cast<float>(Total_Score - Current_Score));
+  // The small bar shows the way to the target: empty at the start, full once
+  // the target is reached (a target of 0 or less counts as reached).
+  if (Score_bar) {
+    const float progress = Total_Score > 0 ? static_cast<float>(Current_Score) / static_cast<float>(Total_Score) : 1.0f;
+    Score_bar->SetFillAmount(std::clamp(progress, 0.0f, 1.0f));
+  }
 }
 
 void GUIManager::SetHitScoreText(const std::string& text) {

@@ -4,6 +4,10 @@
 #include "ads_services/purchase_manager.h"
 #include "level_play/game_manager.h"
 #include "level_play/gui_manager.h"
+#include "level_play/hit_marker.h"
+#include "level_play/pop_bounce.h"
+#include "assets/game_clips.h"
+#include "platform/audio/audio_source.h"
 #include "level_play/level_catalog.h"
 #include "level_play/success_rewards.h"
 #include "scenes/gun_panel.h"
@@ -124,10 +128,28 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   gui.Lock_Gun = gunLock;
 
   // The hit-score popup: its first child is the label.
-  GameObject& popup = CreatePanel(canvas, "Hit_Score", {.place = {Anchor::Center, {0, 210}, {300, 120}}, .color = {0.1f, 0.45f, 0.2f, 0.9f}});
+  // A dark rounded card with a gold rim, like the game's other panels; it pops
+  // in with a little bounce each time it shows.
+  GameObject& popup = CreatePanel(canvas, "Hit_Score", {.place = {Anchor::Center, {0, 210}, {300, 120}}, .color = theme.panel});
   CreateLabel(popup, "HitScoreText", {.place = {Anchor::Center, {0, 0}, {280, 110}}, .text = "", .fontSize = 72, .color = theme.gold,
                                 .alignment = TextAlign::MiddleCenter, .bold = true});
+  CreateImage(popup, "HitScoreRim", {.place = {Anchor::Center, {0, 0}, {300, 120}}, .sprite = Icons::Outline(), .color = theme.gold})
+      .raycastTarget = false;
+  popup.AddComponent<PopBounce>();
   popup.SetActive(false);
+
+  // The hit marker at the middle of the view.
+  Image& hitMark = CreateImage(canvas, "HitMarker", {.place = {Anchor::Center, {0, 0}, {80, 80}}, .sprite = Icons::Close(),
+                                                     .color = {1.0f, 0.95f, 0.8f, 1.0f}});
+  hitMark.raycastTarget = false;
+  hitMark.gameObject().SetActive(false);
+  HitMarker& marker = canvas.AddComponent<HitMarker>();
+  marker.mark = hitMark;
+  AudioSourceDef tickSound;
+  tickSound.spatialBlend = 0.0f;
+  tickSound.volume = 0.6f;
+  marker.audio = canvas.AddComponent<AudioSource>(tickSound);
+  marker.tick = GameClips::Shared().buttonClick;
   gui.Hit_Score = popup;
   GameObject& hitPanel = CreatePanel(canvas, "Hit_Score_p", {.place = {Anchor::Center, {0, 210}, {300, 120}}});
   hitPanel.SetActive(false);
@@ -250,9 +272,11 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   out.intro = introObject;
 
   // The level number beside the score bar.
-  shots.LevlNO = CreateLabel(bar, "LevlNO", {.place = {Anchor::TopRight, {-36, -20}, {300, 56}}, .text = std::to_string(index + 1), .fontSize = 34,
-                             .color = theme.gold, .alignment = TextAlign::MiddleRight, .bold = true});
-  CreateLabel(bar, "LevelCaption", {.place = {Anchor::TopRight, {-110, -20}, {200, 56}}, .text = "LEVEL", .fontSize = 34, .color = theme.gold,
+  // The caption ends where the number begins, with a space between, so three
+  // digits never run into it ("LEVEL 100").
+  shots.LevlNO = CreateLabel(bar, "LevlNO", {.place = {Anchor::TopRight, {-36, -20}, {110, 56}}, .text = std::to_string(index + 1), .fontSize = 34,
+                             .color = theme.gold, .alignment = TextAlign::MiddleLeft, .bold = true});
+  CreateLabel(bar, "LevelCaption", {.place = {Anchor::TopRight, {-158, -20}, {200, 56}}, .text = "LEVEL", .fontSize = 34, .color = theme.gold,
               .alignment = TextAlign::MiddleRight, .bold = true});
   return out;
 }

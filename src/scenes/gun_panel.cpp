@@ -232,7 +232,9 @@ const Sprite* GunPicture(const GunDef& gun) {
 
 void BuildGunPanel(GameObject& canvas, GameManager& shots, const PlayerRigDef& guns) {
   // The gun button in the bottom left corner, with the level's family on it.
-  Button& frame = CreateButton(canvas, kGunButtonName, {.place = {Anchor::BottomLeft, {40, 40}, {250, 150}}, .label = "", .color = T().panel});
+  // Top left under the bullet row: the banner advertisement takes the bottom
+  // edge at every screen shape, so the button stays clear of it.
+  Button& frame = CreateButton(canvas, kGunButtonName, {.place = {Anchor::TopLeft, {24, -140}, {250, 150}}, .label = "", .color = T().panel});
   frame.onClick.AddListener("ShowGUnPanel", shots, [&shots] { shots.ShowGUnPanel(); });
   Image& picture = CreateImage(frame.gameObject(), "GunButtonPicture", {.place = {Anchor::Center, {0, 12}, {220, 70}},
                                .sprite = Icons::Shotgun()});

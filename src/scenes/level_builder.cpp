@@ -137,6 +137,22 @@ void BuildStand(GameObject& group, const glm::vec3& foot) {
   AddBox(stand, {0.9f, kStandHeight, 0.6f}, {0.0f, kStandHeight * 0.5f, 0.0f});
 }
 
+// A pale board with a dark frame standing behind a bottle on its stand, so the
+// glass reads against it whatever lies beyond (sand, snow, a dusk sky). It has
+// no collider: a shot that misses the bottle flies on as before.
+void BuildBackdrop(GameObject& group, const glm::vec3& top, const glm::vec3& toShooter, float scale) {
+  Kit& kit = SharedKit();
+  static const std::shared_ptr<Mesh> frame = MakeBox({0.62f, 0.62f, 0.02f});
+  static const std::shared_ptr<Mesh> face = MakeBox({0.54f, 0.54f, 0.02f});
+  GameObject& board = group.scene()->CreateObject("Backdrop", &group.transform());
+  const glm::vec3 facing = glm::normalize(glm::vec3(toShooter.x, 0.0f, toShooter.z) + glm::vec3(0.0f, 0.0f, 1e-4f));
+  board.transform().SetPosition(top - facing * (0.22f * scale));
+  board.transform().SetRotation(LookRotation(facing));
+  board.transform().SetLocalScale(glm::vec3(scale));
+  Part(board, "Frame", frame, kit.darkWood, {0.0f, 0.31f, 0.0f});
+  Part(board, "Face", face, kit.plaster, {0.0f, 0.31f, 0.012f});
+}
+
 GameObject& BuildBottle(GameObject& parent, const PropDef& def, const glm::vec3& localPosition, Manger* director) {
   Kit& kit = SharedKit();
   GameObject& bottle = parent.scene()->CreateObject("Bottle", &parent.transform());
@@ -422,6 +438,7 @@ GameObject& BuildPropsGroup(Scene& scene, const LevelDef& level, int index, Mang
       case PropDef::Kind::Bottle: {
         glm::vec3 foot(p.position.x, 0.0f, p.position.z);
         BuildStand(group, foot);
+        BuildBackdrop(group, foot + glm::vec3(0.0f, kStandHeight, 0.0f), toShooter, p.scale);
         GameObject& b = BuildBottle(group, p, glm::vec3(0.0f), director);
         b.transform().SetPosition(foot + glm::vec3(0.0f, kStandHeight, 0.0f));
         break;

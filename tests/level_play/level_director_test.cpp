@@ -53,6 +53,21 @@ TEST(LevelDirectorTest, SetUpBooksTheTriesAndShowsTheScore) {
   EXPECT_EQ(w.screens().scoreText->text(), "0/30");
 }
 
+TEST(LevelDirectorTest, TheSmallScoreBarShowsTheWayToTheTarget) {
+  GameWorld w({.level = 2});
+  w.Frames(1);
+  GUIManager& gui = w.screens();
+  ASSERT_TRUE(gui.Score_bar);
+  const struct {
+    int current, target;
+    float fill;
+  } cases[] = {{0, 40, 0.0f}, {10, 40, 0.25f}, {39, 40, 0.975f}, {40, 40, 1.0f}, {55, 40, 1.0f}, {0, 0, 1.0f}};
+  for (const auto& c : cases) {
+    gui.Score_Update(c.current, c.target);
+    EXPECT_NEAR(gui.Score_bar->fillAmount(), c.fill, 1e-4f) << c.current << "/" << c.target;
+  }
+}
+
 TEST(LevelDirectorTest, TimelineOfOneShot) {
   GameWorld w({.level = 0, .adsRemoved = true});
   SetUpRecord(w, 3, 50);
