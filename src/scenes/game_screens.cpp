@@ -143,13 +143,8 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
                                                      .color = {1.0f, 0.95f, 0.8f, 1.0f}});
   hitMark.raycastTarget = false;
   hitMark.gameObject().SetActive(false);
-  HitMarker& marker = canvas.AddComponent<HitMarker>();
-  marker.mark = hitMark;
-  AudioSourceDef tickSound;
-  tickSound.spatialBlend = 0.0f;
-  tickSound.volume = 0.6f;
-  marker.audio = canvas.AddComponent<AudioSource>(tickSound);
-  marker.tick = GameClips::Shared().buttonClick;
+  // Silent: the target's own hit sound plays with it.
+  canvas.AddComponent<HitMarker>().mark = hitMark;
   gui.Hit_Score = popup;
   GameObject& hitPanel = CreatePanel(canvas, "Hit_Score_p", {.place = {Anchor::Center, {0, 210}, {300, 120}}});
   hitPanel.SetActive(false);
