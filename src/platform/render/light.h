@@ -40,6 +40,26 @@ struct EnvironmentLook {
   /// The ground's height in metres at world x, z, where the sun's shadows
   /// fall; empty lays each shadow at the foot of what casts it.
   std::function<float(float, float)> groundHeight;
+
+  /// Clouds in the sky: 0 a clear sky, 1 overcast.
+  float cloudCover = 0.0f;
+  glm::vec3 cloudColor{1.0f, 1.0f, 1.0f};
+  /// A second ground colour mixed in by large patches of noise, so the ground
+  /// varies instead of repeating; `groundVariation` 0 keeps one colour.
+  glm::vec3 groundAlt{0.35f, 0.36f, 0.33f};
+  float groundVariation = 0.0f;
+  /// 0 full day, 1 dusk: how far the light has gone down. Lamps glow and the
+  /// sky's sun sits low as it rises.
+  float dusk = 0.0f;
+  /// Falling particles around the viewer, and how thick they fall (0..1).
+  enum class Weather { None, Snow, Rain, Dust };
+  Weather weather = Weather::None;
+  float weatherDensity = 0.5f;
+  /// Open water: a surface at `waterLevel` metres that moves, drawn where it
+  /// lies above the ground.
+  bool water = false;
+  float waterLevel = 0.0f;
+  glm::vec3 waterColor{0.15f, 0.3f, 0.38f};
 };
 
 class RenderEnvironment : public Component {
