@@ -19,6 +19,12 @@ import random
 
 rng = random.Random(20261222)
 
+# Each environment's look. The optional keys beyond the sky, fog, ground and
+# sun: "clouds" (cover 0..1 and colour), "groundAlt" and "groundVariation"
+# (a second ground colour mixed in by large patches), "water" (a sea at a
+# level beyond the quay, metres), "style" (what the range is built of: the
+# dressing's and the backdrops' colours) and "dusk" (the sky, fog, ambient and
+# sun a level set at dusk is drawn with).
 ENVIRONMENTS = [
     {
         "name": "Desert",
@@ -28,6 +34,12 @@ ENVIRONMENTS = [
         "sun": {"direction": [-0.4, -0.8, 0.45], "color": "#fff0d0", "intensity": 1.1},
         "hills": {"height": 14.0, "scale": 0.018, "seed": 3},
         "decor": "cactus",
+        "clouds": {"cover": 0.15, "color": "#fff6ea"},
+        "groundAlt": "#b98a55", "groundVariation": 0.55,
+        "style": {"wood": "#9a6a3c", "earth": "#b48a58", "stone": "#a86f48", "foliage": "#5c7a3a",
+                  "board": "#f3e6cc", "frame": "#5a3a22"},
+        "dusk": {"skyTop": "#33407a", "skyHorizon": "#f59a5a", "fog": "#c98e6e", "ambient": "#8a7466",
+                 "sun": {"direction": [-0.75, -0.22, 0.6], "color": "#ffb880", "intensity": 0.9}},
     },
     {
         "name": "Forest",
@@ -37,26 +49,67 @@ ENVIRONMENTS = [
         "sun": {"direction": [0.3, -0.85, 0.4], "color": "#fdf6e3", "intensity": 1.0},
         "hills": {"height": 18.0, "scale": 0.022, "seed": 7},
         "decor": "tree",
+        "clouds": {"cover": 0.45, "color": "#f4f6f8"},
+        "groundAlt": "#6b7d3a", "groundVariation": 0.6,
+        "style": {"wood": "#7a5230", "earth": "#6a5236", "stone": "#7c7a72", "foliage": "#2f5a2c",
+                  "board": "#efe6d2", "frame": "#3d2a18"},
+        "dusk": {"skyTop": "#2e3d6e", "skyHorizon": "#e8925e", "fog": "#8a7f78", "ambient": "#6a6070",
+                 "sun": {"direction": [0.7, -0.25, 0.6], "color": "#ffb27a", "intensity": 0.85}},
     },
     {
         "name": "Snow",
         "skyTop": "#7ea6cf", "skyHorizon": "#e8eef5",
         "fog": {"color": "#dfe7ef", "start": 50.0, "end": 260.0},
-        "ground": "#eef2f6", "ambient": "#8a94a3",
+        "ground": "#e4eaf0", "ambient": "#8a94a3",
         "sun": {"direction": [-0.2, -0.6, 0.75], "color": "#f4f8ff", "intensity": 0.95},
         "hills": {"height": 22.0, "scale": 0.02, "seed": 11},
         "decor": "pine",
+        "clouds": {"cover": 0.6, "color": "#eef2f7"},
+        "groundAlt": "#c9d5e2", "groundVariation": 0.5,
+        # Dark wood and a red board: the glass and the plates read against them on snow.
+        "style": {"wood": "#5e3c22", "earth": "#dfe6ee", "stone": "#6f7480", "foliage": "#1f3d2a",
+                  "board": "#9c2f2a", "frame": "#3a2414"},
+        "dusk": {"skyTop": "#3a4a7e", "skyHorizon": "#e9a07a", "fog": "#b9a9b4", "ambient": "#8a8aa0",
+                 "sun": {"direction": [-0.7, -0.2, 0.65], "color": "#ffc49a", "intensity": 0.85}},
     },
     {
         "name": "Dusk Harbour",
-        "skyTop": "#2b2f5c", "skyHorizon": "#f08a4b",
-        "fog": {"color": "#8c5a58", "start": 70.0, "end": 330.0},
-        "ground": "#5b5148", "ambient": "#4a3c48",
-        "sun": {"direction": [0.7, -0.25, 0.65], "color": "#ffb27a", "intensity": 0.9},
+        "skyTop": "#4a78b8", "skyHorizon": "#d9e4ea",
+        "fog": {"color": "#aebdc6", "start": 70.0, "end": 330.0},
+        "ground": "#6d665e", "ambient": "#56606a",
+        "sun": {"direction": [0.4, -0.7, 0.55], "color": "#fff2dc", "intensity": 1.0},
         "hills": {"height": 8.0, "scale": 0.015, "seed": 5},
         "decor": "crate-stack",
+        "clouds": {"cover": 0.35, "color": "#ffe2c8"},
+        "groundAlt": "#5a5650", "groundVariation": 0.45,
+        "water": {"level": -1.2, "color": "#1f4a5c", "quay": 202.5},
+        "style": {"wood": "#6e4a2c", "earth": "#5f5a54", "stone": "#77736c", "foliage": "#3d5a36",
+                  "board": "#f2ead8", "frame": "#2e2218"},
+        # The harbour is played at dusk: a warm low sun and enough light on the
+        # quay that the targets read against it.
+        "dusk": {"skyTop": "#2b3566", "skyHorizon": "#f29a5e", "fog": "#9a7068", "ambient": "#7a6a78",
+                 "sun": {"direction": [0.7, -0.3, 0.65], "color": "#ffbf8a", "intensity": 1.05}},
+    },
+    {
+        "name": "Farm",
+        "skyTop": "#5a92d6", "skyHorizon": "#dbe8f0",
+        "fog": {"color": "#c4d2cf", "start": 80.0, "end": 380.0},
+        "ground": "#7a9a45", "ambient": "#5d6450",
+        "sun": {"direction": [-0.35, -0.8, 0.5], "color": "#fff4dc", "intensity": 1.05},
+        "hills": {"height": 10.0, "scale": 0.012, "seed": 13},
+        "decor": "farm",
+        "clouds": {"cover": 0.4, "color": "#ffffff"},
+        "groundAlt": "#a39a55", "groundVariation": 0.65,
+        "style": {"wood": "#8a5a34", "earth": "#7a6040", "stone": "#8a8478", "foliage": "#3f6a2e",
+                  "board": "#f4ecd8", "frame": "#7a2a22"},
+        "dusk": {"skyTop": "#34457e", "skyHorizon": "#f4a262", "fog": "#a88a78", "ambient": "#7a6e70",
+                 "sun": {"direction": [-0.75, -0.25, 0.6], "color": "#ffbc84", "intensity": 0.95}},
     },
 ]
+FARM = 4
+# The farm takes one block of five levels from each of the other four, so
+# every environment keeps its index and level 100 stays at the harbour.
+FARM_BLOCKS = (4, 9, 14, 15)
 
 BOTTLE_COLOURS = ["#2e8b57", "#7a4b1e", "#3a6ea5", "#b8c7c9", "#8f2d2d"]
 
@@ -307,13 +360,258 @@ def npc_groups(index, shotgun, near, far, shooter, props, windmill):
     return groups
 
 
+# ---------------------------------------------------------------- time of day and weather
+
+def time_and_weather(index, env):
+    """The level's "timeOfDay" and "weather", from its own random source so the rest stays as it was."""
+    src = random.Random(index * 6151 + 7)
+    out = {}
+    dusk = env == 3 or index == 99 or (env != 3 and index % 10 == 9 and index >= 29)
+    if dusk:
+        out["timeOfDay"] = "dusk"
+    kind = None
+    if env == 2 and index % 3 != 0:
+        kind = "snow"
+    elif env == 0 and index % 4 == 1:
+        kind = "dust"
+    elif env in (1, 3) and index % 4 == 2:
+        kind = "rain"
+    if kind:
+        # Light at first, thicker later on; never thick enough to hide a target.
+        out["weather"] = {"kind": kind, "density": round(0.3 + 0.35 * index / 99.0 + src.uniform(0.0, 0.1), 2)}
+    return out
+
+
+# ---------------------------------------------------------------- set dressing
+
+# What each piece of dressing takes up, metres: width (local x), height, depth
+# (local z), a box standing on the piece's origin, turned by its yaw. The
+# game's meshes of these kinds lie within their box (a test checks it), so a
+# ray that misses the box misses the piece.
+DRESSING_BOX = {
+    "bench": (1.8, 0.95, 0.8),
+    "sandbags": (2.2, 0.5, 0.6),
+    "berm": (4.0, 1.4, 2.0),
+    "fence": (3.0, 1.2, 0.2),
+    "rock": (1.8, 1.1, 1.6),
+    "cactus": (1.4, 3.2, 0.7),
+    "pine": (3.2, 7.0, 3.2),
+    "tree": (4.2, 6.5, 4.2),
+    "log": (3.0, 0.6, 0.7),
+    "table": (1.6, 0.85, 0.8),
+    "crates": (2.0, 1.7, 1.2),
+    "bollard": (0.5, 0.8, 0.5),
+    "lamp": (0.8, 5.4, 0.8),
+    "hay": (1.6, 1.1, 1.2),
+    "tractor": (2.0, 2.4, 3.4),
+}
+# The kinds a place's range is dressed with: beside the line of fire, behind
+# the targets (backstops) and far out on the flanks.
+DRESSING_KINDS = {
+    0: {"flank": ["rock", "cactus", "rock", "fence"], "backstop": ["berm", "sandbags"], "near": ["table", "rock"]},
+    1: {"flank": ["pine", "tree", "log", "fence"], "backstop": ["berm", "log"], "near": ["table", "log"]},
+    2: {"flank": ["pine", "pine", "berm", "fence"], "backstop": ["berm", "sandbags"], "near": ["table", "log"]},
+    3: {"flank": ["crates", "bollard", "lamp", "crates"], "backstop": ["crates", "sandbags"], "near": ["table", "bollard"]},
+    4: {"flank": ["fence", "hay", "tree", "tractor"], "backstop": ["hay", "berm"], "near": ["table", "hay"]},
+}
+EYE_HEIGHT = 1.6
+
+
+def target_boxes(props):
+    """Boxes (centre, half size) around every target as it can first be seen, carried ones wherever their carrier takes them."""
+    out = []
+
+    def box(x, y, z, hw, hh):
+        out.append(((x, y + hh, z), (hw, hh, hw)))
+
+    for p in props:
+        k = p["kind"]
+        x, _, z = p["position"] if "position" in p else (0.0, 0.0, 0.0)
+        s = p.get("scale", 1.0)
+        if k == "bottle":
+            box(x, 1.0, z, 0.08 * s, 0.16 * s)
+        elif k == "crate":
+            box(x, 0.0, z, 0.45 * s, 0.45 * s)
+        elif k == "plate":
+            box(x, 1.1, z, 0.4 * s, 0.4 * s)
+        elif k in ("shelf", "board", "cart"):
+            # Wherever a carrier turns or rolls, its targets stay within this.
+            ends = [p["position"]] + ([p["end"]] if "end" in p else [])
+            tall = max(t["offset"][1] + 0.32 * t.get("scale", 1.0) for t in p["targets"])
+            reach = max(math.hypot(t["offset"][0], t["offset"][2]) + 0.1 * t.get("scale", 1.0) for t in p["targets"])
+            for e in ends + ([[(ends[0][0] + ends[1][0]) / 2.0, 0.0, (ends[0][2] + ends[1][2]) / 2.0]] if len(ends) == 2 else []):
+                out.append(((e[0], tall / 2.0 + 0.3, e[2]), (reach, tall / 2.0 + 0.3, reach)))
+        elif k == "npc_patrol":
+            for q in p["route"]:
+                box(q[0], 0.0, q[2], 0.45, 0.95)
+            a, b = p["route"][0], p["route"][-1]
+            box((a[0] + b[0]) / 2.0, 0.0, (a[2] + b[2]) / 2.0, 0.45, 0.95)
+        elif k == "npc_guards":
+            for q in p["posts"]:
+                box(q["position"][0], 0.0, q["position"][2], 0.45, 0.95)
+        elif k == "npc_fight":
+            for q in p["guards"] + p["hunters"]:
+                box(q["position"][0], 0.0, q["position"][2], 0.45, 0.95)
+    return out
+
+
+def sample_points(b):
+    (cx, cy, cz), (hx, hy, hz) = b
+    pts = [(cx, cy, cz)]
+    for sx in (-1, 1):
+        for sy in (-1, 1):
+            for sz in (-1, 1):
+                pts.append((cx + sx * hx, cy + sy * hy, cz + sz * hz))
+    return pts
+
+
+def ray_hits_piece(eye, point, piece, margin=0.15):
+    """Whether the segment from `eye` to `point` passes through the piece's box (widened by `margin`)."""
+    w, h, d = DRESSING_BOX[piece["kind"]]
+    s = piece.get("scale", 1.0)
+    px, _, pz = piece["position"]
+    yaw = math.radians(piece.get("yaw", 0.0))
+    c, sn = math.cos(yaw), math.sin(yaw)
+
+    def local(q):
+        # Into the piece's frame: the yaw turns +Z towards +X about +Y.
+        dx, dz = q[0] - px, q[2] - pz
+        return (c * dx - sn * dz, q[1], sn * dx + c * dz)
+
+    a, b = local(eye), local(point)
+    lo = (-w * s / 2.0 - margin, -margin, -d * s / 2.0 - margin)
+    hi = (w * s / 2.0 + margin, h * s + margin, d * s / 2.0 + margin)
+    t0, t1 = 0.0, 1.0
+    for i in range(3):
+        delta = b[i] - a[i]
+        if abs(delta) < 1e-9:
+            if a[i] < lo[i] or a[i] > hi[i]:
+                return False
+            continue
+        ta, tb = (lo[i] - a[i]) / delta, (hi[i] - a[i]) / delta
+        if ta > tb:
+            ta, tb = tb, ta
+        t0, t1 = max(t0, ta), min(t1, tb)
+        if t0 > t1:
+            return False
+    return True
+
+
+def covers_a_target(eye, piece, boxes):
+    return any(ray_hits_piece(eye, q, piece) for b in boxes for q in sample_points(b))
+
+
+def footprint_radius(piece):
+    w, _, d = DRESSING_BOX[piece["kind"]]
+    return 0.5 * math.hypot(w, d) * piece.get("scale", 1.0)
+
+
+def dressing(index, env, shooter, yaw, props):
+    """The level's set dressing: a bench and sandbags at the shooting position,
+    backstops behind the targets, tables and pieces of the place beside them
+    and along the flanks. Nothing may cover a target or a person from the eye,
+    stand in a yard, on a cart's track or on another prop."""
+    src = random.Random(index * 3571 + 11)
+    sx, sz = shooter
+    eye = (sx, EYE_HEIGHT, sz)
+    boxes = target_boxes(props)
+    kinds = DRESSING_KINDS[env]
+    out = []
+    keep_out = []  # (x, z, radius) of props and placed pieces
+    rects = []     # yards and cart tracks
+    for p in props:
+        if "yard" in p:
+            c, size = p["yard"]["centre"], p["yard"]["size"]
+            rects.append((c[0], c[2], size[0] + 3.0, size[1] + 3.0))
+        elif p["kind"] == "cart":
+            (ax, _, az), (bx, _, bz) = p["position"], p["end"]
+            rects.append(((ax + bx) / 2.0, (az + bz) / 2.0, abs(ax - bx) + 4.0, abs(az - bz) + 4.0))
+        elif "position" in p:
+            r = 2.5 if p["kind"] == "windmill" else 1.0 + PROP_RADIUS.get(p["kind"], 1.0) * p.get("scale", 1.0)
+            keep_out.append((p["position"][0], p["position"][2], r))
+
+    def free(piece):
+        x, _, z = piece["position"]
+        r = footprint_radius(piece)
+        if abs(x) > FIELD_X + 20.0 or z > FIELD_Z + 20.0 or math.hypot(x - sx, z - sz) < 1.0:
+            return False
+        if any(math.hypot(x - ox, z - oz) < r + orr for ox, oz, orr in keep_out):
+            return False
+        if any(rect_point_distance(rc, x, z) < r for rc in rects):
+            return False
+        return not covers_a_target(eye, piece, boxes)
+
+    def add(piece, check=True):
+        if check and not free(piece):
+            return False
+        out.append(piece)
+        keep_out.append((piece["position"][0], piece["position"][2], footprint_radius(piece)))
+        return True
+
+    def at(bearing_deg, dist):
+        a = math.radians(bearing_deg)
+        return round(sx + math.sin(a) * dist, 2), round(sz + math.cos(a) * dist, 2)
+
+    # The bench at the shooter's right hand and sandbags either side of it,
+    # beside and behind the eye: out of the view at rest and through the scope.
+    fwd = (math.sin(math.radians(yaw)), math.cos(math.radians(yaw)))
+    right = (fwd[1], -fwd[0])
+    for kind, side, ahead, turn in (("bench", 1.6, -0.3, 0.0), ("sandbags", 1.7, 1.0, 20.0),
+                                    ("sandbags", -1.8, 0.2, -70.0), ("sandbags", 1.5, -1.6, -20.0)):
+        x = sx + right[0] * side + fwd[0] * ahead
+        z = sz + right[1] * side + fwd[1] * ahead
+        add({"kind": kind, "position": [round(x, 2), 0.0, round(z, 2)], "yaw": round(yaw + turn, 1)}, check=False)
+
+    # A backstop behind each standing target, square to the line of fire.
+    for p in props:
+        if p["kind"] not in ("bottle", "plate", "crate", "shelf"):
+            continue
+        x, _, z = p["position"]
+        dist = math.hypot(x - sx, z - sz)
+        if dist < 9.0 and src.random() < 0.5:
+            continue
+        s = min(2.5, max(1.0, p.get("scale", 1.0) * 0.8))
+        kind = src.choice(kinds["backstop"])
+        back = 2.5 + 1.2 * s
+        bx = x + (x - sx) / dist * back
+        bz = z + (z - sz) / dist * back
+        face = math.degrees(math.atan2(x - sx, z - sz))
+        add({"kind": kind, "position": [round(bx, 2), 0.0, round(bz, 2)], "yaw": round(face, 1), "scale": round(s, 2)})
+        # Now and then a table or a piece of the place beside the target.
+        if src.random() < 0.5:
+            for _ in range(4):
+                off = src.choice((-1.0, 1.0)) * src.uniform(2.5, 4.0) * s
+                nx = x + (z - sz) / dist * off
+                nz = z - (x - sx) / dist * off
+                if add({"kind": src.choice(kinds["near"]), "position": [round(nx, 2), 0.0, round(nz, 2)],
+                        "yaw": round(face + src.uniform(-30.0, 30.0), 1), "scale": round(min(1.6, s), 2)}):
+                    break
+
+    # Along both flanks of the range, from near the shooter to beyond the farthest target.
+    bearings = [math.degrees(math.atan2(b[0][0] - sx, b[0][2] - sz)) for b in boxes] or [yaw]
+    rel = [((a - yaw + 180.0) % 360.0) - 180.0 for a in bearings]
+    far = max([math.hypot(b[0][0] - sx, b[0][2] - sz) for b in boxes] + [20.0])
+    for side in (-1.0, 1.0):
+        edge = (max(rel) if side > 0 else min(rel)) + side * 8.0
+        dist = 8.0
+        while dist < far + 25.0:
+            kind = src.choice(kinds["flank"])
+            bearing_deg = yaw + edge + side * src.uniform(2.0, 14.0 if dist > 30.0 else 20.0)
+            x, z = at(bearing_deg, dist)
+            add({"kind": kind, "position": [x, 0.0, z],
+                 "yaw": round(src.uniform(0.0, 360.0) if kind not in ("fence",) else bearing_deg, 1),
+                 "scale": round(src.uniform(0.85, 1.25), 2)})
+            dist += src.uniform(7.0, 12.0) + dist * 0.08
+    return out
+
+
 def level(index):
     d = index / 99.0
     # Shotgun levels come in a steady mix: every third level, and every level
     # of a block of five whose index ends in 7 (a short shotgun run now and then).
     shotgun = index % 3 == 1 or index % 10 == 7
     weapon = "Shotgun" if shotgun else "Sniper"
-    env = (index // 5) % len(ENVIRONMENTS)
+    env = FARM if index // 5 in FARM_BLOCKS else (index // 5) % 4
 
     # The shooting position moves about a little from level to level.
     sx = rng.uniform(-12.0, 12.0)
@@ -461,12 +759,17 @@ def level(index):
     yaw = view_bearing((sx, sz), [p for p in props if not p["kind"].startswith("npc_")])
     if windmill:
         props.append(windmill)
-    return {
+    out = {
         "record": {"Weapon_Type": weapon, "L_Try_No": tries, "L_Score": score, "Envirment": env,
                    "Gun_No": 3 if weapon == "Sniper" else 1, "T_Score": score},
         "shootingPosition": {"position": shooter, "yaw": round(yaw, 2), "pitch": 0.0},
         "props": props,
     }
+    # The look and the dressing come last, each from a random source of its
+    # own, so the records and the props above stay as they were.
+    out.update(time_and_weather(index, env))
+    out["dressing"] = dressing(index, env, (sx, sz), yaw, props)
+    return out
 
 
 def main():

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -125,6 +126,48 @@ struct Checker {
     return true;
   }
 
+  void Warn(const std::string& message) {
+    platform::LogWarning(source + ": " + (where.empty() ? "" : where + ": ") + message);
+  }
+
+  /// An optional look setting: anything but a number within [min, max] is
+  /// logged and `out` keeps its default; never fails the file.
+  void Look(const json& obj, const char* field, float& out, float min, float max) {
+    if (!obj.is_object() || !obj.contains(field)) return;
+    const json& v = obj[field];
+    if (v.is_number() && std::isfinite(v.get<double>()) && v.get<double>() >= min && v.get<double>() <= max) {
+      out = static_cast<float>(v.get<double>());
+      return;
+    }
+    Warn("\"" + std::string(field) + "\" is " + v.dump() + ", must be a number from " + FormatNumber(min) + " to " +
+         FormatNumber(max) + ": using " + FormatNumber(out));
+  }
+
+  /// An optional look colour: a bad one is logged and `out` keeps its default.
+  void LookColor(const json& obj, const char* field, glm::vec3& out) {
+    if (!obj.is_object() || !obj.contains(field)) return;
+    const json& v = obj[field];
+    if (v.is_string() && HexColour(v.get<std::string>(), out)) return;
+    Warn("\"" + std::string(field) + "\" is " + v.dump() + ", must be a colour like \"#a0b0c0\": using the default");
+  }
+
+  /// An optional direction: three finite numbers, not all zero; normalised.
+  void LookDirection(const json& obj, const char* field, glm::vec3& out) {
+    if (!obj.is_object() || !obj.contains(field)) return;
+    const json& v = obj[field];
+    glm::vec3 d{0.0f};
+    bool ok = v.is_array() && v.size() == 3;
+    for (std::size_t i = 0; ok && i < 3; ++i) {
+      ok = v[i].is_number() && std::isfinite(v[i].get<double>()) && std::abs(v[i].get<double>()) <= 1e6;
+      if (ok) d[static_cast<int>(i)] = static_cast<float>(v[i].get<double>());
+    }
+    if (ok && glm::length(d) > 1e-4f) {
+      out = glm::normalize(d);
+      return;
+    }
+    Warn("\"" + std::string(field) + "\" is " + v.dump() + ", must be three numbers, not all 0: using the default");
+  }
+
   bool Color(const json& obj, const char* field, glm::vec3& out, bool required = true) {
     if (!obj.contains(field)) return required ? Fail(std::string("\"") + field + "\" is missing") : true;
     const json& v = obj[field];
@@ -133,6 +176,63 @@ struct Checker {
     return HexColour(v.get<std::string>(), out) ? true : bad();
   }
 };
+
+// The look's optional keys: clouds, ground variation, water, the range's style
+// and the dusk look. Each bad value is logged and its default kept.
+void ParseEnvironmentLook(Checker& c, const json& e, EnvironmentDef& env) {
+  env.groundAlt = env.ground;
+  if (e.contains("clouds")) {
+    const json& k = e["clouds"];
+    c.Look(k, "cover", env.cloudCover, 0.0f, 1.0f);
+    c.LookColor(k, "color", env.cloudColor);
+  }
+  c.LookColor(e, "groundAlt", env.groundAlt);
+  c.Look(e, "groundVariation", env.groundVariation, 0.0f, 1.0f);
+  if (e.contains("water")) {
+    const json& w = e["water"];
+    if (w.is_object()) {
+      env.water = true;
+      c.Look(w, "level", env.waterLevel, -20.0f, -0.1f);
+      c.LookColor(w, "color", env.waterColor);
+      // The quay stays beyond every level's targets and people.
+      c.Look(w, "quay", env.quayZ, 190.0f, 400.0f);
+    } else {
+      c.Warn("\"water\" must be an object: no water");
+    }
+  }
+  if (e.contains("style")) {
+    const json& s = e["style"];
+    RangeStyle& st = env.style;
+    c.LookColor(s, "wood", st.wood);
+    c.LookColor(s, "earth", st.earth);
+    c.LookColor(s, "stone", st.stone);
+    c.LookColor(s, "foliage", st.foliage);
+    c.LookColor(s, "board", st.board);
+    c.LookColor(s, "frame", st.frame);
+  }
+  // Without a dusk look of its own, dusk lowers and warms the day's.
+  DuskLook& d = env.dusk;
+  d.skyTop = env.skyTop * glm::vec3(0.5f, 0.45f, 0.6f);
+  d.skyHorizon = glm::mix(env.skyHorizon, glm::vec3(0.95f, 0.58f, 0.35f), 0.7f);
+  d.fogColor = glm::mix(env.fogColor, glm::vec3(0.6f, 0.45f, 0.42f), 0.6f);
+  d.ambient = glm::mix(env.ambient, glm::vec3(0.48f, 0.42f, 0.48f), 0.5f);
+  d.sunDirection = glm::normalize(glm::vec3(env.sunDirection.x, -0.28f, env.sunDirection.z) + glm::vec3(0.0f, 0.0f, 1e-3f));
+  d.sunColor = glm::vec3(1.0f, 0.72f, 0.5f);
+  d.sunIntensity = env.sunIntensity * 0.85f;
+  if (e.contains("dusk")) {
+    const json& k = e["dusk"];
+    c.LookColor(k, "skyTop", d.skyTop);
+    c.LookColor(k, "skyHorizon", d.skyHorizon);
+    c.LookColor(k, "fog", d.fogColor);
+    c.LookColor(k, "ambient", d.ambient);
+    if (k.is_object() && k.contains("sun")) {
+      const json& s = k["sun"];
+      c.LookDirection(s, "direction", d.sunDirection);
+      c.LookColor(s, "color", d.sunColor);
+      c.Look(s, "intensity", d.sunIntensity, 0.0f, 10.0f);
+    }
+  }
+}
 
 bool ParseEnvironment(Checker& c, const json& e, EnvironmentDef& env) {
   if (!e.is_object()) return c.Fail("must be an object");
@@ -170,7 +270,79 @@ bool ParseEnvironment(Checker& c, const json& e, EnvironmentDef& env) {
     }
   }
   if (e.contains("decor") && e["decor"].is_string()) env.decor = e["decor"].get<std::string>();
+  ParseEnvironmentLook(c, e, env);
   return true;
+}
+
+constexpr std::pair<DressingDef::Kind, const char*> kDressingNames[] = {
+    {DressingDef::Kind::Bench, "bench"},     {DressingDef::Kind::Sandbags, "sandbags"},
+    {DressingDef::Kind::Berm, "berm"},       {DressingDef::Kind::Fence, "fence"},
+    {DressingDef::Kind::Rock, "rock"},       {DressingDef::Kind::Cactus, "cactus"},
+    {DressingDef::Kind::Pine, "pine"},       {DressingDef::Kind::Tree, "tree"},
+    {DressingDef::Kind::Log, "log"},         {DressingDef::Kind::Table, "table"},
+    {DressingDef::Kind::Crates, "crates"},   {DressingDef::Kind::Bollard, "bollard"},
+    {DressingDef::Kind::Lamp, "lamp"},       {DressingDef::Kind::Hay, "hay"},
+    {DressingDef::Kind::Tractor, "tractor"},
+};
+
+// The level's look and dressing: optional, and never a reason to refuse the
+// file; a bad value is logged and the level plays without it.
+void ParseLevelLook(Checker& c, const json& l, LevelDef& level) {
+  if (l.contains("timeOfDay")) {
+    const json& t = l["timeOfDay"];
+    if (t == "dusk") {
+      level.timeOfDay = TimeOfDay::Dusk;
+    } else if (t != "day") {
+      c.Warn("\"timeOfDay\" is " + t.dump() + ", must be \"day\" or \"dusk\": using \"day\"");
+    }
+  }
+  if (l.contains("weather")) {
+    const json& w = l["weather"];
+    const json kind = w.is_object() && w.contains("kind") ? w["kind"] : json();
+    if (kind == "snow") {
+      level.weather.kind = LevelWeather::Kind::Snow;
+    } else if (kind == "rain") {
+      level.weather.kind = LevelWeather::Kind::Rain;
+    } else if (kind == "dust") {
+      level.weather.kind = LevelWeather::Kind::Dust;
+    } else if (kind != "none") {
+      c.Warn("weather \"kind\" is " + kind.dump() + ", must be \"none\", \"snow\", \"rain\" or \"dust\": no weather");
+    }
+    if (level.weather.kind != LevelWeather::Kind::None) c.Look(w, "density", level.weather.density, 0.0f, 1.0f);
+  }
+  if (!l.contains("dressing")) return;
+  const json& list = l["dressing"];
+  if (!list.is_array()) {
+    c.Warn("\"dressing\" must be a list: no dressing");
+    return;
+  }
+  const std::string outer = c.where;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    c.where = outer + ": dressing " + std::to_string(i);
+    const json& p = list[i];
+    DressingDef piece;
+    const json kind = p.is_object() && p.contains("kind") ? p["kind"] : json();
+    bool known = false;
+    for (const auto& [k, name] : kDressingNames) {
+      if (kind == name) {
+        piece.kind = k;
+        known = true;
+      }
+    }
+    if (!known) {
+      c.Warn("unknown kind " + kind.dump() + ": left out");
+      continue;
+    }
+    Checker quiet{c.source, c.where, ""};
+    if (!p.contains("position") || !quiet.Vec3(p, "position", piece.position)) {
+      c.Warn("\"position\" must be three numbers within " + FormatNumber(kWorldLimit) + " m of the centre: left out");
+      continue;
+    }
+    c.Look(p, "yaw", piece.yaw, -720.0f, 720.0f);
+    c.Look(p, "scale", piece.scale, 0.25f, 4.0f);
+    level.dressing.push_back(piece);
+  }
+  c.where = outer;
 }
 
 std::optional<PropDef::Kind> KindOf(const std::string& s) {
@@ -350,6 +522,7 @@ bool ParseLevel(Checker& c, const json& l, LevelDef& level, int environmentCount
     level.props.push_back(std::move(p));
   }
   c.where = outer;
+  ParseLevelLook(c, l, level);
   return true;
 }
 
@@ -359,6 +532,13 @@ std::unique_ptr<LevelCatalog>& Slot() {
 }
 
 }  // namespace
+
+const char* DressingKindName(DressingDef::Kind kind) {
+  for (const auto& [k, name] : kDressingNames) {
+    if (k == kind) return name;
+  }
+  return "?";
+}
 
 bool IsNpcGroupKind(const std::string& kind) {
   return kind == "npc_patrol" || kind == "npc_guards" || kind == "npc_fight";

@@ -17,6 +17,28 @@
 namespace marksman {
 
 
+/// What a place's range is built of: the colours of its dressing and of the
+/// backdrops behind its bottles.
+struct RangeStyle {
+  glm::vec3 wood{0.55f, 0.38f, 0.22f};
+  glm::vec3 earth{0.45f, 0.38f, 0.28f};
+  glm::vec3 stone{0.5f, 0.48f, 0.45f};
+  glm::vec3 foliage{0.2f, 0.38f, 0.2f};
+  glm::vec3 board{0.86f, 0.83f, 0.76f};  ///< a backdrop's face
+  glm::vec3 frame{0.33f, 0.22f, 0.13f};  ///< a backdrop's frame
+};
+
+/// The sky, fog, ambient light and sun of an environment at dusk.
+struct DuskLook {
+  glm::vec3 skyTop{0.17f, 0.2f, 0.4f};
+  glm::vec3 skyHorizon{0.94f, 0.56f, 0.32f};
+  glm::vec3 fogColor{0.6f, 0.45f, 0.42f};
+  glm::vec3 ambient{0.45f, 0.4f, 0.45f};
+  glm::vec3 sunDirection{0.7f, -0.28f, 0.65f};
+  glm::vec3 sunColor{1.0f, 0.72f, 0.5f};
+  float sunIntensity = 0.9f;
+};
+
 struct EnvironmentDef {
   std::string name;
   glm::vec3 skyTop{0.3f, 0.5f, 0.8f};
@@ -32,7 +54,44 @@ struct EnvironmentDef {
   float hillHeight = 10.0f;  ///< metres, beyond the flat shooting ground
   float hillScale = 0.02f;   ///< 1 / metres
   int hillSeed = 1;
-  std::string decor;         ///< "cactus", "tree", "pine", "crate-stack"
+  std::string decor;         ///< "cactus", "tree", "pine", "crate-stack", "farm"
+  /// Clouds: 0 a clear sky, 1 overcast.
+  float cloudCover = 0.0f;
+  glm::vec3 cloudColor{1.0f};
+  /// A second ground colour mixed in by large patches, 0..1 of it; the
+  /// parser starts `groundAlt` at `ground`.
+  glm::vec3 groundAlt{0.5f};
+  float groundVariation = 0.0f;
+  /// A sea beyond the quay: its surface `waterLevel` metres (below 0), the
+  /// ground dropping under it from `quayZ` metres on.
+  bool water = false;
+  float waterLevel = -1.2f;
+  glm::vec3 waterColor{0.12f, 0.29f, 0.36f};
+  float quayZ = 205.0f;
+  RangeStyle style;
+  DuskLook dusk;
+};
+
+/// A piece of set dressing of a level: scenery that no shot needs and that
+/// covers no target from the shooting position.
+struct DressingDef {
+  enum class Kind {
+    Bench, Sandbags, Berm, Fence, Rock, Cactus, Pine, Tree, Log, Table, Crates, Bollard, Lamp, Hay, Tractor
+  };
+  Kind kind = Kind::Rock;
+  glm::vec3 position{0.0f};  ///< world position of its foot
+  float yaw = 0.0f;          ///< degrees about the vertical
+  float scale = 1.0f;        ///< size over the standard one, 0.25..4
+};
+/// The level file's name of a dressing kind ("bench", "sandbags", ...).
+const char* DressingKindName(DressingDef::Kind kind);
+
+enum class TimeOfDay { Day, Dusk };
+
+struct LevelWeather {
+  enum class Kind { None, Snow, Rain, Dust };
+  Kind kind = Kind::None;
+  float density = 0.5f;  ///< 0..1
 };
 
 /// One prop of a level's props group.
@@ -64,6 +123,14 @@ struct LevelDef {
   /// The people of the level (props entries of kinds "npc_patrol", "npc_guards",
   /// "npc_fight"); a malformed one is logged and left out, the rest of the level kept.
   std::vector<NpcGroupDef> npcGroups;
+  /// Optional "timeOfDay" ("day" or "dusk") and "weather" ({"kind": "none",
+  /// "snow", "rain" or "dust", "density": 0..1}); a bad value is logged and
+  /// the level plays in the day without weather.
+  TimeOfDay timeOfDay = TimeOfDay::Day;
+  LevelWeather weather;
+  /// The level's set dressing; a piece of an unknown kind or with a bad field
+  /// is logged and left out.
+  std::vector<DressingDef> dressing;
 };
 
 struct LevelCatalog {

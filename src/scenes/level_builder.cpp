@@ -11,6 +11,7 @@
 #include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
+#include "assets/dressing_meshes.h"
 #include "assets/prop_meshes.h"
 #include "platform/render/mesh_shapes.h"
 #include "platform/render/texture.h"
@@ -93,12 +94,33 @@ struct Kit {
     return m;
   }();
   std::shared_ptr<Material> bottleCap = MakeMaterial(glm::vec4(1.0f), "bottle cap");
+  // The dressing's colours are its vertex tints; what glows (lamps, windows)
+  // gives off its own light, and more of it as dusk falls.
+  std::shared_ptr<Material> dressing = MakeMaterial(glm::vec4(1.0f), "dressing");
+  std::shared_ptr<Material> glow = [] {
+    auto m = MakeMaterial({1.0f, 0.85f, 0.6f, 1.0f}, "lamp glow");
+    m->emission = {0.9f, 0.72f, 0.45f};
+    return m;
+  }();
+
+  std::shared_ptr<Material> Plain(const glm::vec3& color, const char* name) {
+    for (auto& [c, m] : plain) {
+      if (c == color) return m;
+    }
+    auto m = MakeMaterial(Rgba(color), name);
+    plain.emplace_back(color, m);
+    return m;
+  }
+  std::vector<std::pair<glm::vec3, std::shared_ptr<Material>>> plain;
 
   std::shared_ptr<Material> Glass(const glm::vec3& color) {
     for (auto& [c, m] : glass) {
       if (c == color) return m;
     }
-    auto m = MakeGlassMaterial(Rgba(color, 0.55f));
+    // Glass that catches the sun: a tight, bright highlight on the curve.
+    auto m = MakeGlassMaterial(Rgba(color, 0.6f));
+    m->highlight = 1.0f;
+    m->shininess = 128.0f;
     glass.emplace_back(color, m);
     return m;
   }
@@ -140,7 +162,7 @@ void BuildStand(GameObject& group, const glm::vec3& foot) {
 // A pale board with a dark frame standing behind a bottle on its stand, so the
 // glass reads against it whatever lies beyond (sand, snow, a dusk sky). It has
 // no collider: a shot that misses the bottle flies on as before.
-void BuildBackdrop(GameObject& group, const glm::vec3& top, const glm::vec3& toShooter, float scale) {
+void BuildBackdrop(GameObject& group, const glm::vec3& top, const glm::vec3& toShooter, float scale, const RangeStyle& style) {
   Kit& kit = SharedKit();
   static const std::shared_ptr<Mesh> frame = MakeBox({0.62f, 0.62f, 0.02f});
   static const std::shared_ptr<Mesh> face = MakeBox({0.54f, 0.54f, 0.02f});
@@ -149,8 +171,8 @@ void BuildBackdrop(GameObject& group, const glm::vec3& top, const glm::vec3& toS
   board.transform().SetPosition(top - facing * (0.22f * scale));
   board.transform().SetRotation(LookRotation(facing));
   board.transform().SetLocalScale(glm::vec3(scale));
-  Part(board, "Frame", frame, kit.darkWood, {0.0f, 0.31f, 0.0f});
-  Part(board, "Face", face, kit.plaster, {0.0f, 0.31f, 0.012f});
+  Part(board, "Frame", frame, kit.Plain(style.frame, "backdrop frame"), {0.0f, 0.31f, 0.0f});
+  Part(board, "Face", face, kit.Plain(style.board, "backdrop"), {0.0f, 0.31f, 0.012f});
 }
 
 GameObject& BuildBottle(GameObject& parent, const PropDef& def, const glm::vec3& localPosition, Manger* director) {
@@ -300,76 +322,202 @@ GameObject& BuildWindmill(GameObject& group, const PropDef& def, const glm::vec3
   return mill;
 }
 
+DressingColours ColoursOf(const EnvironmentDef& def) {
+  DressingColours c;
+  c.wood = def.style.wood;
+  c.earth = def.style.earth;
+  c.stone = def.style.stone;
+  c.foliage = def.style.foliage;
+  c.snowy = def.decor == "pine";
+  if (c.snowy) c.canvas = {0.62f, 0.6f, 0.5f};
+  return c;
+}
+
+bool SameColours(const DressingColours& a, const DressingColours& b) {
+  return a.wood == b.wood && a.earth == b.earth && a.stone == b.stone && a.foliage == b.foliage && a.canvas == b.canvas &&
+         a.snowy == b.snowy;
+}
+
+// One mesh per kind (and rock shape) and place, shared by every piece of it.
+const std::shared_ptr<Mesh>& DressingMesh(DressingDef::Kind kind, int variant, const DressingColours& colours) {
+  struct Entry {
+    DressingDef::Kind kind;
+    int variant;
+    DressingColours colours;
+    std::shared_ptr<Mesh> mesh;
+  };
+  static std::vector<Entry> cache;
+  for (const Entry& e : cache) {
+    if (e.kind == kind && e.variant == variant && SameColours(e.colours, colours)) return e.mesh;
+  }
+  std::shared_ptr<Mesh> mesh;
+  switch (kind) {
+    case DressingDef::Kind::Bench: mesh = MakeShootingBench(colours); break;
+    case DressingDef::Kind::Sandbags: mesh = MakeSandbags(colours); break;
+    case DressingDef::Kind::Berm: mesh = MakeBerm(colours); break;
+    case DressingDef::Kind::Fence: mesh = MakeFence(colours); break;
+    case DressingDef::Kind::Rock: mesh = MakeRock(colours, static_cast<std::uint32_t>(variant + 1)); break;
+    case DressingDef::Kind::Cactus: mesh = MakeCactus(colours); break;
+    case DressingDef::Kind::Pine: mesh = MakeDressingPine(colours); break;
+    case DressingDef::Kind::Tree: mesh = MakeDressingTree(colours); break;
+    case DressingDef::Kind::Log: mesh = MakeLog(colours); break;
+    case DressingDef::Kind::Table: mesh = MakeTable(colours); break;
+    case DressingDef::Kind::Crates: mesh = MakeCrateStack(colours); break;
+    case DressingDef::Kind::Bollard: mesh = MakeBollard(colours); break;
+    case DressingDef::Kind::Lamp: mesh = MakeLampPost(colours); break;
+    case DressingDef::Kind::Hay: mesh = MakeHayBale(colours); break;
+    case DressingDef::Kind::Tractor: mesh = MakeTractor(colours); break;
+  }
+  cache.push_back({kind, variant, colours, std::move(mesh)});
+  return cache.back().mesh;
+}
+
+MeshRenderer& AddPiece(GameObject& o, const std::shared_ptr<Mesh>& mesh) {
+  Kit& kit = SharedKit();
+  auto& r = AddMeshRenderer(o, mesh, kit.dressing);
+  if (mesh->SubMeshCount() > 1) r.materials.push_back(kit.glow);
+  return r;
+}
+
+GameObject& Piece(GameObject& parent, const char* name, const std::shared_ptr<Mesh>& mesh, const glm::vec3& at,
+                  float yaw, float scale = 1.0f) {
+  GameObject& o = parent.scene()->CreateObject(name, &parent.transform());
+  o.transform().SetPosition(at);
+  o.transform().SetEulerAngles({0.0f, yaw, 0.0f});
+  if (scale != 1.0f) o.transform().SetLocalScale(glm::vec3(scale));
+  AddPiece(o, mesh);
+  return o;
+}
+
+// The level's dressing under one object of its props group: scenery without
+// colliders, so it changes no shot (the level maker keeps it out of every
+// line of sight to a target).
+void BuildDressing(GameObject& group, const LevelDef& level, const EnvironmentDef& place) {
+  if (level.dressing.empty()) return;
+  const DressingColours colours = ColoursOf(place);
+  GameObject& root = group.scene()->CreateObject(kDressingObject, &group.transform());
+  for (const DressingDef& d : level.dressing) {
+    const int variant = d.kind == DressingDef::Kind::Rock
+                            ? static_cast<int>(std::abs(std::lround(d.position.x * 3.0f + d.position.z * 7.0f))) % 3
+                            : 0;
+    Piece(root, DressingKindName(d.kind), DressingMesh(d.kind, variant, colours), d.position, d.yaw, d.scale);
+  }
+}
+
+// The environment's own scenery, far beside and behind every level's range:
+// what makes it a place (canyon walls, woods, a cabin, the quay, a farmyard).
 void BuildDecor(GameObject& root, const EnvironmentDef& def, int index) {
   std::mt19937 rng(static_cast<std::uint32_t>(def.hillSeed * 977 + index));
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  Scene& scene = *root.scene();
+  const DressingColours colours = ColoursOf(def);
+  auto ground = [&](float x, float z) { return glm::vec3(x, GroundHeight(def, x, z), z); };
   auto pick = [&] {
-    // Beside and behind the shooting ground, never across the line of fire.
+    // Beside and behind the shooting ground, never where a level's targets,
+    // people or lines of fire can be (they keep within 80 m of the middle
+    // line and 190 m ahead), nor in the sea.
     for (;;) {
       float x = -260.0f + 520.0f * u(rng);
       float z = -120.0f + 420.0f * u(rng);
-      if (std::abs(x) < 70.0f && z > -20.0f && z < 200.0f) continue;
-      return glm::vec3(x, GroundHeight(def, x, z), z);
+      if (std::abs(x) < kDecorClearX && z > -30.0f && z < kDecorClearZ) continue;
+      if (def.water && z > def.quayZ - 6.0f) continue;
+      return ground(x, z);
     }
   };
-  std::shared_ptr<Material> trunk = MakeMaterial({0.4f, 0.28f, 0.18f, 1.0f});
+  auto scatter = [&](const char* name, const std::shared_ptr<Mesh>& mesh, int count, float minScale, float maxScale) {
+    for (int i = 0; i < count; ++i) {
+      Piece(root, name, mesh, pick(), 360.0f * u(rng), minScale + (maxScale - minScale) * u(rng));
+    }
+  };
   if (def.decor == "tree" || def.decor == "pine") {
+    std::shared_ptr<Material> trunk = MakeMaterial({0.4f, 0.28f, 0.18f, 1.0f});
     auto leaves = MakeMaterial(def.decor == "pine" ? glm::vec4(0.16f, 0.32f, 0.2f, 1.0f) : glm::vec4(0.24f, 0.45f, 0.2f, 1.0f));
     std::vector<std::shared_ptr<Mesh>> shapes;
     for (std::uint32_t s = 1; s <= 4; ++s) {
       shapes.push_back(MakeTree(6.0f + 2.0f * static_cast<float>(s), def.decor == "pine" ? TreeKind::Pine : TreeKind::Round, s));
     }
-    for (int i = 0; i < 70; ++i) {
-      GameObject& t = root.scene()->CreateObject("Tree", &root.transform());
+    for (int i = 0; i < 50; ++i) {
+      GameObject& t = scene.CreateObject("Tree", &root.transform());
       t.transform().SetPosition(pick());
       t.transform().SetEulerAngles({0.0f, 360.0f * u(rng), 0.0f});
       AddMeshRenderer(t, shapes[static_cast<std::size_t>(i) % shapes.size()], trunk).materials.push_back(leaves);
     }
-  } else if (def.decor == "cactus") {
-    auto green = MakeMaterial({0.3f, 0.5f, 0.25f, 1.0f});
-    auto stem = MakeCapsule(0.35f, 4.0f, 12);
-    auto arm = MakeCapsule(0.22f, 1.6f, 10);
-    auto rock = MakeSphere(1.0f, 6, 8);
-    auto stone = MakeMaterial({0.55f, 0.45f, 0.35f, 1.0f});
-    for (int i = 0; i < 45; ++i) {
-      GameObject& c = root.scene()->CreateObject("Cactus", &root.transform());
-      c.transform().SetPosition(pick());
-      Part(c, "Stem", stem, green, {0.0f, 2.0f, 0.0f});
-      Part(c, "Arm", arm, green, {0.5f, 2.4f, 0.0f});
-      GameObject& r = root.scene()->CreateObject("Rock", &root.transform());
-      r.transform().SetPosition(pick());
-      r.transform().SetLocalScale({1.0f + 2.0f * u(rng), 0.6f + u(rng), 1.0f + 2.0f * u(rng)});
-      AddMeshRenderer(r, rock, stone);
+    // Woods of the place's own pines (snowy in the snow) nearer the range.
+    scatter("Pine", DressingMesh(DressingDef::Kind::Pine, 0, colours), 40, 1.2f, 2.2f);
+    if (def.decor == "pine") {
+      Piece(root, "Cabin", MakeCabin(colours), ground(-110.0f, 150.0f), 160.0f);
+      Piece(root, "Cabin", MakeCabin(colours), ground(125.0f, 95.0f), -120.0f, 0.9f);
+      scatter("Rock", DressingMesh(DressingDef::Kind::Rock, 1, colours), 14, 1.5f, 3.5f);
+    } else {
+      scatter("Log", DressingMesh(DressingDef::Kind::Log, 0, colours), 12, 1.0f, 1.6f);
+      scatter("Rock", DressingMesh(DressingDef::Kind::Rock, 2, colours), 10, 1.0f, 2.5f);
     }
-  } else {
-    // The harbour: crate stacks on the quay and the sea behind it.
-    Kit& kit = SharedKit();
-    for (int i = 0; i < 40; ++i) {
-      GameObject& s = root.scene()->CreateObject("CrateStack", &root.transform());
-      s.transform().SetPosition(pick());
-      s.transform().SetEulerAngles({0.0f, 90.0f * u(rng), 0.0f});
-      int high = 1 + static_cast<int>(3 * u(rng));
-      for (int h = 0; h < high; ++h) {
-        GameObject& c = Part(s, "Crate", kit.crate, kit.wood, {0.0f, static_cast<float>(h), 0.0f});
-        c.transform().SetLocalScale(glm::vec3(1.0f));
+  } else if (def.decor == "cactus") {
+    scatter("Cactus", DressingMesh(DressingDef::Kind::Cactus, 0, colours), 40, 0.8f, 1.6f);
+    for (int v = 0; v < 3; ++v) scatter("Rock", DressingMesh(DressingDef::Kind::Rock, v, colours), 12, 1.5f, 4.0f);
+    // The canyon: a wall of layered rock across the far end and down both sides.
+    for (int i = 0; i < 5; ++i) {
+      const float x = -240.0f + 120.0f * static_cast<float>(i);
+      Piece(root, "CanyonWall", MakeCanyonWall(colours, 130.0f, static_cast<std::uint32_t>(i + 1)), {x, 0.0f, 300.0f + 25.0f * u(rng)},
+            -8.0f + 16.0f * u(rng));
+    }
+    for (float side : {-1.0f, 1.0f}) {
+      for (int i = 0; i < 3; ++i) {
+        const float z = 40.0f + 100.0f * static_cast<float>(i);
+        Piece(root, "CanyonWall", MakeCanyonWall(colours, 110.0f, static_cast<std::uint32_t>(10 + i + (side > 0 ? 5 : 0))),
+              {side * (235.0f + 20.0f * u(rng)), 0.0f, z}, 90.0f + side * 6.0f * u(rng), 0.9f);
       }
     }
-    auto water = MakeMaterial({0.12f, 0.22f, 0.32f, 1.0f}, "sea");
-    water->highlight = 0.6f;
-    water->shininess = 64.0f;
-    GameObject& sea = root.scene()->CreateObject("Sea", &root.transform());
-    sea.transform().SetPosition({0.0f, -1.2f, 520.0f});
-    AddMeshRenderer(sea, MakePlane({1400.0f, 600.0f}, 1, 1.0f), water);
-    auto lampPost = MakeCylinder(0.08f, 5.0f, 8);
-    auto lamp = MakeSphere(0.25f, 6, 10);
-    auto glow = MakeMaterial({1.0f, 0.8f, 0.5f, 1.0f}, "lamp");
-    glow->unlit = true;
-    for (int i = 0; i < 12; ++i) {
-      GameObject& l = root.scene()->CreateObject("Lamp", &root.transform());
-      l.transform().SetPosition({-60.0f + 11.0f * static_cast<float>(i), 0.0f, 215.0f});
-      Part(l, "Post", lampPost, kit.metal, {0.0f, 2.5f, 0.0f});
-      Part(l, "Light", lamp, glow, {0.0f, 5.1f, 0.0f});
+  } else if (def.decor == "farm") {
+    Piece(root, "Barn", MakeBarn(colours), ground(-120.0f, 120.0f), 60.0f);
+    Piece(root, "Silo", MakeSilo(colours), ground(-106.0f, 140.0f), 0.0f);
+    Piece(root, "Silo", MakeSilo(colours), ground(-100.0f, 150.0f), 0.0f, 0.85f);
+    Piece(root, "Barn", MakeBarn(colours), ground(140.0f, 230.0f), -150.0f, 0.9f);
+    Piece(root, "Tractor", DressingMesh(DressingDef::Kind::Tractor, 0, colours), ground(-104.0f, 104.0f), 130.0f);
+    scatter("Tree", DressingMesh(DressingDef::Kind::Tree, 0, colours), 45, 1.1f, 2.0f);
+    scatter("HayBale", DressingMesh(DressingDef::Kind::Hay, 0, colours), 30, 1.0f, 1.3f);
+    // Fence lines along both sides of the fields.
+    const auto& fence = DressingMesh(DressingDef::Kind::Fence, 0, colours);
+    for (float side : {-1.0f, 1.0f}) {
+      for (float z = -20.0f; z < 240.0f; z += 3.0f) Piece(root, "Fence", fence, ground(side * (kDecorClearX + 2.0f), z), 90.0f);
     }
+  } else {
+    // The harbour: crate stacks and sheds on the quay, the quay wall, piers,
+    // boats and cranes on the sea beyond the range, lamps along the edge.
+    Kit& kit = SharedKit();
+    for (int i = 0; i < 30; ++i) {
+      GameObject& s = scene.CreateObject("CrateStack", &root.transform());
+      s.transform().SetPosition(pick());
+      s.transform().SetEulerAngles({0.0f, 90.0f * u(rng), 0.0f});
+      AddPiece(s, DressingMesh(DressingDef::Kind::Crates, 0, colours));
+    }
+    Piece(root, "Warehouse", MakeWarehouse(colours), ground(-125.0f, 60.0f), 90.0f);
+    Piece(root, "Warehouse", MakeWarehouse(colours), ground(130.0f, 140.0f), -90.0f);
+    Piece(root, "Warehouse", MakeWarehouse(colours), ground(-150.0f, 170.0f), 70.0f);
+    const float quay = def.quayZ;
+    Piece(root, "QuayWall", MakeQuayWall(colours, 520.0f), {0.0f, 0.0f, quay - 0.6f}, 0.0f);
+    for (int i = 0; i < 4; ++i) {
+      const float x = -150.0f + 100.0f * static_cast<float>(i) + 20.0f * u(rng);
+      Piece(root, "Pier", MakePier(colours, 40.0f + 20.0f * u(rng)), {x, 0.0f, quay - 0.5f}, 0.0f);
+      const glm::vec3 hull = i % 2 ? glm::vec3(0.2f, 0.35f, 0.55f) : glm::vec3(0.7f, 0.2f, 0.16f);
+      Piece(root, "Boat", MakeBoat(colours, hull), {x + 7.0f, def.waterLevel, quay + 18.0f + 20.0f * u(rng)},
+            -20.0f + 40.0f * u(rng));
+    }
+    for (int i = 0; i < 3; ++i) {
+      Piece(root, "Crane", MakeCrane(colours), {-90.0f + 90.0f * static_cast<float>(i) + 15.0f * u(rng), 0.0f, quay - 6.0f}, 0.0f);
+    }
+    const auto& lamp = DressingMesh(DressingDef::Kind::Lamp, 0, colours);
+    for (int i = 0; i < 16; ++i) Piece(root, "Lamp", lamp, {-120.0f + 16.0f * static_cast<float>(i), 0.0f, quay - 2.5f}, 90.0f);
+    const auto& bollard = DressingMesh(DressingDef::Kind::Bollard, 0, colours);
+    for (int i = 0; i < 24; ++i) Piece(root, "Bollard", bollard, {-138.0f + 12.0f * static_cast<float>(i), 0.0f, quay - 1.0f}, 0.0f);
+    // A still sea a little under the surface the renderer moves, so the bay
+    // reads as water even where the moving surface is not drawn.
+    auto sea = kit.Plain(def.waterColor * 0.8f, "sea");
+    sea->highlight = 0.5f;
+    sea->shininess = 64.0f;
+    GameObject& plane = scene.CreateObject("Sea", &root.transform());
+    plane.transform().SetPosition({0.0f, def.waterLevel - 0.3f, quay + 300.0f});
+    AddMeshRenderer(plane, MakePlane({1400.0f, 600.0f}, 1, 1.0f), sea);
   }
 }
 
@@ -378,11 +526,18 @@ void BuildDecor(GameObject& root, const EnvironmentDef& def, int index) {
 float GroundHeight(const EnvironmentDef& def, float x, float z) {
   float d = std::sqrt(x * x + (z - 60.0f) * (z - 60.0f));
   float rise = std::clamp((d - kFlatGroundRadius) / 120.0f, 0.0f, 1.0f);
-  if (rise <= 0.0f) return 0.0f;
-  rise = rise * rise * (3.0f - 2.0f * rise);
-  float n = Noise(x * def.hillScale, z * def.hillScale, def.hillSeed) * 0.7f +
-            Noise(x * def.hillScale * 2.7f, z * def.hillScale * 2.7f, def.hillSeed + 1) * 0.3f;
-  return def.hillHeight * rise * (0.35f + n);
+  float h = 0.0f;
+  if (rise > 0.0f) {
+    rise = rise * rise * (3.0f - 2.0f * rise);
+    float n = Noise(x * def.hillScale, z * def.hillScale, def.hillSeed) * 0.7f +
+              Noise(x * def.hillScale * 2.7f, z * def.hillScale * 2.7f, def.hillSeed + 1) * 0.3f;
+    h = def.hillHeight * rise * (0.35f + n);
+  }
+  if (!def.water) return h;
+  // Beyond the quay the ground falls to the sea bed, the bay reaching round
+  // between the hills on both sides.
+  const float sea = std::clamp((z - def.quayZ) / 4.0f, 0.0f, 1.0f) * (1.0f - std::clamp((std::abs(x) - 260.0f) / 80.0f, 0.0f, 1.0f));
+  return glm::mix(h, def.waterLevel - 3.0f, sea);
 }
 
 GameObject& BuildEnvironment(Scene& scene, const EnvironmentDef& def, int index) {
@@ -397,6 +552,13 @@ GameObject& BuildEnvironment(Scene& scene, const EnvironmentDef& def, int index)
   env.look.skyTop = def.skyTop;
   env.look.skyHorizon = def.skyHorizon;
   env.look.ground = def.ground;
+  env.look.cloudCover = def.cloudCover;
+  env.look.cloudColor = def.cloudColor;
+  env.look.groundAlt = def.groundAlt;
+  env.look.groundVariation = def.groundVariation;
+  env.look.water = def.water;
+  env.look.waterLevel = def.waterLevel;
+  env.look.waterColor = def.waterColor;
   // The sun's shadows fall on this environment's ground.
   env.look.groundHeight = [def](float x, float z) { return GroundHeight(def, x, z); };
 
@@ -432,13 +594,21 @@ GameObject& BuildEnvironment(Scene& scene, const EnvironmentDef& def, int index)
 GameObject& BuildPropsGroup(Scene& scene, const LevelDef& level, int index, Manger* director) {
   GameObject& group = scene.CreateObject("Props_" + std::to_string(index + 1));
   group.SetActive(false);
+  // The range is built in its environment's style.
+  static const EnvironmentDef kNoEnvironment;
+  const EnvironmentDef* place = &kNoEnvironment;
+  if (LevelCatalog::HasCurrent()) {
+    const auto& envs = LevelCatalog::Current().environments;
+    const int e = level.record.Envirment;
+    if (e >= 0 && static_cast<std::size_t>(e) < envs.size()) place = &envs[static_cast<std::size_t>(e)];
+  }
   for (const PropDef& p : level.props) {
     glm::vec3 toShooter = level.shootingPosition - p.position;
     switch (p.kind) {
       case PropDef::Kind::Bottle: {
         glm::vec3 foot(p.position.x, 0.0f, p.position.z);
         BuildStand(group, foot);
-        BuildBackdrop(group, foot + glm::vec3(0.0f, kStandHeight, 0.0f), toShooter, p.scale);
+        BuildBackdrop(group, foot + glm::vec3(0.0f, kStandHeight, 0.0f), toShooter, p.scale, place->style);
         GameObject& b = BuildBottle(group, p, glm::vec3(0.0f), director);
         b.transform().SetPosition(foot + glm::vec3(0.0f, kStandHeight, 0.0f));
         break;
@@ -463,6 +633,7 @@ GameObject& BuildPropsGroup(Scene& scene, const LevelDef& level, int index, Mang
         break;
     }
   }
+  BuildDressing(group, level, *place);
   // The level's people stand under its props group, so they come and go with
   // their level; a group that breaks the rules is logged and left out.
   for (const NpcGroupDef& npcs : level.npcGroups) {
@@ -478,6 +649,34 @@ GameObject& BuildShootingMarker(Scene& scene, const LevelDef& level, int index) 
   return marker;
 }
 
+void ApplyLevelLook(GameObject& environment, const EnvironmentDef& def, const LevelDef& level) {
+  auto* env = environment.GetComponent<RenderEnvironment>();
+  if (!env) return;
+  EnvironmentLook& look = env->look;
+  Light* sun = nullptr;
+  for (Light* l : environment.GetComponentsInChildren<Light>()) sun = l;
+  const bool dusk = level.timeOfDay == TimeOfDay::Dusk;
+  look.dusk = dusk ? 1.0f : 0.0f;
+  look.skyTop = dusk ? def.dusk.skyTop : def.skyTop;
+  look.skyHorizon = dusk ? def.dusk.skyHorizon : def.skyHorizon;
+  look.fogColor = dusk ? def.dusk.fogColor : def.fogColor;
+  look.ambient = dusk ? def.dusk.ambient : def.ambient;
+  // Clouds catch the low sun's colour at dusk.
+  look.cloudColor = dusk ? glm::mix(def.cloudColor, def.dusk.sunColor, 0.45f) : def.cloudColor;
+  if (sun) {
+    sun->transform().SetRotation(LookRotation(dusk ? def.dusk.sunDirection : def.sunDirection));
+    sun->color = dusk ? def.dusk.sunColor : def.sunColor;
+    sun->intensity = dusk ? def.dusk.sunIntensity : def.sunIntensity;
+  }
+  switch (level.weather.kind) {
+    case LevelWeather::Kind::None: look.weather = EnvironmentLook::Weather::None; break;
+    case LevelWeather::Kind::Snow: look.weather = EnvironmentLook::Weather::Snow; break;
+    case LevelWeather::Kind::Rain: look.weather = EnvironmentLook::Weather::Rain; break;
+    case LevelWeather::Kind::Dust: look.weather = EnvironmentLook::Weather::Dust; break;
+  }
+  look.weatherDensity = level.weather.density;
+}
+
 bool BuildLevel(Scene& scene, Manger& director, int index) {
   const LevelCatalog& catalog = LevelCatalog::Current();
   if (index < 0 || static_cast<std::size_t>(index) >= catalog.levels.size()) return false;
@@ -491,7 +690,10 @@ bool BuildLevel(Scene& scene, Manger& director, int index) {
   const int environment = level.record.Envirment;
   if (environment >= 0 && static_cast<std::size_t>(environment) < catalog.environments.size()) {
     auto& env = director.Enviroment[static_cast<std::size_t>(environment)];
-    if (!env) env = BuildEnvironment(scene, catalog.environments[static_cast<std::size_t>(environment)], environment);
+    const EnvironmentDef& def = catalog.environments[static_cast<std::size_t>(environment)];
+    if (!env) env = BuildEnvironment(scene, def, environment);
+    // The environment is shared by its levels: each build sets its own time and weather.
+    ApplyLevelLook(*env, def, level);
   }
   return true;
 }

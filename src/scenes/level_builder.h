@@ -17,6 +17,13 @@ class Manger;
 /// Walkable ground and the shooting ground of every environment are flat
 /// within this many metres of the origin; hills rise beyond.
 inline constexpr float kFlatGroundRadius = 170.0f;
+/// An environment's own scenery keeps out of |x| < kDecorClearX, z < kDecorClearZ
+/// (metres) in front of the shooting ground: every level's targets, people and
+/// lines of fire lie within it.
+inline constexpr float kDecorClearX = 95.0f;
+inline constexpr float kDecorClearZ = 192.0f;
+/// The child of a props group holding the level's set dressing.
+inline constexpr const char* kDressingObject = "Dressing";
 
 /// An environment root (inactive) with its look, light, ground and decor.
 platform::GameObject& BuildEnvironment(platform::Scene& scene, const EnvironmentDef& def, int index);
@@ -35,6 +42,10 @@ platform::GameObject& BuildShootingMarker(platform::Scene& scene, const LevelDef
 /// The director's lists must have their slots (BuildMainScene makes them). Returns
 /// false, building nothing, for an index outside the catalog.
 bool BuildLevel(platform::Scene& scene, Manger& director, int index);
+
+/// Sets `environment`'s look (built by BuildEnvironment from `def`) to `level`'s
+/// time of day and weather: the dusk sky, fog, ambient and sun, or the day's.
+void ApplyLevelLook(platform::GameObject& environment, const EnvironmentDef& def, const LevelDef& level);
 
 /// The ground height of an environment at (x, z), 0 on the shooting ground.
 float GroundHeight(const EnvironmentDef& def, float x, float z);

@@ -1,0 +1,158 @@
+// The set dressing covers nothing a player must see: from every level's
+// shooting position, rays from the eye to the corners and the middle of every
+// target and person miss every piece of the level's dressing and every piece
+// of its environment's scenery, each taken as the box around its drawn mesh.
+// And the look follows the level: its time of day and weather reach the
+// environment it is played in.
+#include <algorithm>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "first_person/ai.h"
+#include "game_scene_world.h"
+#include "level_play/bullet_detecte.h"
+#include "level_play/level_catalog.h"
+#include "platform/physics/collider.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "scenes/level_builder.h"
+
+namespace marksman {
+namespace {
+
+using namespace platform;
+
+std::vector<glm::vec3> Points(const Collider& collider) {
+  glm::vec3 half{0.0f};
+  if (auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
+    half = box->size() * 0.5f;
+  } else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider)) {
+    half = glm::vec3(capsule->radius());
+    half[static_cast<int>(capsule->direction())] = capsule->height() * 0.5f;
+  } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) {
+    half = glm::vec3(sphere->radius());
+  }
+  std::vector<glm::vec3> out{collider.transform().TransformPoint(collider.center())};
+  for (int i = 0; i < 8; ++i) {
+    const glm::vec3 sign{(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f};
+    out.push_back(collider.transform().TransformPoint(collider.center() + sign * half));
+  }
+  return out;
+}
+
+// Whether the segment from `a` to `b` (world) passes through the renderer's
+// mesh bounds, taken in the renderer's own space.
+bool SegmentMeetsBounds(const MeshRenderer& r, const glm::vec3& a, const glm::vec3& b) {
+  const glm::mat4 toLocal = r.transform().WorldToLocal();
+  const glm::vec3 la = glm::vec3(toLocal * glm::vec4(a, 1.0f));
+  const glm::vec3 lb = glm::vec3(toLocal * glm::vec4(b, 1.0f));
+  const glm::vec3 lo = r.mesh->boundsMin();
+  const glm::vec3 hi = r.mesh->boundsMax();
+  float t0 = 0.0f;
+  float t1 = 1.0f;
+  for (int i = 0; i < 3; ++i) {
+    const float d = lb[i] - la[i];
+    if (std::abs(d) < 1e-7f) {
+      if (la[i] < lo[i] || la[i] > hi[i]) return false;
+      continue;
+    }
+    float ta = (lo[i] - la[i]) / d;
+    float tb = (hi[i] - la[i]) / d;
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+std::vector<const MeshRenderer*> Scenery(GameObject& group, GameObject& environment) {
+  std::vector<const MeshRenderer*> out;
+  for (Transform* child : group.transform().Children()) {
+    if (child->gameObject().name() != kDressingObject) continue;
+    for (MeshRenderer* r : child->gameObject().GetComponentsInChildren<MeshRenderer>(true)) out.push_back(r);
+  }
+  for (MeshRenderer* r : environment.GetComponentsInChildren<MeshRenderer>(true)) {
+    // The ground and the sea lie under everything.
+    const std::string& name = r->gameObject().name();
+    if (name == "Ground" || name == "Sea") continue;
+    out.push_back(r);
+  }
+  return out;
+}
+
+TEST(LevelDressing, NothingCoversATargetOrAPersonFromTheShootingPosition) {
+  testing::GameWorld w({.level = 0});
+  w.Frames(1);
+  Manger& director = w.director();
+  const LevelCatalog& catalog = LevelCatalog::Current();
+  int rays = 0;
+  int dressed = 0;
+  for (std::size_t i = 0; i < director.L_Props.size(); ++i) {
+    ASSERT_TRUE(BuildLevel(*director.gameObject().scene(), director, static_cast<int>(i)));
+    GameObject& group = *director.L_Props[i];
+    GameObject& environment = *director.Enviroment[static_cast<std::size_t>(catalog.levels[i].record.Envirment)];
+    const glm::vec3 eye = director.P_Position[i]->transform().Position() + glm::vec3(0.0f, 1.6f, 0.0f);
+    const std::vector<const MeshRenderer*> scenery = Scenery(group, environment);
+    if (!catalog.levels[i].dressing.empty()) ++dressed;
+
+    std::vector<const Collider*> targets;
+    for (BulletDetecte* target : group.GetComponentsInChildren<BulletDetecte>(true)) {
+      if (target->transform().Parent() && target->transform().Parent()->gameObject().GetComponent<AI>()) continue;
+      if (target->GetComponent<AI>()) continue;
+      targets.push_back(target->GetComponent<Collider>());
+    }
+    for (AI* npc : group.GetComponentsInChildren<AI>(true)) targets.push_back(npc->GetComponent<CapsuleCollider>());
+    for (const Collider* target : targets) {
+      ASSERT_NE(target, nullptr) << "level " << i + 1;
+      for (const glm::vec3& p : Points(*target)) {
+        ++rays;
+        for (const MeshRenderer* piece : scenery) {
+          if (!SegmentMeetsBounds(*piece, eye, p)) continue;
+          ADD_FAILURE() << "level " << i + 1 << ": " << piece->gameObject().name() << " at "
+                        << piece->transform().Position().x << ", " << piece->transform().Position().z << " covers "
+                        << target->gameObject().name() << " at " << target->transform().Position().x << ", "
+                        << target->transform().Position().z;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_GT(rays, 4000);
+  EXPECT_EQ(dressed, 100) << "every level is dressed";
+}
+
+TEST(LevelDressing, EachLevelsTimeOfDayAndWeatherReachItsEnvironment) {
+  testing::GameWorld w({.level = 0});
+  w.Frames(1);
+  Manger& director = w.director();
+  const LevelCatalog& catalog = LevelCatalog::Current();
+  int dusks = 0;
+  int weathers = 0;
+  for (std::size_t i = 0; i < director.L_Props.size(); ++i) {
+    const LevelDef& level = catalog.levels[i];
+    ASSERT_TRUE(BuildLevel(*director.gameObject().scene(), director, static_cast<int>(i)));
+    const EnvironmentDef& def = catalog.environments[static_cast<std::size_t>(level.record.Envirment)];
+    GameObject& environment = *director.Enviroment[static_cast<std::size_t>(level.record.Envirment)];
+    const EnvironmentLook& look = environment.GetComponent<RenderEnvironment>()->look;
+    const bool dusk = level.timeOfDay == TimeOfDay::Dusk;
+    EXPECT_EQ(look.dusk, dusk ? 1.0f : 0.0f) << "level " << i + 1;
+    EXPECT_EQ(look.skyHorizon, dusk ? def.dusk.skyHorizon : def.skyHorizon) << "level " << i + 1;
+    EXPECT_EQ(look.ambient, dusk ? def.dusk.ambient : def.ambient) << "level " << i + 1;
+    EXPECT_EQ(static_cast<int>(look.weather), static_cast<int>(level.weather.kind)) << "level " << i + 1;
+    if (level.weather.kind != LevelWeather::Kind::None) {
+      EXPECT_EQ(look.weatherDensity, level.weather.density) << "level " << i + 1;
+    }
+    dusks += dusk;
+    weathers += level.weather.kind != LevelWeather::Kind::None;
+  }
+  // The shipped levels use both times of day and some weather; level 100 is at dusk.
+  EXPECT_GT(dusks, 0);
+  EXPECT_LT(dusks, 100);
+  EXPECT_GT(weathers, 0);
+  EXPECT_EQ(catalog.levels[99].timeOfDay, TimeOfDay::Dusk);
+}
+
+}  // namespace
+}  // namespace marksman
