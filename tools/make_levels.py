@@ -593,7 +593,7 @@ def dressing(index, env, shooter, yaw, props):
     far = max([math.hypot(b[0][0] - sx, b[0][2] - sz) for b in boxes] + [20.0])
     for side in (-1.0, 1.0):
         edge = (max(rel) if side > 0 else min(rel)) + side * 8.0
-        dist = 8.0
+        dist = 13.0
         while dist < far + 25.0:
             kind = src.choice(kinds["flank"])
             bearing_deg = yaw + edge + side * src.uniform(2.0, 14.0 if dist > 30.0 else 20.0)

@@ -189,6 +189,75 @@ TEST(LevelCatalogTest, SettingsOutOfRangeAreLoggedAndTakeTheirDefault) {
   for (const std::string& line : platform::RecentLog(50)) EXPECT_EQ(line.find("must be from"), std::string::npos) << line;
 }
 
+// The look of the environments and the levels' time, weather and dressing are
+// optional: a bad value costs only itself, with a line saying what was used.
+TEST(LevelCatalogTest, LookWeatherAndDressingWithBadValuesAreLoggedAndDefaulted) {
+  using nlohmann::json;
+  const json base = json::parse(ShippedText());
+  struct Case {
+    std::function<void(json&)> damage;
+    std::function<float(const LevelCatalog&)> read;
+    float fallback;
+    std::string line;
+  };
+  const json rock = {{"kind", "rock"}, {"position", {1.0, 0.0, 30.0}}};
+  std::vector<Case> cases = {
+      {[](json& d) { d["environments"][1]["clouds"]["cover"] = 3; },
+       [](const LevelCatalog& c) { return c.environments[1].cloudCover; }, 0.0f,
+       "levels.json: environment 1: \"cover\" is 3, must be a number from 0 to 1: using 0"},
+      {[](json& d) { d["environments"][0]["groundAlt"] = "sand"; },
+       [](const LevelCatalog& c) { return glm::length(c.environments[0].groundAlt - c.environments[0].ground); }, 0.0f,
+       "levels.json: environment 0: \"groundAlt\" is \"sand\", must be a colour like \"#a0b0c0\": using the default"},
+      {[](json& d) { d["environments"][3]["water"]["level"] = 5; },
+       [](const LevelCatalog& c) { return c.environments[3].waterLevel; }, EnvironmentDef{}.waterLevel,
+       "levels.json: environment 3: \"level\" is 5, must be a number from -20 to -0.1: using -1.2"},
+      {[](json& d) { d["environments"][2]["dusk"]["sun"]["direction"] = {0, 0, 0}; },
+       [](const LevelCatalog& c) { return glm::length(c.environments[2].dusk.sunDirection); }, 1.0f,
+       "levels.json: environment 2: \"direction\" is [0,0,0], must be three numbers, not all 0: using the default"},
+      {[](json& d) { d["levels"][4]["timeOfDay"] = "noon"; },
+       [](const LevelCatalog& c) { return static_cast<float>(c.levels[4].timeOfDay); }, static_cast<float>(TimeOfDay::Day),
+       "levels.json: level 5: \"timeOfDay\" is \"noon\", must be \"day\" or \"dusk\": using \"day\""},
+      {[](json& d) { d["levels"][7]["weather"] = {{"kind", "hail"}}; },
+       [](const LevelCatalog& c) { return static_cast<float>(c.levels[7].weather.kind); },
+       static_cast<float>(LevelWeather::Kind::None),
+       "levels.json: level 8: weather \"kind\" is \"hail\", must be \"none\", \"snow\", \"rain\" or \"dust\": no weather"},
+      {[](json& d) { d["levels"][10]["weather"] = {{"kind", "snow"}, {"density", 7}}; },
+       [](const LevelCatalog& c) { return c.levels[10].weather.density; }, LevelWeather{}.density,
+       "levels.json: level 11: \"density\" is 7, must be a number from 0 to 1: using 0.5"},
+      {[&](json& d) { d["levels"][2]["dressing"] = {{{"kind", "statue"}, {"position", {0.0, 0.0, 9.0}}}, rock}; },
+       [](const LevelCatalog& c) { return static_cast<float>(c.levels[2].dressing.size()); }, 1.0f,
+       "levels.json: level 3: dressing 0: unknown kind \"statue\": left out"},
+      {[&](json& d) { d["levels"][3]["dressing"] = {rock, {{"kind", "fence"}, {"position", {0.0, "up", 9.0}}}}; },
+       [](const LevelCatalog& c) { return static_cast<float>(c.levels[3].dressing.size()); }, 1.0f,
+       "levels.json: level 4: dressing 1: \"position\" must be three numbers within 10000 m of the centre: left out"},
+      {[&](json& d) { d["levels"][5]["dressing"] = {{{"kind", "rock"}, {"position", {1.0, 0.0, 30.0}}, {"scale", 90}}}; },
+       [](const LevelCatalog& c) { return c.levels[5].dressing.at(0).scale; }, 1.0f,
+       "levels.json: level 6: dressing 0: \"scale\" is 90, must be a number from 0.25 to 4: using 1"},
+  };
+  for (const Case& c : cases) {
+    json doc = base;
+    c.damage(doc);
+    platform::ClearRecentLog();
+    std::string error;
+    auto catalog = LevelCatalog::Parse(doc.dump(), "levels.json", error);
+    ASSERT_TRUE(catalog) << "a bad look value costs only that value: " << error;
+    EXPECT_FLOAT_EQ(c.read(*catalog), c.fallback) << c.line;
+    const auto log = platform::RecentLog(20);
+    EXPECT_NE(std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(c.line) != std::string::npos; }),
+              log.end())
+        << "wanted: " << c.line;
+  }
+  // The shipped file sets the new keys, all in range: five places, one with water, and dusk and weather on some levels.
+  platform::ClearRecentLog();
+  std::string error;
+  auto shipped = LevelCatalog::Parse(ShippedText(), "levels.json", error);
+  ASSERT_TRUE(shipped) << error;
+  for (const std::string& line : platform::RecentLog(50)) EXPECT_EQ(line.find("must be"), std::string::npos) << line;
+  ASSERT_GE(shipped->environments.size(), 5u);
+  EXPECT_TRUE(shipped->environments[3].water);
+  EXPECT_GT(shipped->environments[4].groundVariation, 0.0f);
+}
+
 // Distance on the ground from (x, z) of `p` to a yard's rectangle, metres.
 float GroundDistance(const NpcYardDef& yard, const glm::vec3& p) {
   const float dx = std::max(0.0f, std::abs(p.x - yard.centre.x) - yard.size.x * 0.5f);
