@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/render/camera.h"
@@ -14,6 +15,8 @@
 #include "platform/ui/layout_group.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/ui/widgets.h"
+#include "level_play/level_catalog.h"
+#include "scenes/level_builder.h"
 
 namespace marksman {
 
@@ -46,7 +49,40 @@ class ShowcaseController : public Component {
   int fillStep = 2;
   int shots = 0;
 
+  // E steps through the views: the props table, then each environment seen
+  // from the shooting position of one of its levels, with its range and look.
+  GameObject* rig = nullptr;
+  std::vector<GameObject*> table;  ///< the table view's own world
+  struct Place {
+    GameObject* environment;
+    GameObject* range;
+    glm::vec3 eye;
+    float yaw;
+  };
+  std::vector<Place> places;
+  int view = 0;
+
   void OnStart() override { Apply(); }
+
+  void ShowView(int next) {
+    view = next;
+    for (GameObject* o : table) o->SetActive(view == 0);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      const bool on = view == static_cast<int>(i) + 1;
+      places[i].environment->SetActive(on);
+      places[i].range->SetActive(on);
+    }
+    if (view == 0) {
+      rig->transform().SetPosition({0.0f, 1.75f, -4.2f});
+      yaw = 0.0f;
+      pitch = 14.0f;
+    } else {
+      const Place& p = places[static_cast<std::size_t>(view - 1)];
+      rig->transform().SetPosition(p.eye);
+      yaw = p.yaw;
+      pitch = 3.0f;
+    }
+  }
 
   void OnFrame() override {
     yaw += Input().GetAxis("Mouse X") * 2.0f;
@@ -56,6 +92,7 @@ class ShowcaseController : public Component {
     radial->SetFillAmount(std::fmod(Time::RealNow() * 0.25f, 1.0f));
     // H hides the panels, to look at the meshes alone.
     if (Input().GetKeyDown("H")) panels->SetActive(!panels->activeSelf());
+    if (Input().GetKeyDown("E")) ShowView((view + 1) % (static_cast<int>(places.size()) + 1));
   }
 
   void CycleFill() {
@@ -93,6 +130,24 @@ float Hills(float x, float z) {
          0.15f * std::sin(x * 0.7f) * std::sin(z * 0.6f);
 }
 
+// One view per environment: the environment itself and the range of its first
+// level without people, both off until the view is shown.
+void BuildPlaces(Scene& scene, ShowcaseController& controller) {
+  if (!LevelCatalog::HasCurrent()) return;
+  const LevelCatalog& catalog = LevelCatalog::Current();
+  for (std::size_t e = 0; e < catalog.environments.size(); ++e) {
+    for (std::size_t i = 0; i < catalog.levels.size(); ++i) {
+      const LevelDef& level = catalog.levels[i];
+      if (static_cast<std::size_t>(level.record.Envirment) != e || !level.npcGroups.empty()) continue;
+      GameObject& environment = BuildEnvironment(scene, catalog.environments[e], static_cast<int>(e));
+      ApplyLevelLook(environment, catalog.environments[e], level);
+      GameObject& range = BuildPropsGroup(scene, level, static_cast<int>(i), nullptr);
+      controller.places.push_back({&environment, &range, level.shootingPosition + glm::vec3(0.0f, 1.6f, 0.0f), level.yaw});
+      break;
+    }
+  }
+}
+
 void BuildWorld(Scene& scene, ShowcaseController& controller) {
   GameObject& env = scene.CreateObject("Environment");
   auto& look = env.AddComponent<RenderEnvironment>().look;
@@ -108,6 +163,7 @@ void BuildWorld(Scene& scene, ShowcaseController& controller) {
   sun.AddComponent<Light>().intensity = 1.05f;
 
   GameObject& rig = scene.CreateObject("Camera Rig");
+  controller.rig = &rig;
   rig.transform().SetPosition({0.0f, 1.75f, -4.2f});
   GameObject& camObject = scene.CreateObject("Main Camera", &rig.transform());
   camObject.SetTag("MainCamera");
@@ -371,7 +427,14 @@ void BuildCanvas(Scene&, ShowcaseController& c) {
 void BuildShowcase(Scene& scene) {
   GameObject& root = scene.CreateObject("Showcase");
   ShowcaseController& controller = root.AddComponent<ShowcaseController>();
+  const std::size_t before = scene.RootObjects().size();
   BuildWorld(scene, controller);
+  // The table view's world is what BuildWorld made at the top, but the camera rig.
+  const std::vector<GameObject*> roots = scene.RootObjects();
+  for (std::size_t i = before; i < roots.size(); ++i) {
+    if (roots[i]->name() != "Camera Rig") controller.table.push_back(roots[i]);
+  }
+  BuildPlaces(scene, controller);
   BuildCanvas(scene, controller);
 }
 
