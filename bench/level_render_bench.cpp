@@ -20,6 +20,7 @@
 #include "platform/online/sandbox_settings.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
+#include "platform/ui/button.h"
 #include "platform/ui/presentation.h"
 #include "scenes/game_scenes.h"
 #include "support/virtual_display.h"
@@ -84,17 +85,29 @@ struct WindowedLevel {
   ~WindowedLevel() { engine.reset(); }
 };
 
-// Arguments: level index, window width (the height follows: 720 or 1080).
+// Arguments: level index, window width (the height follows: 720 or 1080),
+// and 1 to keep the level's intro card up (0 plays past it).
 void BM_LevelRenderedFrame(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   const glm::ivec2 size = state.range(1) >= 2400 ? glm::ivec2(2400, 1080) : glm::ivec2(1280, 720);
+  const bool intro = state.range(2) != 0;
   WindowedLevel s;
   if (!s.Open(level, size)) {
     state.SkipWithError(("no window: " + s.error).c_str());
     return;
   }
-  // Past the level's intro card and the first uploads: the level at rest.
-  for (int i = 0; i < 240; ++i) s.Frame();
+  for (int i = 0; i < 60; ++i) s.Frame();
+  if (!intro) {
+    // PLAY on the intro card, as the player would: the level at rest.
+    GameObject* play = s.engine->FindObject("PlayButton");
+    Button* button = play ? play->GetComponent<Button>() : nullptr;
+    if (!button) {
+      state.SkipWithError("the level has no PlayButton");
+      return;
+    }
+    button->onClick.Invoke();
+  }
+  for (int i = 0; i < 180; ++i) s.Frame();  // the first uploads and the zoom settle
   const std::clock_t cpuStart = std::clock();
   const double mainStart = ThreadCpuSeconds();
   for (auto _ : state) s.Frame();
@@ -107,9 +120,12 @@ void BM_LevelRenderedFrame(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(stats.triangles);
   state.counters["load1"] = LoadAverage();
 }
-// The busiest level of each environment (most props): desert, forest, snow, harbour; and the last level.
+// The busiest level of each environment (most props): desert, forest, snow,
+// harbour; and the last level. Then the first level behind its intro card.
 BENCHMARK(BM_LevelRenderedFrame)
-    ->ArgsProduct({{80, 86, 74, 95, 99}, {1280, 2400}})
+    ->ArgsProduct({{80, 86, 74, 95, 99}, {1280, 2400}, {0}})
+    ->Args({0, 1280, 1})
+    ->Args({0, 2400, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);

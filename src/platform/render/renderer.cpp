@@ -635,9 +635,20 @@ void Renderer::RenderFrame(std::uint32_t framebuffer, glm::ivec2 size) {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
+  // An opaque panel over the whole screen hides the world and whatever the
+  // canvas drew before it: none of that is drawn.
+  const std::int64_t cover = OpaqueCoverStart(overlayList_, size);
+  if (cover >= 0) {
+    cameras_.clear();
+    stats_.worldHidden = true;
+    if (anyClears) {
+      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+  }
   for (const Camera* camera : cameras_) DrawCamera(*camera, size);
   stats_.cameras = static_cast<int>(cameras_.size());
-  DrawOverlay(size);
+  DrawOverlay(size, cover >= 0 ? static_cast<std::uint32_t>(cover) : 0u);
   glBindVertexArray(0);
 }
 
@@ -1002,7 +1013,17 @@ void Renderer::DrawWeather(const CameraView& view, const Lighting& lighting) {
   const glm::mat4 toWorld = glm::inverse(view.view);
   const glm::vec3 right = glm::normalize(glm::vec3(toWorld[0]));
   const glm::vec3 up = glm::normalize(glm::vec3(toWorld[1]));
-  glUniformMatrix4fv(g.weather.viewProj, 1, GL_FALSE, glm::value_ptr(view.viewProj));
+  // Through a scope (a view narrower than 60 degrees) the flakes are drawn
+  // as the view at rest would show them: the same fall of snow in front of
+  // the lens instead of a few flakes blown up to blots. Depth is the same at
+  // any width of view, so they still hide behind what is nearer.
+  glm::mat4 proj = view.proj;
+  const float widest = 1.0f / std::tan(glm::radians(30.0f));
+  const float zoom = std::max(proj[1][1] / widest, 1.0f);
+  proj[0][0] /= zoom;
+  proj[1][1] /= zoom;
+  const glm::mat4 viewProj = proj * view.view;
+  glUniformMatrix4fv(g.weather.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
   glUniform3fv(g.weather.cameraPos, 1, glm::value_ptr(view.eye));
   glUniform3fv(g.weather.right, 1, glm::value_ptr(right));
   glUniform3fv(g.weather.up, 1, glm::value_ptr(up));
@@ -1012,7 +1033,7 @@ void Renderer::DrawWeather(const CameraView& view, const Lighting& lighting) {
   const glm::vec3 light = glm::min(look.ambient + lighting.color * 0.6f, glm::vec3(1.0f));
   const glm::vec3 tint = glm::vec3(style.color) * glm::max(light, glm::vec3(0.35f));
   glUniform4f(g.weather.color, tint.x, tint.y, tint.z, style.color.w);
-  glUniform1f(g.weather.pixelsPerMetre, view.pixelsPerMetre);
+  glUniform1f(g.weather.pixelsPerMetre, view.pixelsPerMetre / zoom);
   glUniform3f(g.weather.fog, look.fogStart * 0.25f, look.fogEnd * 0.25f, look.fog ? 1.0f : 0.0f);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -1060,7 +1081,7 @@ void Renderer::UploadAtlasChanges() {
   }
 }
 
-void Renderer::DrawOverlay(glm::ivec2 size) {
+void Renderer::DrawOverlay(glm::ivec2 size, std::uint32_t fromIndex) {
   stats_.overlayVertices = overlayList_.vertices.size();
   stats_.overlayBatches = static_cast<int>(overlayList_.batches.size());
   if (overlayList_.indices.empty()) return;
@@ -1097,7 +1118,9 @@ void Renderer::DrawOverlay(glm::ivec2 size) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(overlayList_.indices.size() * sizeof(std::uint32_t)),
                overlayList_.indices.data(), GL_STREAM_DRAW);
   for (const OverlayBatch& b : overlayList_.batches) {
-    if (b.indexCount == 0) continue;
+    if (b.indexCount == 0 || b.firstIndex + b.indexCount <= fromIndex) continue;
+    const std::uint32_t first = std::max(b.firstIndex, fromIndex);
+    const std::uint32_t count = b.firstIndex + b.indexCount - first;
     if (b.mode != program) {
       program = b.mode;
       glUseProgram(program == OverlayMode::Text    ? g.textProgram
@@ -1110,8 +1133,8 @@ void Renderer::DrawOverlay(glm::ivec2 size) {
     } else {
       glDisable(GL_SCISSOR_TEST);
     }
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.firstIndex) * sizeof(std::uint32_t)));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(first) * sizeof(std::uint32_t)));
   }
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);

@@ -8,7 +8,9 @@
 // then transparent draws farthest first and the weather's particles. The
 // sun's shadow blobs are laid on the opaque surfaces before the sky. The
 // ground (meshes marked as ground) has a program of its own. Neighbouring draws of one mesh with one material go to the
-// GPU as a single instanced draw. Meshes outside the view are skipped. The
+// GPU as a single instanced draw. Meshes outside the view are skipped. When
+// the canvas lays an opaque panel over the whole screen, the cameras and the
+// canvas's shapes under it are not drawn at all. The
 // stages that choose what to draw are in draw_stages.h. The lists are reused,
 // so a steady frame allocates nothing.
 //
@@ -52,6 +54,7 @@ struct RenderStats {
   int shadowBlobs = 0;    ///< the sun's shadow blobs drawn, over all cameras
   int weatherParticles = 0;  ///< falling particles drawn, over all cameras
   bool water = false;        ///< open water was drawn
+  bool worldHidden = false;  ///< an opaque panel covered the screen: no camera was drawn
   std::size_t overlayVertices = 0;
   int overlayBatches = 0;
 };
@@ -105,7 +108,8 @@ class Renderer : public Service {
   // but depth-tested against the ground; weather is blended over all).
   void DrawWater(const CameraView& view, const Lighting& lighting);
   void DrawWeather(const CameraView& view, const Lighting& lighting);
-  void DrawOverlay(glm::ivec2 size);
+  // The overlay's triangles from `fromIndex` on (earlier ones are hidden).
+  void DrawOverlay(glm::ivec2 size, std::uint32_t fromIndex);
   void UploadAtlasChanges();
 
   Engine& engine_;
