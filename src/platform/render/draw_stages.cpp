@@ -104,13 +104,18 @@ int PickDetail(const CameraView& view, const std::vector<MeshRenderer*>& rendere
     for (int s = 0, n = drawn->SubMeshCount(); s < n; ++s) {
       SubMesh sub = drawn->GetSubMesh(s);
       if (sub.indexCount == 0) continue;
-      if (partsCulled && sub.radius >= 0.0f &&
-          !view.frustum.SphereVisible(glm::vec3(r->cachedWorld * glm::vec4(sub.centre, 1.0f)),
-                                      sub.radius * r->cachedScale)) {
-        ++culled;
-        continue;
+      glm::vec3 centre = r->cachedCentre;
+      float radius = r->cachedRadius;
+      if (partsCulled && sub.radius >= 0.0f) {
+        centre = glm::vec3(r->cachedWorld * glm::vec4(sub.centre, 1.0f));
+        radius = sub.radius * r->cachedScale;
+        if (!view.frustum.SphereVisible(centre, radius)) {
+          ++culled;
+          continue;
+        }
       }
-      DrawItem item{r, drawn, r->MaterialFor(s), sub.firstIndex, sub.indexCount, distance};
+      DrawItem item{r, drawn, r->MaterialFor(s), sub.firstIndex, sub.indexCount, distance,
+                    std::max(glm::length(centre - view.eye) - radius, 0.0f)};
       if (item.material && item.material->transparent) {
         transparent.push_back(item);
       } else {

@@ -70,6 +70,9 @@ struct DrawItem {
   std::uint32_t firstIndex = 0;
   std::uint32_t indexCount = 0;
   float distance = 0.0f;  ///< of the renderer's centre along the view direction, metres
+  /// Metres from the eye to the nearest point of the part's bounding ball
+  /// (0 when the eye is inside it): far ground parts draw without their texture.
+  float nearest = 0.0f;
 };
 
 /// Neighbouring draw items of one mesh part and material: one instanced draw.

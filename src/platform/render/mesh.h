@@ -73,6 +73,10 @@ class Mesh {
   std::shared_ptr<Mesh> lowDetail;
   float lowDetailBelow = 0.0f;
 
+  /// Drawn as the environment's ground (MakeTerrain sets it): patches of
+  /// the look's second ground colour, the texture fading with distance.
+  bool ground = false;
+
   /// The version to draw at `pixels` across on screen (this one, or a simpler one).
   const Mesh& ForScreenSize(float pixels) const {
     const Mesh* m = this;

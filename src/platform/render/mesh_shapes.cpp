@@ -142,6 +142,7 @@ std::shared_ptr<Mesh> MakePlane(const glm::vec2& size, int subdivisions, float u
 
 std::shared_ptr<Mesh> MakeTerrain(const TerrainDef& def) {
   auto mesh = NewMesh("Terrain");
+  mesh->ground = true;
   const int res = std::clamp(def.resolution, 1, 1024);
   const int n = res + 1;
   const glm::vec2 step = def.size / static_cast<float>(res);

@@ -38,6 +38,8 @@ struct TerrainDef {
   /// white when empty. Lets grass give way to rock on slopes.
   std::function<glm::vec4(float height, float upness)> tint;
 };
+/// The mesh is marked as ground (Mesh::ground): the renderer mixes in the
+/// look's `groundAlt` by large patches and fades the texture with distance.
 std::shared_ptr<Mesh> MakeTerrain(const TerrainDef& def);
 
 /// Screen sizes (pixels across) below which a mesh's next simpler version is drawn.

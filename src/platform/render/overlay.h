@@ -52,6 +52,12 @@ struct OverlayDrawList {
   }
 };
 
+/// Where in `list.indices` the last opaque shape that covers the whole
+/// target (`size` pixels) begins: an unclipped solid quad of full opacity.
+/// Nothing drawn before it shows, so the renderer skips the cameras and the
+/// overlay's earlier shapes. -1 when there is none.
+std::int64_t OpaqueCoverStart(const OverlayDrawList& list, glm::ivec2 size);
+
 /// What the renderer asks for the overlay of a frame.
 class OverlaySource {
  public:

@@ -23,6 +23,8 @@
 #include "platform/render/shader_sources.h"
 #include "platform/render/shadow_blobs.h"
 #include "platform/render/sprite_atlas.h"
+#include "platform/render/texture.h"
+#include "platform/render/weather.h"
 #include "platform/render/window.h"
 
 namespace marksman::platform {
@@ -106,19 +108,53 @@ GLuint Link(const char* vs, const char* fs, const char* name) {
   return p;
 }
 
+// `source` (starting with its "#version" line) with `defines` ("A\nB") defined after that line.
+std::string WithDefines(const char* source, const char* defines) {
+  const char* body = std::strchr(source, '\n');
+  std::string out(source, body ? static_cast<std::size_t>(body - source + 1) : 0);
+  std::string list(defines);
+  std::size_t start = 0;
+  while (start < list.size()) {
+    std::size_t end = list.find('\n', start);
+    if (end == std::string::npos) end = list.size();
+    out += "#define " + list.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
+  out += body ? body + 1 : source;
+  return out;
+}
+
+// Grid lines of the water's mesh on one axis: metres from its centre, close
+// together near the camera and far apart at the edge.
+constexpr int kWaterGridLines = 56;
+constexpr float kWaterRadius = 900.0f;
+// The ground's fine texture fades out between these distances (metres).
+constexpr float kDetailNear = 18.0f;
+constexpr float kDetailFar = 75.0f;
+
 }  // namespace
 
 struct Renderer::Gl {
   std::uint64_t context = 0;
   // Mesh programs: [0] plain colour, [1] textured (a software renderer
-  // would sample the texture on every pixel if one program did both).
+  // would sample the texture on every pixel if one program did both), [2]
+  // and [3] the same for the ground.
   struct MeshProgram {
     GLuint program = 0;
     GLint viewProj, uvScale, color, tex, lightDir, lightColor, ambient, cameraPos, fog, fogColor, highlight, emission,
-        flags;
-  } meshes[2]{};
-  GLuint skyProgram = 0;
+        flags, glow, noise, groundTint, groundVariation, detail, detailMean;
+  } meshes[4]{};
+  // Sky programs: [0] clear, [1] with clouds.
+  GLuint skyPrograms[2]{};
   GLuint sunProgram = 0;
+  GLuint waterProgram = 0;
+  GLuint waterVao = 0;
+  GLuint waterVbo = 0;
+  GLuint waterIbo = 0;
+  GLsizei waterIndices = 0;
+  GLuint weatherProgram = 0;
+  GLuint weatherVao = 0;
+  GLuint weatherVbo = 0;
   GLuint domeVao = 0;
   GLuint domeVbo = 0;
   GLuint domeIbo = 0;
@@ -143,11 +179,18 @@ struct Renderer::Gl {
   GLuint fontTexture = 0;
   std::uint32_t fontVersion = 0;
   struct {
-    GLint viewProj, top, horizon, ground, sunDir, sunColor, sun;
-  } sky{};
+    GLint viewProj, top, horizon, ground, sunDir, sunColor, sun, dusk, time, noise, cloud, cloudShade;
+  } sky[2]{};
   struct {
-    GLint viewProj, dir, right, up, color;
+    GLint viewProj, dir, right, up, color, size;
   } sun{};
+  struct {
+    GLint viewProj, cameraPos, centre, time, waterColor, skyTop, skyHorizon, lightDir, lightColor, ambient, fog, fogColor,
+        noise;
+  } water{};
+  struct {
+    GLint viewProj, cameraPos, right, up, streak, color, pixelsPerMetre, fog;
+  } weather{};
   struct {
     GLint viewProj, cameraPos, fog, shade;
   } shadow{};
@@ -157,6 +200,7 @@ struct Renderer::Gl {
 
   bool LinkPrograms();
   void MakeSkyDome();
+  void MakeWaterGrid();
   void MakeBuffers();
   void MakeAtlasTextures();
 };
@@ -171,15 +215,23 @@ Renderer::Renderer(Engine& engine, Window* window) : engine_(engine), window_(wi
   runs_.reserve(256);
   visible_.reserve(1024);
   shadowBlobs_.reserve(512);
+  shadowBoxes_.reserve(1024);
+  weatherParticles_.reserve(kMaxWeatherParticles);
   shadowVertices_.reserve(512 * (kShadowBlobSegments + 1));
 }
 
 Renderer::~Renderer() {
   if (!gl_ || gl_->context != gLiveContext) return;
-  glDeleteProgram(gl_->meshes[0].program);
-  glDeleteProgram(gl_->meshes[1].program);
-  glDeleteProgram(gl_->skyProgram);
+  for (const Gl::MeshProgram& mp : gl_->meshes) glDeleteProgram(mp.program);
+  for (GLuint p : gl_->skyPrograms) glDeleteProgram(p);
   glDeleteProgram(gl_->sunProgram);
+  glDeleteProgram(gl_->waterProgram);
+  glDeleteVertexArrays(1, &gl_->waterVao);
+  glDeleteBuffers(1, &gl_->waterVbo);
+  glDeleteBuffers(1, &gl_->waterIbo);
+  glDeleteProgram(gl_->weatherProgram);
+  glDeleteVertexArrays(1, &gl_->weatherVao);
+  glDeleteBuffers(1, &gl_->weatherVbo);
   glDeleteVertexArrays(1, &gl_->domeVao);
   glDeleteBuffers(1, &gl_->domeVbo);
   glDeleteBuffers(1, &gl_->domeIbo);
@@ -221,18 +273,30 @@ void Renderer::BeginFrame() {}
 
 // Compiles and links every program and looks up its uniforms; false if one fails.
 bool Renderer::Gl::LinkPrograms() {
-  const std::string textured = std::string("#version 300 es\n#define TEXTURED\n") +
-                               (shaders::kMeshFragment + std::strlen("#version 300 es\n"));
+  const std::string texturedVs = WithDefines(shaders::kMeshVertex, "TEXTURED");
+  const std::string texturedFs = WithDefines(shaders::kMeshFragment, "TEXTURED");
+  const std::string groundVs = WithDefines(shaders::kMeshVertex, "TERRAIN");
+  const std::string texturedGroundVs = WithDefines(shaders::kMeshVertex, "TERRAIN\nTEXTURED");
   meshes[0].program = Link(shaders::kMeshVertex, shaders::kMeshFragment, "mesh");
-  meshes[1].program = Link(shaders::kMeshVertex, textured.c_str(), "textured mesh");
-  skyProgram = Link(shaders::kSkyVertex, shaders::kSkyFragment, "sky");
+  meshes[1].program = Link(texturedVs.c_str(), texturedFs.c_str(), "textured mesh");
+  meshes[2].program = Link(groundVs.c_str(), shaders::kMeshFragment, "ground");
+  meshes[3].program = Link(texturedGroundVs.c_str(), texturedFs.c_str(), "textured ground");
+  const std::string cloudsVs = WithDefines(shaders::kSkyVertex, "CLOUDS");
+  const std::string cloudsFs = WithDefines(shaders::kSkyFragment, "CLOUDS");
+  skyPrograms[0] = Link(shaders::kSkyVertex, shaders::kSkyFragment, "sky");
+  skyPrograms[1] = Link(cloudsVs.c_str(), cloudsFs.c_str(), "cloudy sky");
   sunProgram = Link(shaders::kSunVertex, shaders::kSunFragment, "sun");
+  waterProgram = Link(shaders::kWaterVertex, shaders::kWaterFragment, "water");
+  weatherProgram = Link(shaders::kWeatherVertex, shaders::kWeatherFragment, "weather");
   shadowProgram = Link(shaders::kShadowVertex, shaders::kShadowFragment, "shadow");
   spriteProgram = Link(shaders::kOverlayVertex, shaders::kSpriteFragment, "sprite");
   textProgram = Link(shaders::kOverlayVertex, shaders::kTextFragment, "text");
   solidProgram = Link(shaders::kOverlayVertex, shaders::kSolidFragment, "solid");
-  if (!meshes[0].program || !meshes[1].program || !skyProgram || !sunProgram || !shadowProgram || !spriteProgram || !textProgram ||
-      !solidProgram) {
+  for (const MeshProgram& mp : meshes) {
+    if (!mp.program) return false;
+  }
+  if (!skyPrograms[0] || !skyPrograms[1] || !sunProgram || !waterProgram || !weatherProgram || !shadowProgram ||
+      !spriteProgram || !textProgram || !solidProgram) {
     return false;
   }
   auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
@@ -251,12 +315,27 @@ bool Renderer::Gl::LinkPrograms() {
     mp.highlight = u(m, "uHighlight");
     mp.emission = u(m, "uEmission");
     mp.flags = u(m, "uFlags");
+    mp.glow = u(m, "uGlow");
+    mp.noise = u(m, "uNoise");
+    mp.groundTint = u(m, "uGroundTint");
+    mp.groundVariation = u(m, "uGroundVariation");
+    mp.detail = u(m, "uDetail");
+    mp.detailMean = u(m, "uDetailMean");
   }
-  GLuint s = skyProgram;
-  sky = {u(s, "uSkyViewProj"), u(s, "uTop"),      u(s, "uHorizon"), u(s, "uGround"),
-         u(s, "uSunDir"),      u(s, "uSunColor"), u(s, "uSun")};
+  for (int i = 0; i < 2; ++i) {
+    GLuint s = skyPrograms[i];
+    sky[i] = {u(s, "uSkyViewProj"), u(s, "uTop"),  u(s, "uHorizon"), u(s, "uGround"), u(s, "uSunDir"), u(s, "uSunColor"),
+              u(s, "uSun"),         u(s, "uDusk"), u(s, "uTime"),    u(s, "uNoise"),  u(s, "uCloud"),  u(s, "uCloudShade")};
+  }
   sun = {u(sunProgram, "uSkyViewProj"), u(sunProgram, "uSunDir"), u(sunProgram, "uSunRight"),
-         u(sunProgram, "uSunUp"), u(sunProgram, "uSunColor")};
+         u(sunProgram, "uSunUp"), u(sunProgram, "uSunColor"), u(sunProgram, "uSunSize")};
+  GLuint w = waterProgram;
+  water = {u(w, "uViewProj"),  u(w, "uCameraPos"), u(w, "uCentre"),     u(w, "uTime"),   u(w, "uWaterColor"),
+           u(w, "uSkyTop"),    u(w, "uSkyHorizon"), u(w, "uLightDir"),  u(w, "uLightColor"), u(w, "uAmbient"),
+           u(w, "uFog"),       u(w, "uFogColor"),  u(w, "uNoise")};
+  GLuint r = weatherProgram;
+  weather = {u(r, "uViewProj"), u(r, "uCameraPos"), u(r, "uRight"),          u(r, "uUp"),
+             u(r, "uStreak"),   u(r, "uColor"),     u(r, "uPixelsPerMetre"), u(r, "uFog")};
   shadow = {u(shadowProgram, "uViewProj"), u(shadowProgram, "uCameraPos"), u(shadowProgram, "uFog"),
             u(shadowProgram, "uShade")};
   sprite = {u(spriteProgram, "uScreen"), u(spriteProgram, "uSprites")};
@@ -301,10 +380,54 @@ void Renderer::Gl::MakeSkyDome() {
   glBindVertexArray(0);
 }
 
-// The instance buffer, the shadow blobs' and the overlay's vertex layouts.
+// The water's grid: lines at s * s * radius for s evenly spaced in -1..1,
+// so the waves near the camera have vertices enough to move.
+void Renderer::Gl::MakeWaterGrid() {
+  std::vector<float> lines(kWaterGridLines);
+  for (int i = 0; i < kWaterGridLines; ++i) {
+    const float s = -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(kWaterGridLines - 1);
+    lines[static_cast<std::size_t>(i)] = (s < 0.0f ? -1.0f : 1.0f) * s * s * kWaterRadius;
+  }
+  std::vector<glm::vec2> points;
+  points.reserve(static_cast<std::size_t>(kWaterGridLines * kWaterGridLines));
+  for (float z : lines) {
+    for (float x : lines) points.push_back({x, z});
+  }
+  std::vector<std::uint32_t> idx;
+  for (int zi = 0; zi + 1 < kWaterGridLines; ++zi) {
+    for (int xi = 0; xi + 1 < kWaterGridLines; ++xi) {
+      const auto a = static_cast<std::uint32_t>(zi * kWaterGridLines + xi);
+      const auto b = a + static_cast<std::uint32_t>(kWaterGridLines);
+      idx.insert(idx.end(), {a, b, a + 1, a + 1, b, b + 1});
+    }
+  }
+  waterIndices = static_cast<GLsizei>(idx.size());
+  glGenVertexArrays(1, &waterVao);
+  glGenBuffers(1, &waterVbo);
+  glGenBuffers(1, &waterIbo);
+  glBindVertexArray(waterVao);
+  glBindBuffer(GL_ARRAY_BUFFER, waterVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(points.size() * sizeof(glm::vec2)), points.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, waterIbo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(glm::vec2), nullptr);
+  glBindVertexArray(0);
+}
+
+// The instance buffer, the shadow blobs', the weather's and the overlay's vertex layouts.
 void Renderer::Gl::MakeBuffers() {
   glGenVertexArrays(1, &emptyVao);
   glGenBuffers(1, &instanceVbo);
+
+  glGenVertexArrays(1, &weatherVao);
+  glGenBuffers(1, &weatherVbo);
+  glBindVertexArray(weatherVao);
+  glBindBuffer(GL_ARRAY_BUFFER, weatherVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(glm::vec4), nullptr);
+  glVertexAttribDivisor(0, 1);
 
   glGenVertexArrays(1, &shadowVao);
   glGenBuffers(1, &shadowVbo);
@@ -371,12 +494,18 @@ bool Renderer::EnsureGl() {
   MK_DRIVER_CALLS_SCOPE;
   gl_ = std::make_unique<Gl>();
   gl_->context = gLiveContext;
+  if (!noise_) {
+    noise_ = MakeEnvironmentNoiseTexture(256);
+    noise_->smooth = true;
+    noise_->repeat = true;
+  }
   if (!gl_->LinkPrograms()) {
     LogError("renderer: drawing is off for this run (see the shader messages above)");
     glFailed_ = true;
     return false;
   }
   gl_->MakeSkyDome();
+  gl_->MakeWaterGrid();
   gl_->MakeBuffers();
   gl_->MakeAtlasTextures();
   return true;
@@ -464,6 +593,10 @@ void UploadTexture(const Texture& t) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
   glGenerateMipmap(GL_TEXTURE_2D);
+  glm::dvec3 sum(0.0);
+  const std::vector<std::uint8_t>& px = t.pixels();
+  for (std::size_t i = 0; i + 3 < px.size(); i += 4) sum += glm::dvec3(px[i], px[i + 1], px[i + 2]);
+  g.mean = glm::vec3(sum / (255.0 * std::max<double>(1.0, static_cast<double>(px.size() / 4))));
   // The nearest mip level, smooth within it: trilinear filtering costs a
   // software renderer twice the lookups for a difference hard to see.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.smooth ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
@@ -502,9 +635,20 @@ void Renderer::RenderFrame(std::uint32_t framebuffer, glm::ivec2 size) {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
+  // An opaque panel over the whole screen hides the world and whatever the
+  // canvas drew before it: none of that is drawn.
+  const std::int64_t cover = OpaqueCoverStart(overlayList_, size);
+  if (cover >= 0) {
+    cameras_.clear();
+    stats_.worldHidden = true;
+    if (anyClears) {
+      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+  }
   for (const Camera* camera : cameras_) DrawCamera(*camera, size);
   stats_.cameras = static_cast<int>(cameras_.size());
-  DrawOverlay(size);
+  DrawOverlay(size, cover >= 0 ? static_cast<std::uint32_t>(cover) : 0u);
   glBindVertexArray(0);
 }
 
@@ -524,6 +668,19 @@ struct Renderer::Lighting {
 };
 
 namespace {
+
+// What lamps, windows and glowing signs are multiplied by: more as the light goes.
+float GlowAtDusk(float dusk) { return 1.0f + 1.5f * std::clamp(dusk, 0.0f, 1.0f); }
+
+// The second ground colour over the first, per channel.
+glm::vec3 GroundTint(const EnvironmentLook& look) {
+  return glm::clamp(look.groundAlt / glm::max(look.ground, glm::vec3(0.02f)), glm::vec3(0.0f), glm::vec3(4.0f));
+}
+
+// The colour of a low dusk sun, and how far a look's sun has gone towards it.
+glm::vec3 SunColorAt(const glm::vec3& light, float dusk) {
+  return glm::mix(light, glm::vec3(1.0f, 0.55f, 0.28f) * std::max(light.x, 0.6f), std::clamp(dusk, 0.0f, 1.0f) * 0.8f);
+}
 
 const Material& DefaultMaterial() {
   static const Material kDefault = [] {
@@ -585,8 +742,14 @@ void Renderer::DrawPasses(const Camera& camera, const CameraView& view, std::siz
   if (camera.clearFlags == CameraClear::Sky || camera.clearFlags == CameraClear::SolidColor) {
     DrawShadows(view, lighting);
   }
-  if (camera.clearFlags == CameraClear::Sky) DrawSky(view, lighting);
+  if (camera.clearFlags == CameraClear::Sky) {
+    DrawSky(view, lighting);
+    if (lighting.look.water) DrawWater(view, lighting);
+  }
   DrawRuns(opaqueRuns, runs_.size());
+  if (camera.clearFlags == CameraClear::Sky && lighting.look.weather != EnvironmentLook::Weather::None) {
+    DrawWeather(view, lighting);
+  }
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_SCISSOR_TEST);
@@ -605,7 +768,18 @@ void Renderer::SetViewUniforms(const CameraView& view, const Lighting& lighting)
     glUniform3f(mp.fog, look.fogStart, look.fogEnd, look.fog ? 1.0f : 0.0f);
     glUniform3fv(mp.fogColor, 1, glm::value_ptr(look.fogColor));
     glUniform1i(mp.tex, 0);
+    glUniform1f(mp.glow, GlowAtDusk(look.dusk));
+    if (mp.noise >= 0) {
+      glUniform1i(mp.noise, 1);
+      glUniform3fv(mp.groundTint, 1, glm::value_ptr(GroundTint(look)));
+      glUniform1f(mp.groundVariation, std::clamp(look.groundVariation, 0.0f, 1.0f));
+      glUniform2f(mp.detail, kDetailNear, kDetailFar);
+    }
   }
+  // The world's noise waits on unit 1 for the ground, the clouds and the water.
+  glActiveTexture(GL_TEXTURE1);
+  UploadTexture(*noise_);
+  glBindTexture(GL_TEXTURE_2D, noise_->gpu.id);
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -634,21 +808,29 @@ void Renderer::DrawRuns(std::size_t from, std::size_t to) {
       }
     }
     const Material* m = item.material ? item.material : &DefaultMaterial();
+    // The ground beyond the fine texture's reach draws without it.
+    const bool textured = m->texture && !(item.mesh->ground && item.nearest > kDetailFar);
+    const int variant = (item.mesh->ground ? 2 : 0) + (textured ? 1 : 0);
+    if (variant != currentProgram) {
+      currentProgram = variant;
+      glUseProgram(g.meshes[variant].program);
+      current = nullptr;  // the material's values go to the new program
+    }
     if (m != current) {
       current = m;
       ++stats_.materialSwitches;
-      const int variant = m->texture ? 1 : 0;
-      if (variant != currentProgram) {
-        currentProgram = variant;
-        glUseProgram(g.meshes[variant].program);
-      }
       const Gl::MeshProgram& mp = g.meshes[variant];
+      if (mp.detailMean >= 0) {
+        if (m->texture) UploadTexture(*m->texture);
+        const glm::vec3 mean = m->texture ? m->texture->gpu.mean : glm::vec3(1.0f);
+        glUniform3fv(mp.detailMean, 1, glm::value_ptr(mean));
+      }
       glUniform4fv(mp.color, 1, glm::value_ptr(m->color));
       glUniform2fv(mp.uvScale, 1, glm::value_ptr(m->textureScale));
       glUniform2f(mp.highlight, m->highlight, std::max(m->shininess, 1.0f));
       glUniform3fv(mp.emission, 1, glm::value_ptr(m->emission));
       glUniform3f(mp.flags, m->unlit ? 1.0f : 0.0f, m->transparent ? 1.0f : 0.0f, m->doubleSided ? 1.0f : 0.0f);
-      if (m->texture) {
+      if (textured) {
         UploadTexture(*m->texture);
         glBindTexture(GL_TEXTURE_2D, m->texture->gpu.id);
       }
@@ -675,7 +857,8 @@ void Renderer::DrawRuns(std::size_t from, std::size_t to) {
 
 void Renderer::DrawShadows(const CameraView& view, const Lighting& lighting) {
   if (!lighting.light) return;
-  GatherShadowBlobs(visible_, lighting.direction, ShadowBlobDef{}, lighting.look.groundHeight, shadowBlobs_);
+  GatherShadowBlobs(visible_, lighting.direction, ShadowBlobDef{}, lighting.look.groundHeight, shadowBoxes_,
+                    shadowBlobs_);
   stats_.shadowBlobs += static_cast<int>(shadowBlobs_.size());
   if (shadowBlobs_.empty()) return;
   Gl& g = *gl_;
@@ -729,22 +912,37 @@ void Renderer::DrawSky(const CameraView& view, const Lighting& lighting) {
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
-  glUseProgram(g.skyProgram);
+  const float cover = std::clamp(look.cloudCover, 0.0f, 1.0f);
+  const float dusk = std::clamp(look.dusk, 0.0f, 1.0f);
+  // A clear sky skips the clouds' lookup on every pixel.
+  const int variant = cover > 0.005f ? 1 : 0;
+  const auto& u = g.sky[variant];
+  glUseProgram(g.skyPrograms[variant]);
   const glm::mat4 skyViewProj = view.proj * glm::mat4(glm::mat3(view.view));
-  glUniformMatrix4fv(g.sky.viewProj, 1, GL_FALSE, glm::value_ptr(skyViewProj));
-  glUniform3fv(g.sky.top, 1, glm::value_ptr(look.skyTop));
-  glUniform3fv(g.sky.horizon, 1, glm::value_ptr(look.skyHorizon));
-  glUniform3fv(g.sky.ground, 1, glm::value_ptr(look.ground));
+  glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(skyViewProj));
+  glUniform3fv(u.top, 1, glm::value_ptr(look.skyTop));
+  glUniform3fv(u.horizon, 1, glm::value_ptr(look.skyHorizon));
+  glUniform3fv(u.ground, 1, glm::value_ptr(look.ground));
   const glm::vec3 sunDir = -lighting.direction;
-  glUniform3fv(g.sky.sunDir, 1, glm::value_ptr(sunDir));
-  const glm::vec3 sunColor = lighting.light ? lighting.light->color : glm::vec3(0.0f);
-  glUniform3fv(g.sky.sunColor, 1, glm::value_ptr(sunColor));
+  glUniform3fv(u.sunDir, 1, glm::value_ptr(sunDir));
+  const glm::vec3 sunColor = lighting.light ? SunColorAt(lighting.light->color, dusk) : glm::vec3(0.0f);
+  glUniform3fv(u.sunColor, 1, glm::value_ptr(sunColor));
   const bool sun = look.sun && lighting.light;
-  glUniform1f(g.sky.sun, sun ? 1.0f : 0.0f);
+  glUniform1f(u.sun, sun ? 1.0f : 0.0f);
+  glUniform1f(u.dusk, dusk);
+  if (variant == 1) {
+    glUniform1f(u.time, static_cast<float>(std::fmod(engine_.time().realTime, 3600.0)));
+    glUniform1i(u.noise, 1);
+    // Thick clouds shade their middles; at dusk the shade takes the horizon's warmth.
+    glUniform4f(u.cloud, look.cloudColor.x, look.cloudColor.y, look.cloudColor.z, cover);
+    const glm::vec3 shade = glm::mix(look.cloudColor * 0.68f, look.skyHorizon * 0.75f, 0.25f + 0.35f * dusk);
+    glUniform3fv(u.cloudShade, 1, glm::value_ptr(shade));
+  }
   glBindVertexArray(g.domeVao);
   glDrawElements(GL_TRIANGLES, g.domeIndices, GL_UNSIGNED_INT, nullptr);
-  if (sun) {
-    // The disc, added over the sky's colour.
+  // Behind a full overcast the disc does not show.
+  if (sun && cover < 0.95f) {
+    // The disc, added over the sky's colour; a low dusk sun looks larger.
     glm::vec3 right = glm::cross(sunDir, glm::vec3(0.0f, 1.0f, 0.0f));
     if (glm::length(right) < 1e-4f) right = glm::vec3(1.0f, 0.0f, 0.0f);
     right = glm::normalize(right);
@@ -754,7 +952,9 @@ void Renderer::DrawSky(const CameraView& view, const Lighting& lighting) {
     glUniform3fv(g.sun.dir, 1, glm::value_ptr(sunDir));
     glUniform3fv(g.sun.right, 1, glm::value_ptr(right));
     glUniform3fv(g.sun.up, 1, glm::value_ptr(up));
-    glUniform3fv(g.sun.color, 1, glm::value_ptr(sunColor));
+    const glm::vec3 disc = sunColor * (1.0f - cover * 0.8f);
+    glUniform3fv(g.sun.color, 1, glm::value_ptr(disc));
+    glUniform1f(g.sun.size, 0.035f * (1.0f + 0.5f * dusk));
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glBindVertexArray(g.emptyVao);
@@ -762,6 +962,91 @@ void Renderer::DrawSky(const CameraView& view, const Lighting& lighting) {
     glDisable(GL_BLEND);
   }
   glDepthMask(GL_TRUE);
+}
+
+void Renderer::DrawWater(const CameraView& view, const Lighting& lighting) {
+  const Gl& g = *gl_;
+  const EnvironmentLook& look = lighting.look;
+  // Opaque and depth-tested: it shows where it lies above the ground, and
+  // over the sky drawn behind it.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(g.waterProgram);
+  // The grid's centre moves with the camera in whole metres, so its vertices
+  // do not slide over the waves as the view sways.
+  const glm::vec3 centre(std::floor(view.eye.x), look.waterLevel, std::floor(view.eye.z));
+  glUniformMatrix4fv(g.water.viewProj, 1, GL_FALSE, glm::value_ptr(view.viewProj));
+  glUniform3fv(g.water.cameraPos, 1, glm::value_ptr(view.eye));
+  glUniform3fv(g.water.centre, 1, glm::value_ptr(centre));
+  glUniform1f(g.water.time, static_cast<float>(std::fmod(engine_.time().realTime, 3600.0)));
+  glUniform3fv(g.water.waterColor, 1, glm::value_ptr(look.waterColor));
+  glUniform3fv(g.water.skyTop, 1, glm::value_ptr(look.skyTop));
+  glUniform3fv(g.water.skyHorizon, 1, glm::value_ptr(look.skyHorizon));
+  glUniform3fv(g.water.lightDir, 1, glm::value_ptr(lighting.direction));
+  const glm::vec3 sun = lighting.light ? SunColorAt(lighting.color, look.dusk) : glm::vec3(0.0f);
+  glUniform3fv(g.water.lightColor, 1, glm::value_ptr(sun));
+  glUniform3fv(g.water.ambient, 1, glm::value_ptr(look.ambient));
+  glUniform3f(g.water.fog, look.fogStart, look.fogEnd, look.fog ? 1.0f : 0.0f);
+  glUniform3fv(g.water.fogColor, 1, glm::value_ptr(look.fogColor));
+  glUniform1i(g.water.noise, 1);
+  glBindVertexArray(g.waterVao);
+  glDrawElements(GL_TRIANGLES, g.waterIndices, GL_UNSIGNED_INT, nullptr);
+  stats_.triangles += static_cast<std::size_t>(g.waterIndices / 3);
+  stats_.water = true;
+  glBindVertexArray(0);
+}
+
+void Renderer::DrawWeather(const CameraView& view, const Lighting& lighting) {
+  const Gl& g = *gl_;
+  const EnvironmentLook& look = lighting.look;
+  PlaceWeatherParticles(look, view.eye, engine_.time().realTime, weatherParticles_);
+  if (weatherParticles_.empty()) return;
+  const WeatherStyle style = StyleFor(look.weather);
+  glBindVertexArray(g.weatherVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.weatherVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(weatherParticles_.size() * sizeof(glm::vec4)),
+               weatherParticles_.data(), GL_STREAM_DRAW);
+  glUseProgram(g.weatherProgram);
+  const glm::mat4 toWorld = glm::inverse(view.view);
+  const glm::vec3 right = glm::normalize(glm::vec3(toWorld[0]));
+  const glm::vec3 up = glm::normalize(glm::vec3(toWorld[1]));
+  // Through a scope (a view narrower than 60 degrees) the flakes are drawn
+  // as the view at rest would show them: the same fall of snow in front of
+  // the lens instead of a few flakes blown up to blots. Depth is the same at
+  // any width of view, so they still hide behind what is nearer.
+  glm::mat4 proj = view.proj;
+  const float widest = 1.0f / std::tan(glm::radians(30.0f));
+  const float zoom = std::max(proj[1][1] / widest, 1.0f);
+  proj[0][0] /= zoom;
+  proj[1][1] /= zoom;
+  const glm::mat4 viewProj = proj * view.view;
+  glUniformMatrix4fv(g.weather.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniform3fv(g.weather.cameraPos, 1, glm::value_ptr(view.eye));
+  glUniform3fv(g.weather.right, 1, glm::value_ptr(right));
+  glUniform3fv(g.weather.up, 1, glm::value_ptr(up));
+  const glm::vec3 streak = style.velocity * style.streak;
+  glUniform3fv(g.weather.streak, 1, glm::value_ptr(streak));
+  // Lit by the sky: pale by day, dimmer and warmer as the light goes.
+  const glm::vec3 light = glm::min(look.ambient + lighting.color * 0.6f, glm::vec3(1.0f));
+  const glm::vec3 tint = glm::vec3(style.color) * glm::max(light, glm::vec3(0.35f));
+  glUniform4f(g.weather.color, tint.x, tint.y, tint.z, style.color.w);
+  glUniform1f(g.weather.pixelsPerMetre, view.pixelsPerMetre / zoom);
+  glUniform3f(g.weather.fog, look.fogStart * 0.25f, look.fogEnd * 0.25f, look.fog ? 1.0f : 0.0f);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(weatherParticles_.size()));
+  stats_.weatherParticles += static_cast<int>(weatherParticles_.size());
+  stats_.triangles += weatherParticles_.size() * 2;
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
 }
 
 // New sprites or glyphs since the last upload: sends the changed rows.
@@ -796,7 +1081,7 @@ void Renderer::UploadAtlasChanges() {
   }
 }
 
-void Renderer::DrawOverlay(glm::ivec2 size) {
+void Renderer::DrawOverlay(glm::ivec2 size, std::uint32_t fromIndex) {
   stats_.overlayVertices = overlayList_.vertices.size();
   stats_.overlayBatches = static_cast<int>(overlayList_.batches.size());
   if (overlayList_.indices.empty()) return;
@@ -833,7 +1118,9 @@ void Renderer::DrawOverlay(glm::ivec2 size) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(overlayList_.indices.size() * sizeof(std::uint32_t)),
                overlayList_.indices.data(), GL_STREAM_DRAW);
   for (const OverlayBatch& b : overlayList_.batches) {
-    if (b.indexCount == 0) continue;
+    if (b.indexCount == 0 || b.firstIndex + b.indexCount <= fromIndex) continue;
+    const std::uint32_t first = std::max(b.firstIndex, fromIndex);
+    const std::uint32_t count = b.firstIndex + b.indexCount - first;
     if (b.mode != program) {
       program = b.mode;
       glUseProgram(program == OverlayMode::Text    ? g.textProgram
@@ -846,8 +1133,8 @@ void Renderer::DrawOverlay(glm::ivec2 size) {
     } else {
       glDisable(GL_SCISSOR_TEST);
     }
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.firstIndex) * sizeof(std::uint32_t)));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(first) * sizeof(std::uint32_t)));
   }
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);

@@ -4,10 +4,13 @@
 // game's window.
 //
 // Per camera: clear (colour or depth), opaque draws sorted by material then
-// mesh, the sky gradient where nothing was drawn, then transparent draws
-// farthest first. The sun's shadow blobs are laid on the opaque surfaces
-// before the sky. Neighbouring draws of one mesh with one material go to the
-// GPU as a single instanced draw. Meshes outside the view are skipped. The
+// mesh, the sky (gradient, sun, clouds) where nothing was drawn, open water,
+// then transparent draws farthest first and the weather's particles. The
+// sun's shadow blobs are laid on the opaque surfaces before the sky. The
+// ground (meshes marked as ground) has a program of its own. Neighbouring draws of one mesh with one material go to the
+// GPU as a single instanced draw. Meshes outside the view are skipped. When
+// the canvas lays an opaque panel over the whole screen, the cameras and the
+// canvas's shapes under it are not drawn at all. The
 // stages that choose what to draw are in draw_stages.h. The lists are reused,
 // so a steady frame allocates nothing.
 //
@@ -35,6 +38,7 @@ class Camera;
 struct Material;
 class Mesh;
 class MeshRenderer;
+class Texture;
 class Window;
 
 /// Window size used when there is no window (pixels).
@@ -48,6 +52,9 @@ struct RenderStats {
   std::size_t triangles = 0;
   int culled = 0;         ///< sub-meshes skipped as outside every view
   int shadowBlobs = 0;    ///< the sun's shadow blobs drawn, over all cameras
+  int weatherParticles = 0;  ///< falling particles drawn, over all cameras
+  bool water = false;        ///< open water was drawn
+  bool worldHidden = false;  ///< an opaque panel covered the screen: no camera was drawn
   std::size_t overlayVertices = 0;
   int overlayBatches = 0;
 };
@@ -97,7 +104,12 @@ class Renderer : public Service {
   // The sun's shadows under what the view drew (shadow_blobs.h).
   void DrawShadows(const CameraView& view, const Lighting& lighting);
   void DrawSky(const CameraView& view, const Lighting& lighting);
-  void DrawOverlay(glm::ivec2 size);
+  // The look's open water and its weather (after the sky: water is opaque
+  // but depth-tested against the ground; weather is blended over all).
+  void DrawWater(const CameraView& view, const Lighting& lighting);
+  void DrawWeather(const CameraView& view, const Lighting& lighting);
+  // The overlay's triangles from `fromIndex` on (earlier ones are hidden).
+  void DrawOverlay(glm::ivec2 size, std::uint32_t fromIndex);
   void UploadAtlasChanges();
 
   Engine& engine_;
@@ -114,6 +126,11 @@ class Renderer : public Service {
   std::vector<ShadowBlob> shadowBlobs_;
   std::vector<ShadowVertex> shadowVertices_;
   std::vector<std::uint32_t> shadowIndices_;
+  std::vector<ShadowBox> shadowBoxes_;
+  std::vector<glm::vec4> weatherParticles_;
+  // The world's noise (clouds, ground patches, ripples): made once, kept
+  // on the CPU so a new GL context can have it again.
+  std::shared_ptr<Texture> noise_;
   OverlayDrawList overlayList_;
   RenderStats stats_;
 };

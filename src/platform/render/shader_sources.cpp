@@ -29,6 +29,16 @@ uniform vec3 uFogColor;
 uniform vec2 uHighlight;  // strength, shininess
 uniform vec3 uEmission;
 uniform vec3 uFlags;      // unlit, transparent, double-sided
+uniform float uGlow;      // what lamps and glowing signs are multiplied by (more at dusk), >= 1
+#ifdef TERRAIN
+// The ground: a second colour mixed in by large patches of the world's
+// noise, and the fine texture faded to its mean with distance.
+uniform sampler2D uNoise;
+uniform vec3 uGroundTint;      // the second ground colour over the first
+uniform float uGroundVariation;
+uniform vec2 uDetail;          // metres where the fine texture starts to fade, and where it is gone
+uniform vec3 uDetailMean;      // the fine texture's mean colour
+#endif
 out vec2 vUv;
 out vec4 vMul;  // rgb: what multiplies the texture; a: opacity
 out vec4 vAdd;  // rgb: what is added after; a: the glass rim
@@ -37,8 +47,18 @@ void main() {
   vUv = aUv * uUvScale;
   gl_Position = uViewProj * w;
   vec4 base = uColor * aColor;
+#ifdef TERRAIN
+  // Two sizes of patch (about 190 and 60 metres across), so neither repeats
+  // within sight; the finer also bends the texture's grid so its tiles do not line up.
+  vec2 coarse = textureLod(uNoise, w.xz * (1.0 / 190.0), 0.0).rg;
+  float fine = textureLod(uNoise, w.xz * (1.0 / 61.0) + vec2(0.37, 0.71), 0.0).b;
+  float patchy = coarse.r * 0.7 + fine * 0.3;
+  base.rgb *= mix(vec3(1.0), uGroundTint, smoothstep(0.38, 0.62, patchy) * uGroundVariation);
+  base.rgb *= 0.92 + 0.16 * coarse.g;
+  vUv += vec2(coarse.g - 0.5, fine - 0.5) * 0.9;
+#endif
   if (uFlags.x > 0.5) {
-    vMul = base;
+    vMul = vec4(base.rgb * uGlow, base.a);
     vAdd = vec4(0.0);
     return;
   }
@@ -50,18 +70,25 @@ void main() {
   float ndl = max(dot(n, toLight), 0.0);
   // Sky light from above, bounce from the ground below.
   vec3 diffuse = uAmbient * (0.8 + 0.2 * n.y) + uLightColor * ndl;
-  vec3 shine = uEmission;
+  vec3 shine = uEmission * uGlow;
   if (uHighlight.x > 0.0 && ndl > 0.0) {
     vec3 h = normalize(v + toLight);
     // Schlick's stand-in for pow(x, n): one division instead of a log and an exp.
     float x = max(dot(n, h), 0.0);
     shine += uLightColor * (uHighlight.x * x / (uHighlight.y - uHighlight.y * x + x));
   }
-  float fog = uFog.z > 0.5 ? clamp((length(w.xyz - uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
+  float distance = length(w.xyz - uCameraPos);
+  float fog = uFog.z > 0.5 ? clamp((distance - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
   // Glass shows more of itself at grazing angles.
   float rim = 1.0 - max(dot(n, v), 0.0);
   vMul = vec4(base.rgb * diffuse * (1.0 - fog), base.a);
   vAdd = vec4(shine * (1.0 - fog) + uFogColor * fog, uFlags.y > 0.5 ? rim * rim * rim * 0.6 : 0.0);
+#if defined(TERRAIN) && defined(TEXTURED)
+  // texel * (mul * k) + mul * (1 - k) * mean: the texture's share fades, the pixels pay the same.
+  float k = 1.0 - clamp((distance - uDetail.x) / max(uDetail.y - uDetail.x, 0.001), 0.0, 1.0);
+  vAdd.rgb += vMul.rgb * (1.0 - k) * uDetailMean;
+  vMul.rgb *= k;
+#endif
 }
 )";
 
@@ -83,9 +110,11 @@ void main() {
 }
 )";
 
-// The sky is a dome around the camera whose colours (the gradient and the
-// sun's glow) are worked out at its vertices: its pixels cost what a flat
-// fill costs. The sun's disc is a small quad of its own.
+// The sky is a dome around the camera whose colours (the gradient, the
+// sun's glow and, at dusk, the warm band under a low sun) are worked out at
+// its vertices: a clear sky's pixels cost what a flat fill costs. Clouds
+// (the CLOUDS variant) take one lookup of the world's noise per pixel, cut
+// by the cover. The sun's disc is a small quad of its own.
 const char* const kSkyVertex = R"(#version 300 es
 layout(location = 0) in vec3 aDir;
 uniform mat4 uSkyViewProj;  // projection with the view's turn only
@@ -95,6 +124,13 @@ uniform vec3 uGround;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform float uSun;
+uniform float uDusk;
+#ifdef CLOUDS
+uniform float uTime;
+out vec2 vCloudUv;
+out float vCloudFade;
+out vec3 vCloudGlow;
+#endif
 out vec3 vColor;
 void main() {
   vec3 dir = normalize(aDir);
@@ -104,7 +140,21 @@ void main() {
   float s2 = s * s;
   float s4 = s2 * s2;
   float s8 = s4 * s4;
-  vColor = c + uSunColor * (s8 * s8 * s8 * 0.22);
+  // A high sun's glow is tight; a low dusk sun's spreads wide and warm.
+  float glow = mix(s8 * s8 * s8 * 0.22, s8 * 0.5 + s4 * 0.12, uDusk);
+  // At dusk the horizon under the sun burns orange, fading round the sky.
+  vec2 flatDir = normalize(dir.xz + vec2(1e-5));
+  vec2 flatSun = normalize(uSunDir.xz + vec2(1e-5));
+  float toward = max(dot(flatDir, flatSun), 0.0);
+  float band = (1.0 - min(abs(t) * 3.0, 1.0));
+  c += vec3(1.0, 0.45, 0.18) * (uDusk * 0.35 * band * band * toward * toward) * uSun;
+  vColor = c + uSunColor * glow;
+#ifdef CLOUDS
+  // A flat layer overhead seen through the dome: far clouds crowd to the horizon.
+  vCloudUv = dir.xz / (max(t, 0.0) + 0.12) * 0.16 + vec2(uTime * 0.0016, uTime * 0.0007);
+  vCloudFade = smoothstep(0.0, 0.22, t);
+  vCloudGlow = uSunColor * (glow * 0.6);
+#endif
   gl_Position = (uSkyViewProj * vec4(dir, 1.0)).xyww;  // on the far plane
 }
 )";
@@ -112,8 +162,28 @@ void main() {
 const char* const kSkyFragment = R"(#version 300 es
 precision mediump float;
 in vec3 vColor;
+#ifdef CLOUDS
+in vec2 vCloudUv;
+in float vCloudFade;
+in vec3 vCloudGlow;
+uniform sampler2D uNoise;
+uniform vec4 uCloud;       // colour, cover 0..1
+uniform vec3 uCloudShade;  // the colour of a cloud's thick, shaded middle
+#endif
 out vec4 oColor;
-void main() { oColor = vec4(vColor, 1.0); }
+void main() {
+#ifdef CLOUDS
+  // Coarse billows with finer detail on their edges, from one lookup.
+  vec4 t = texture(uNoise, vCloudUv);
+  float n = t.r * 0.72 + t.b * 0.28;
+  float edge = 1.0 - uCloud.a;
+  float a = smoothstep(edge - 0.1, edge + 0.1, n) * vCloudFade;
+  vec3 cloud = mix(uCloud.rgb, uCloudShade, smoothstep(edge + 0.1, edge + 0.6, n)) + vCloudGlow;
+  oColor = vec4(mix(vColor, cloud, a * 0.95), 1.0);
+#else
+  oColor = vec4(vColor, 1.0);
+#endif
+}
 )";
 
 const char* const kSunVertex = R"(#version 300 es
@@ -121,11 +191,12 @@ uniform mat4 uSkyViewProj;
 uniform vec3 uSunDir;
 uniform vec3 uSunRight;
 uniform vec3 uSunUp;
+uniform float uSunSize;  // the disc's half-width, as a share of the distance to it
 out vec2 vCorner;
 void main() {
   vec2 corner = vec2(float(gl_VertexID == 1 || gl_VertexID == 2), float(gl_VertexID >= 2)) * 2.0 - 1.0;
   vCorner = corner;
-  vec3 dir = uSunDir + (uSunRight * corner.x + uSunUp * corner.y) * 0.035;
+  vec3 dir = uSunDir + (uSunRight * corner.x + uSunUp * corner.y) * uSunSize;
   gl_Position = (uSkyViewProj * vec4(dir, 1.0)).xyww;
 }
 )";
@@ -164,6 +235,126 @@ precision mediump float;
 in vec3 vColor;
 out vec4 oColor;
 void main() { oColor = vec4(vColor, 1.0); }
+)";
+
+// Open water: a grid around the camera, denser near it. Its waves move
+// the vertices and their light (the sky's colour reflected at grazing
+// angles, the sun's glint, the fog); the pixels add one lookup of the
+// world's noise, scrolling, for the ripples' bands.
+const char* const kWaterVertex = R"(#version 300 es
+layout(location = 0) in vec2 aGrid;  // metres from the grid's centre
+uniform mat4 uViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uCentre;     // the grid's centre on the water, metres
+uniform float uTime;
+uniform vec3 uWaterColor;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uFog;        // start, end, on
+uniform vec3 uFogColor;
+out vec3 vBody;
+out vec3 vSky;
+out vec2 vUv;
+out float vMix;
+void main() {
+  vec2 xz = uCentre.xz + aGrid;
+  float d = length(uCameraPos.xz - xz);
+  // Waves fade with distance, where the grid is too coarse to carry them.
+  float near = exp(-d * 0.012);
+  vec2 d1 = vec2(0.8, 0.6);
+  vec2 d2 = vec2(-0.45, 0.89);
+  float p1 = dot(xz, d1) * 0.45 + uTime * 1.2;
+  float p2 = dot(xz, d2) * 0.8 + uTime * 1.7;
+  float h = (0.12 * sin(p1) + 0.06 * sin(p2)) * near;
+  vec2 slope = (d1 * (0.054 * cos(p1)) + d2 * (0.048 * cos(p2))) * near;
+  vec3 n = normalize(vec3(-slope.x, 1.0, -slope.y));
+  vec3 w = vec3(xz.x, uCentre.y + h, xz.y);
+  gl_Position = uViewProj * vec4(w, 1.0);
+  vec3 v = normalize(uCameraPos - w);
+  float facing = max(dot(n, v), 0.0);
+  float f = 1.0 - facing;
+  float fresnel = 0.05 + 0.95 * f * f * f * f * f;
+  vec3 r = reflect(-v, n);
+  vec3 sky = mix(uSkyHorizon, uSkyTop, sqrt(clamp(r.y, 0.0, 1.0)));
+  float ndl = max(dot(n, -uLightDir), 0.0);
+  vec3 body = uWaterColor * (uAmbient + uLightColor * ndl * 0.6);
+  float g = max(dot(r, -uLightDir), 0.0);
+  float g2 = g * g;
+  float g8 = g2 * g2 * g2 * g2;
+  vec3 glint = uLightColor * (g8 * g8 * g8 * 1.2);
+  float fog = uFog.z > 0.5 ? clamp((length(w - uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
+  vBody = mix(body, uFogColor, fog);
+  vSky = mix(sky + glint, uFogColor, fog);
+  vMix = fresnel;
+  // Ripples run across the view's depth: stretched along the shore.
+  vUv = vec2(xz.x * 0.021, xz.y * 0.06) + vec2(uTime * 0.011, uTime * 0.023);
+}
+)";
+
+const char* const kWaterFragment = R"(#version 300 es
+precision mediump float;
+in vec3 vBody;
+in vec3 vSky;
+in vec2 vUv;
+in float vMix;
+uniform sampler2D uNoise;
+out vec4 oColor;
+void main() {
+  float n = texture(uNoise, vUv).b;
+  oColor = vec4(mix(vBody, vSky, clamp(vMix + (n - 0.5) * 0.55, 0.0, 1.0)), 1.0);
+}
+)";
+
+// Weather particles: one quad per instance, facing the camera (flakes,
+// motes) or stretched along the fall (rain). A particle that would cover
+// many pixels (close to the lens, or through the scope) fades out and is
+// dropped before it costs the screen a blend.
+const char* const kWeatherVertex = R"(#version 300 es
+layout(location = 0) in vec4 iParticle;  // centre (metres), half-size (metres)
+uniform mat4 uViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uRight;
+uniform vec3 uUp;
+uniform vec3 uStreak;       // a rain streak's length and way (metres); zero for round flakes
+uniform vec4 uColor;
+uniform float uPixelsPerMetre;
+uniform vec3 uFog;          // start, end, on
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+  vec2 corner = vec2(float(gl_VertexID == 1 || gl_VertexID == 3), float(gl_VertexID >= 2)) * 2.0 - 1.0;
+  vCorner = corner;
+  vec3 c = iParticle.xyz;
+  float size = iParticle.w;
+  vec3 toEye = uCameraPos - c;
+  float d = max(length(toEye), 0.05);
+  vec3 across = uRight * size;
+  vec3 along = uUp * size;
+  if (dot(uStreak, uStreak) > 0.0) {
+    along = uStreak * 0.5;
+    across = normalize(cross(uStreak, toEye)) * size;
+  }
+  float pixels = size * uPixelsPerMetre / d;
+  float fog = uFog.z > 0.5 ? clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
+  // Sub-pixel flakes would flicker: they fade instead of shrinking away.
+  vColor = vec4(uColor.rgb, uColor.a * (1.0 - fog) * clamp(pixels * 1.5, 0.0, 1.0) * (1.0 - smoothstep(10.0, 18.0, pixels)));
+  vec3 p = c + across * corner.x + along * corner.y;
+  gl_Position = pixels > 18.0 ? vec4(2.0, 2.0, 2.0, 1.0) : uViewProj * vec4(p, 1.0);
+}
+)";
+
+const char* const kWeatherFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vCorner;
+in vec4 vColor;
+out vec4 oColor;
+void main() {
+  float a = vColor.a * clamp(1.0 - dot(vCorner, vCorner), 0.0, 1.0);
+  oColor = vec4(vColor.rgb * a, a);
+}
 )";
 
 const char* const kOverlayVertex = R"(#version 300 es

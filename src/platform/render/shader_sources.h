@@ -1,18 +1,22 @@
 // The GLSL ES 3.0 sources of the renderer's programs: lit meshes (plain or
-// textured), the sky dome and the sun's disc, the sun's shadow blobs, and the overlay's sprites,
-// solid shapes and text. Each source starts with its "#version" line; the
-// textured mesh program is the mesh fragment source with TEXTURED defined.
+// textured) and the ground, the sky dome with its clouds and the sun's disc,
+// the sun's shadow blobs, open water, weather particles, and the overlay's
+// sprites, solid shapes and text. Each source starts with its "#version" line; the
+// variants (TEXTURED, TERRAIN, CLOUDS) are the same source with the name
+// defined after that line.
 #pragma once
 
 namespace marksman::platform::shaders {
 
-/// Lit mesh, per instance: the world and normal matrices come as vertex attributes 4..10.
+/// Lit mesh, per instance: the world and normal matrices come as vertex
+/// attributes 4..10. With TERRAIN defined it draws the ground (patches of a
+/// second colour, the fine texture fading with distance).
 extern const char* const kMeshVertex;
 /// Lit mesh; with TEXTURED defined it samples uTex.
 extern const char* const kMeshFragment;
-/// Sky dome, drawn at the far plane.
+/// Sky dome, drawn at the far plane; with CLOUDS defined it passes the cloud layer's place.
 extern const char* const kSkyVertex;
-/// Sky dome.
+/// Sky dome; with CLOUDS defined it cuts clouds from the world's noise by the cover.
 extern const char* const kSkyFragment;
 /// The sun's disc: a quad spanned by uSunRight and uSunUp.
 extern const char* const kSunVertex;
@@ -22,6 +26,14 @@ extern const char* const kSunFragment;
 extern const char* const kShadowVertex;
 /// The shadow blobs, multiplied into what is drawn beneath them.
 extern const char* const kShadowFragment;
+/// Open water: a grid of attribute 0 around the camera, moved by waves.
+extern const char* const kWaterVertex;
+/// Open water's ripples.
+extern const char* const kWaterFragment;
+/// Weather particles: attribute 0 per instance, four vertices each (a strip).
+extern const char* const kWeatherVertex;
+/// Weather particles, blended over the view.
+extern const char* const kWeatherFragment;
 /// Overlay quads in window pixels.
 extern const char* const kOverlayVertex;
 /// Overlay sprites from the sprite atlas.

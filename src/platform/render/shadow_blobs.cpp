@@ -31,9 +31,44 @@ float MaterialShadowFactor(const MeshRenderer& r) {
 
 }  // namespace
 
+namespace {
+
+// The prop `caster` stands on: the highest box whose top is at its foot and
+// whose footprint holds its middle; -1 when it stands on none.
+int ReceiverOf(const std::vector<ShadowBox>& boxes, std::size_t caster, const ShadowBlobDef& def) {
+  const ShadowBox& c = boxes[caster];
+  const float foot = c.centre.y - c.half.y;
+  int best = -1;
+  float bestTop = -1e9f;
+  for (std::size_t j = 0; j < boxes.size(); ++j) {
+    if (j == caster) continue;
+    const ShadowBox& r = boxes[j];
+    if (std::max(r.half.x, r.half.z) > def.maxHalfWidth) continue;
+    const float top = r.centre.y + r.half.y;
+    // Resting on it: the foot within a few centimetres of its top.
+    if (std::abs(foot - top) > 0.06f || top <= bestTop) continue;
+    if (std::abs(c.centre.x - r.centre.x) > r.half.x || std::abs(c.centre.z - r.centre.z) > r.half.z) continue;
+    // Wider than the caster: a bottle on a table, not a table on a bottle.
+    if (r.half.x * r.half.z < c.half.x * c.half.z) continue;
+    best = static_cast<int>(j);
+    bestTop = top;
+  }
+  return best;
+}
+
+}  // namespace
+
 void GatherShadowBlobs(const std::vector<MeshRenderer*>& renderers, const glm::vec3& lightDir,
                        const ShadowBlobDef& def, const GroundHeightFn& groundHeight, std::vector<ShadowBlob>& out) {
+  std::vector<ShadowBox> boxes;
+  GatherShadowBlobs(renderers, lightDir, def, groundHeight, boxes, out);
+}
+
+void GatherShadowBlobs(const std::vector<MeshRenderer*>& renderers, const glm::vec3& lightDir,
+                       const ShadowBlobDef& def, const GroundHeightFn& groundHeight, std::vector<ShadowBox>& boxes,
+                       std::vector<ShadowBlob>& out) {
   out.clear();
+  boxes.clear();
   const float len = glm::length(lightDir);
   if (len < 1e-6f) return;
   const glm::vec3 d = lightDir / len;
@@ -46,14 +81,19 @@ void GatherShadowBlobs(const std::vector<MeshRenderer*>& renderers, const glm::v
   for (const MeshRenderer* r : renderers) {
     const Mesh* mesh = r->mesh.get();
     if (!mesh) continue;
-    const float factor = MaterialShadowFactor(*r);
-    if (factor <= 0.0f) continue;
     // The world box of the mesh's box: centre moved, half-extents through |M|.
     const glm::mat4& m = r->cachedWorld;
-    const glm::vec3 c = glm::vec3(m * glm::vec4(mesh->boundsCenter(), 1.0f));
     const glm::vec3 e = (mesh->boundsMax() - mesh->boundsMin()) * 0.5f;
     const glm::mat3 a(m);
-    const glm::vec3 half = glm::abs(a[0]) * e.x + glm::abs(a[1]) * e.y + glm::abs(a[2]) * e.z;
+    boxes.push_back({glm::vec3(m * glm::vec4(mesh->boundsCenter(), 1.0f)),
+                     glm::abs(a[0]) * e.x + glm::abs(a[1]) * e.y + glm::abs(a[2]) * e.z, MaterialShadowFactor(*r)});
+  }
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const ShadowBox& box = boxes[i];
+    const float factor = box.factor;
+    if (factor <= 0.0f) continue;
+    const glm::vec3& c = box.centre;
+    const glm::vec3& half = box.half;
     if (std::max(half.x, half.z) > def.maxHalfWidth || half.y * 2.0f < def.minHeight) continue;
     // Round footprints (bottles, barrels, people) and boxes alike: the mean
     // half-width, a little wider so the soft rim reaches past the foot.
@@ -68,7 +108,21 @@ void GatherShadowBlobs(const std::vector<MeshRenderer*>& renderers, const glm::v
     const float foot = c.y - half.y;
     glm::vec3 centre{c.x + shift.x, foot, c.z + shift.y};
     float soften = 1.0f;
-    if (groundHeight) {
+    const int receiver = groundHeight && foot - groundHeight(c.x, c.z) > 0.05f ? ReceiverOf(boxes, i, def) : -1;
+    if (receiver >= 0) {
+      // On the top it stands on, inside that top's edges.
+      const ShadowBox& top = boxes[static_cast<std::size_t>(receiver)];
+      const float room = std::min(top.half.x, top.half.z);
+      b.width = std::min(b.width, room);
+      b.length = std::min(b.length, room);
+      const float reachOut = std::max(b.width, b.length);
+      for (int k : {0, 2}) {
+        const float lo = top.centre[k] - top.half[k] + reachOut;
+        const float hi = top.centre[k] + top.half[k] - reachOut;
+        centre[k] = lo <= hi ? std::clamp(centre[k], lo, hi) : top.centre[k];
+      }
+      centre.y = top.centre.y + top.half.y;
+    } else if (groundHeight) {
       // Follow the sun from the caster's foot down to the ground under it.
       const float gap = std::max(foot - groundHeight(c.x, c.z), 0.0f);
       const glm::vec2 fall = along * (gap * slope);

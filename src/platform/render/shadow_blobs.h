@@ -14,8 +14,11 @@
 // radius, so it cannot shimmer as the view turns. Where the environment
 // says how high its ground is, every blob falls along the sun onto that
 // ground (a stand's top shades the ground beside its legs, farther and
-// softer the higher it is); elsewhere it lies at its caster's foot. Blobs
-// do not climb walls or fall on a prop beside their caster.
+// softer the higher it is); elsewhere it lies at its caster's foot. A
+// caster that stands on another prop (a bottle on a stand's top, a crate on
+// a table, a target on a shelf) lays its blob on that prop's top instead,
+// kept within the top's edges. Blobs do not climb walls or fall on a prop
+// beside their caster.
 #pragma once
 
 #include <cstdint>
@@ -56,10 +59,22 @@ struct ShadowBlobDef {
 /// at its caster's foot.
 using GroundHeightFn = std::function<float(float, float)>;
 
+/// A renderer's box in the world, as the shadows see it.
+struct ShadowBox {
+  glm::vec3 centre{0.0f};  ///< metres
+  glm::vec3 half{0.0f};    ///< half-extents along the world's axes, metres
+  float factor = 0.0f;     ///< how dark its shadow is: 0 none (glows), 0.5 glass, 1 solid
+};
+
 /// The blobs of `renderers` (their per-frame cache filled, as
 /// GatherRenderers leaves it) for a sun whose light travels along
 /// `lightDir`, onto `groundHeight`, into `out` (cleared first). Renderers whose materials are all
 /// unlit cast none. With the sun below the horizon there are none.
+/// `boxes` is a buffer the caller owns and reuses (the renderers' boxes, cleared first).
+void GatherShadowBlobs(const std::vector<MeshRenderer*>& renderers, const glm::vec3& lightDir,
+                       const ShadowBlobDef& def, const GroundHeightFn& groundHeight, std::vector<ShadowBox>& boxes,
+                       std::vector<ShadowBlob>& out);
+/// The same with a buffer of its own (for a one-off call).
 void GatherShadowBlobs(const std::vector<MeshRenderer*>& renderers, const glm::vec3& lightDir,
                        const ShadowBlobDef& def, const GroundHeightFn& groundHeight, std::vector<ShadowBlob>& out);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/core/assert.h"
 #include "platform/render/gpu_release.h"
@@ -78,6 +79,51 @@ float Fbm(float u, float v, int period, std::uint32_t seed) {
 }
 
 }  // namespace
+
+float TileableNoise(float u, float v, int period, int octaves, std::uint32_t seed) {
+  float sum = 0.0f;
+  float amp = 0.5f;
+  float total = 0.0f;
+  period = std::max(1, period);
+  for (int o = 0; o < std::clamp(octaves, 1, 8); ++o) {
+    sum += amp * ValueNoise(u, v, period << o, seed + static_cast<std::uint32_t>(o));
+    total += amp;
+    amp *= 0.5f;
+  }
+  return sum / total;
+}
+
+std::shared_ptr<Texture> MakeEnvironmentNoiseTexture(int size, std::uint32_t seed) {
+  auto t = std::make_shared<Texture>(size, size);
+  t->name = "Environment noise";
+  const std::size_t count = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
+  // Raw noise first, then each channel stretched to its own lowest and
+  // highest value: a cloud cover or a patch share then means the same share
+  // of the sky or the ground whatever the seed.
+  std::vector<glm::vec3> raw(count);
+  glm::vec3 lo(1.0f);
+  glm::vec3 hi(0.0f);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float u = static_cast<float>(x) / static_cast<float>(size);
+      const float v = static_cast<float>(y) / static_cast<float>(size);
+      glm::vec3 n(TileableNoise(u, v, 4, 5, seed), TileableNoise(u, v, 3, 4, seed + 101u),
+                  TileableNoise(u, v, 8, 4, seed + 202u));
+      raw[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)] = n;
+      lo = glm::min(lo, n);
+      hi = glm::max(hi, n);
+    }
+  }
+  const glm::vec3 span = glm::max(hi - lo, glm::vec3(1e-4f));
+  for (std::size_t i = 0; i < count; ++i) {
+    const glm::vec3 n = (raw[i] - lo) / span;
+    for (int k = 0; k < 3; ++k) {
+      t->pixels()[i * 4 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(std::lround(n[k] * 255.0f));
+    }
+    t->pixels()[i * 4 + 3] = 255;
+  }
+  return t;
+}
 
 std::shared_ptr<Texture> MakeCheckerTexture(int size, int cells, const glm::vec4& a, const glm::vec4& b) {
   auto t = std::make_shared<Texture>(size, size);

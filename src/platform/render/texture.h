@@ -40,6 +40,9 @@ class Texture {
     std::uint32_t id = 0;
     std::uint32_t version = 0;
     std::uint64_t context = 0;
+    /// The image's mean colour (r, g, b, 0..1), worked out at upload: what
+    /// the ground's texture fades to with distance.
+    glm::vec3 mean{1.0f};
   };
   mutable Gpu gpu;
 
@@ -60,5 +63,15 @@ std::shared_ptr<Texture> MakeWoodTexture(int size, const glm::vec4& base, int pl
 std::shared_ptr<Texture> MakeBrickTexture(int size, const glm::vec4& brick, const glm::vec4& mortar);
 /// Grass: fine flecks of darker and lighter green over `base`.
 std::shared_ptr<Texture> MakeGrassTexture(int size, const glm::vec4& base, std::uint32_t seed = 1);
+
+/// Fractal value noise at (u, v), repeating every 1.0 in both: `period`
+/// lattice cells across at the coarsest of `octaves` (each next one twice as
+/// fine, half as strong). Values 0..1, most near 0.5.
+float TileableNoise(float u, float v, int period, int octaves, std::uint32_t seed);
+/// The world's large, soft noise, tileable, its values stretched over the
+/// whole 0..1 range: the sky's clouds and the water's bands are cut from it
+/// and the ground's patches are mixed by it. Each channel is its own noise
+/// (r and g coarse, b finer); alpha is opaque.
+std::shared_ptr<Texture> MakeEnvironmentNoiseTexture(int size, std::uint32_t seed = 7);
 
 }  // namespace marksman::platform

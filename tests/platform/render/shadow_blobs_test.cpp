@@ -87,6 +87,29 @@ TEST_F(ShadowBlobsTest, WithTheGroundKnownAShadowFallsAlongTheSunOntoItSofterThe
   EXPECT_LT(high.strength, low.strength * 0.7f);
 }
 
+TEST_F(ShadowBlobsTest, APropStandingOnAnotherLaysItsBlobOnThatTopInsideItsEdges) {
+  ground_ = [](float, float) { return 0.0f; };
+  Box({0.9f, 0.06f, 0.6f}, {0.0f, 0.97f, 0.0f});     // a stand's top, 1 m up
+  Box({0.1f, 0.3f, 0.1f}, {0.1f, 1.15f, 0.0f});      // a bottle on it
+  Box({0.1f, 0.3f, 0.1f}, {0.42f, 1.15f, 0.25f});    // one at the top's corner
+  Box({0.1f, 0.3f, 0.1f}, {3.0f, 1.15f, 0.0f});      // one hanging in the air beside it
+  const auto blobs = Blobs(glm::normalize(glm::vec3(1.0f, -1.0f, 0.0f)));
+  ASSERT_EQ(blobs.size(), 4u);
+  const ShadowBlob& top = blobs[0];
+  EXPECT_NEAR(top.centre.y, 0.0f, 1e-4f);  // the stand's on the ground, along the sun
+  EXPECT_GT(top.centre.x, 0.9f);
+  for (int i : {1, 2}) {
+    const ShadowBlob& b = blobs[static_cast<std::size_t>(i)];
+    EXPECT_NEAR(b.centre.y, 1.0f, 1e-4f) << i;
+    const float reach = std::max(b.length, b.width);
+    EXPECT_LE(b.centre.x + reach, 0.45f + 1e-4f) << i;
+    EXPECT_LE(b.centre.z + reach, 0.3f + 1e-4f) << i;
+    EXPECT_GT(b.strength, 0.5f * def_.strength) << i;
+  }
+  EXPECT_GT(blobs[1].centre.x, 0.1f);   // still away from the sun
+  EXPECT_NEAR(blobs[3].centre.y, 0.0f, 1e-4f);  // nothing under it: down to the ground
+}
+
 TEST_F(ShadowBlobsTest, GroundGlowsAndDecalsCastNothingAndGlassCastsALighterBlob) {
   Box({40.0f, 1.0f, 40.0f}, {0.0f, -0.5f, 0.0f});  // the ground
   Box({0.5f, 0.01f, 0.5f}, {0.0f, 0.0f, 0.0f});    // a mark lying on it

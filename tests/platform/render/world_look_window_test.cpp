@@ -1,0 +1,210 @@
+// The environment's look drawn in a real window under a private Xvfb: the
+// clouds show by their cover, open water moves, and a prop's shadow falls on
+// the table it stands on. Skipped, saying why, where Xvfb is missing.
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/engine.h"
+#include "platform/math/conventions.h"
+#include "platform/render/camera.h"
+#include "platform/render/draw_stages.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/mesh_shapes.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
+#include "platform/ui/presentation.h"
+#include "support/virtual_display.h"
+
+namespace marksman::platform {
+namespace {
+
+// A window, an engine drawing `build`'s scene into it, and screenshots of it.
+class LookWindow {
+ public:
+  // False (with `skip` set) where there is no Xvfb, or (with `error`) where it fails.
+  bool Open(const std::function<void(Scene&)>& build, std::string& skip, std::string& error) {
+    display_ = testing::VirtualDisplay::Start(640, 360, error);
+    if (!display_) {
+      if (!testing::VirtualDisplay::Available()) skip = "Xvfb is not installed (apt install xvfb): no window to draw in";
+      return false;
+    }
+    WindowDef def;
+    def.width = 640;
+    def.height = 360;
+    def.vsync = false;
+    if (!window_.Open(def, error)) return false;
+    engine_ = std::make_unique<Engine>(EngineConfig{});
+    engine_->scenes().Register("Look", build);
+    presentation_ = InstallRenderAndUi(*engine_, &window_);
+    engine_->StartWithScene(0);
+    return true;
+  }
+  ~LookWindow() { engine_.reset(); }
+
+  // Steps a frame of `dt` seconds and reads the picture back (RGBA rows from the top).
+  std::vector<std::uint8_t> Frame(double dt = 1.0 / 60.0) {
+    engine_->Frame(dt);
+    window_.Present();
+    std::vector<std::uint8_t> rgba;
+    glm::ivec2 size;
+    std::string error;
+    EXPECT_TRUE(presentation_.renderer->CapturePixels(1, rgba, size, error)) << error;
+    return rgba;
+  }
+  EnvironmentLook& look() { return engine_->FindObjectOfType<RenderEnvironment>()->look; }
+  Engine& engine() { return *engine_; }
+  const RenderStats& stats() const { return presentation_.renderer->stats(); }
+
+ private:
+  std::unique_ptr<testing::VirtualDisplay> display_;
+  Window window_;
+  std::unique_ptr<Engine> engine_;
+  Presentation presentation_;
+};
+
+#define OPEN_OR_SKIP(w, build)                    \
+  do {                                            \
+    std::string skip, error;                      \
+    if (!(w).Open(build, skip, error)) {          \
+      if (!skip.empty()) GTEST_SKIP() << skip;    \
+      FAIL() << error;                            \
+    }                                             \
+  } while (false)
+
+GameObject& AddCamera(Scene& scene, glm::vec3 at, glm::vec3 lookAt) {
+  GameObject& cam = scene.CreateObject("Main Camera");
+  cam.transform().SetPosition(at);
+  cam.transform().SetRotation(LookRotation(glm::normalize(lookAt - at)));
+  Camera& camera = cam.AddComponent<Camera>();
+  camera.clearFlags = CameraClear::Sky;
+  return cam;
+}
+
+void AddSun(Scene& scene, glm::vec3 direction) {
+  GameObject& sun = scene.CreateObject("Sun");
+  sun.transform().SetRotation(LookRotation(glm::normalize(direction)));
+  sun.AddComponent<Light>();
+}
+
+std::size_t Pixels(const std::vector<std::uint8_t>& rgba, const std::function<bool(int, int, int)>& test) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) n += test(rgba[i], rgba[i + 1], rgba[i + 2]) ? 1 : 0;
+  return n;
+}
+
+TEST(WorldLookWindow, CloudsCoverTheSkyByTheirCoverAndNoneShowInAClearSky) {
+  LookWindow w;
+  const auto build = [](Scene& scene) {
+    scene.CreateObject("Environment").AddComponent<RenderEnvironment>();
+    AddSun(scene, {0.3f, -0.6f, 0.5f});
+    AddCamera(scene, {0.0f, 1.7f, 0.0f}, {0.0f, 4.0f, 10.0f});  // looking up into the sky
+  };
+  OPEN_OR_SKIP(w, build);
+  // Magenta clouds: no sky gradient comes near that colour.
+  w.look().cloudColor = {1.0f, 0.1f, 0.9f};
+  auto cloudy = [](int r, int g, int b) { return r > 150 && g < 110 && b > 130; };
+  const std::size_t total = 640u * 360u;
+  w.look().cloudCover = 0.0f;
+  const auto clear = w.Frame();
+  EXPECT_EQ(Pixels(clear, cloudy), 0u);
+  // Pixels a cloud covers: far from the clear sky's colour, towards the clouds'.
+  const auto clouded = [&](const std::vector<std::uint8_t>& rgba) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+      n += rgba[i + 1] + 40 < clear[i + 1] ? 1 : 0;  // the clouds have little green
+    }
+    return n;
+  };
+  w.look().cloudCover = 0.5f;
+  const std::size_t half = clouded(w.Frame());
+  w.look().cloudCover = 1.0f;
+  const auto overcastFrame = w.Frame();
+  const std::size_t overcast = clouded(overcastFrame);
+  EXPECT_GT(half, total / 8);
+  EXPECT_GT(overcast, total * 6 / 10);
+  EXPECT_GT(overcast, half + total / 10);
+  EXPECT_GT(Pixels(overcastFrame, cloudy), total / 4);
+}
+
+TEST(WorldLookWindow, OpenWaterShowsAboveTheGroundAndItsSurfaceMovesFromFrameToFrame) {
+  LookWindow w;
+  const auto build = [](Scene& scene) {
+    EnvironmentLook& look = scene.CreateObject("Environment").AddComponent<RenderEnvironment>().look;
+    look.water = true;
+    look.waterLevel = 0.0f;
+    look.waterColor = {0.1f, 0.3f, 0.4f};
+    AddSun(scene, {0.3f, -0.6f, 0.5f});
+    AddCamera(scene, {0.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 12.0f});
+    // Ground under the left half, above the water.
+    GameObject& bank = scene.CreateObject("Bank");
+    bank.transform().SetPosition({-50.0f, 0.5f, 20.0f});
+    AddMeshRenderer(bank, MakeBox({100.0f, 1.0f, 100.0f}), MakeMaterial({0.9f, 0.1f, 0.1f, 1.0f}));
+  };
+  OPEN_OR_SKIP(w, build);
+  const auto a = w.Frame();
+  EXPECT_TRUE(w.stats().water);
+  const auto b = w.Frame(0.7);
+  // The right half is water: changed between the frames; the red bank on the left is not.
+  std::size_t changedWater = 0;
+  std::size_t changedBank = 0;
+  std::size_t bank = 0;
+  for (int y = 0; y < 180; ++y) {  // the lower half of the picture (rows from the top: 180..359)
+    for (int x = 0; x < 640; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(359 - y) * 640u + static_cast<std::size_t>(x)) * 4u;
+      const int diff = std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]);
+      const bool red = a[i] > 2 * a[i + 1] + 40;
+      if (red) {
+        ++bank;
+        changedBank += diff > 6 ? 1 : 0;
+      } else if (x > 340) {
+        changedWater += diff > 6 ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(bank, 20000u) << "the bank hides the water where it is higher";
+  EXPECT_EQ(changedBank, 0u);
+  EXPECT_GT(changedWater, 300u * 180u / 10u);
+}
+
+TEST(WorldLookWindow, APropOnATableDarkensTheTableTopBesideItOnTheSideAwayFromTheSun) {
+  LookWindow w;
+  const auto build = [](Scene& scene) {
+    EnvironmentLook& look = scene.CreateObject("Environment").AddComponent<RenderEnvironment>().look;
+    look.groundHeight = [](float, float) { return 0.0f; };
+    AddSun(scene, {1.0f, -1.0f, 0.0f});  // travelling +X, 45 degrees down
+    AddCamera(scene, {0.4f, 3.0f, -2.5f}, {0.4f, 1.05f, 0.0f});
+    GameObject& table = scene.CreateObject("Table");
+    table.transform().SetPosition({0.0f, 1.0f, 0.0f});
+    AddMeshRenderer(table, MakeBox({2.0f, 0.1f, 2.0f}), MakeMaterial({0.8f, 0.8f, 0.8f, 1.0f}));
+    GameObject& prop = scene.CreateObject("Prop");
+    prop.transform().SetPosition({0.0f, 1.35f, 0.0f});
+    AddMeshRenderer(prop, MakeBox({0.3f, 0.6f, 0.3f}), MakeMaterial({0.2f, 0.3f, 0.8f, 1.0f}));
+  };
+  OPEN_OR_SKIP(w, build);
+  w.Frame();
+  // Where the table top at (0.4, 1.05, 0) lands on the screen.
+  const Camera* camera = w.engine().FindObjectOfType<Camera>();
+  ASSERT_NE(camera, nullptr);
+  const CameraView view = MakeCameraView(*camera, {640, 360});
+  const glm::vec4 clip = view.viewProj * glm::vec4(0.4f, 1.05f, 0.0f, 1.0f);
+  const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+  const int x = static_cast<int>((ndc.x * 0.5f + 0.5f) * 640.0f);
+  const int yFromTop = 359 - static_cast<int>((ndc.y * 0.5f + 0.5f) * 360.0f);
+  ASSERT_TRUE(x >= 0 && x < 640 && yFromTop >= 0 && yFromTop < 360);
+  const auto brightness = [&](const std::vector<std::uint8_t>& rgba) {
+    const std::size_t i = (static_cast<std::size_t>(yFromTop) * 640u + static_cast<std::size_t>(x)) * 4u;
+    return rgba[i] + rgba[i + 1] + rgba[i + 2];
+  };
+  const int shaded = brightness(w.Frame());
+  EXPECT_GT(w.stats().shadowBlobs, 1);
+  w.engine().FindObject("Prop")->SetActive(false);
+  const int lit = brightness(w.Frame());
+  EXPECT_LT(shaded, lit * 0.8) << "shaded " << shaded << ", lit " << lit;
+}
+
+}  // namespace
+}  // namespace marksman::platform
