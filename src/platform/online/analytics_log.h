@@ -2,11 +2,16 @@
 // SQLite file beside the saved progress (analytics.db), or kept in memory when
 // the game keeps its progress in memory (tests). `marksman --analytics` prints it.
 //
-// The game thread only queues an event (a few microseconds); a writer thread
-// of the log opens the file and commits each batch of queued events in WAL
-// mode, normally within a millisecond, so an event survives the game being
-// killed a frame after it was logged. A file SQLite calls damaged (not a
-// database, or corrupt) is moved aside with a timestamp and a fresh one made.
+// The game thread writes each event as one line to this run's pending file
+// (analytics.db-pending-<stamp>-<pid>, a single append: a few microseconds)
+// and queues it; a writer thread of the log commits each batch of queued
+// events to the SQLite file in WAL mode and notes, in the same commit, how
+// many of the run's lines it holds. An event is in the kernel's hands once
+// Append returns, so a kill a frame later loses nothing, however slow the
+// writer was to run: the next start (and `--analytics`) takes the lines a
+// killed run left unapplied. A clean close removes the run's pending file.
+// A file SQLite calls damaged (not a database, or corrupt) is moved aside
+// with a timestamp and a fresh one made.
 #pragma once
 
 #include <condition_variable>
@@ -56,6 +61,8 @@ class AnalyticsLog {
   bool TryOpen(const std::string& path, int& errorCode);
   void CloseDb();
   void WriteBatch(const std::vector<AnalyticsEvent>& batch);
+  void ApplyPendingFiles(const std::filesystem::path& file);
+  void ForgetOwnPendingFile();
 
   std::mutex mutex_;  // guards the queue, the counts and the flags below
   std::condition_variable wake_;
@@ -66,6 +73,14 @@ class AnalyticsLog {
   bool opened_ = false;
   bool stop_ = false;
   std::filesystem::path movedAside_;
+  // This run's pending file (-1 when events are kept in memory only) and how
+  // many of its lines the database holds (the writer's count).
+  int pendingFd_ = -1;
+  std::filesystem::path pendingFile_;
+  std::uint64_t appliedLines_ = 0;   // the writer's
+  bool journalBehind_ = false;       // the writer's: a commit failed, the count stopped
+  bool pendingFailed_ = false;       // under mutex_: a line could not be added (logged once)
+  sqlite3_stmt* noteApplied_ = nullptr;
   std::mutex dbMutex_;  // guards the connection: the writer's, and ReadAll's after a Flush
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;

@@ -29,8 +29,10 @@ std::vector<std::string> Names(const std::vector<AnalyticsEvent>& events) {
   return out;
 }
 
-// The process is killed (no destructor, no flush) one frame after it logs:
-// the event must already be in the file.
+// The process is killed (no destructor, no flush) right after it logs, or a
+// frame later: the event must outlive it, however late the writer would
+// have run. Half the runs are killed before their writer has even opened
+// the file.
 TEST(AnalyticsLog, AnEventSurvivesTheGameBeingKilledAFrameLater) {
   const auto dir = FreshDir("kill");
   const auto file = dir / "analytics.db";
@@ -40,21 +42,61 @@ TEST(AnalyticsLog, AnEventSurvivesTheGameBeingKilledAFrameLater) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       auto* log = new AnalyticsLog(file);  // never destroyed: the kill comes first
-      log->Flush();  // the game has been running: its log is open
+      if (run % 2 == 1) log->Flush();      // the game has been running: its log is open
       log->Append("2026-12-25T10:00:00", "Level_" + std::to_string(run + 1) + "_Started");
-      std::this_thread::sleep_for(std::chrono::microseconds(16667));
+      if (run % 2 == 1) std::this_thread::sleep_for(std::chrono::microseconds(16667));
       std::raise(SIGKILL);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   }
+  const std::vector<std::string> expected = [] {
+    std::vector<std::string> names;
+    for (int run = 0; run < kRuns; ++run) names.push_back("Level_" + std::to_string(run + 1) + "_Started");
+    return names;
+  }();
   auto events = ReadAnalyticsFile(file);
   ASSERT_TRUE(events);
-  ASSERT_EQ(events->size(), static_cast<std::size_t>(kRuns)) << "events lost to a kill";
-  for (int run = 0; run < kRuns; ++run) {
-    EXPECT_EQ((*events)[static_cast<std::size_t>(run)].name, "Level_" + std::to_string(run + 1) + "_Started");
+  EXPECT_EQ(Names(*events), expected) << "events lost to a kill, or out of order";
+
+  // The next run takes what the killed runs left, once, and a clean close
+  // leaves nothing pending.
+  {
+    AnalyticsLog log(file);
+    log.Append("2026-12-25T10:05:00", "Level_21_Started");
+    std::vector<std::string> all = expected;
+    all.push_back("Level_21_Started");
+    EXPECT_EQ(Names(log.ReadAll()), all);
   }
+  int pending = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    pending += entry.path().filename().string().find("-pending-") != std::string::npos;
+  }
+  EXPECT_EQ(pending, 0);
+  events = ReadAnalyticsFile(file);
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->size(), expected.size() + 1) << "a killed run's events taken twice";
+}
+
+// Names with the characters the pending file escapes come back as they went in.
+TEST(AnalyticsLog, AnEventNameWithTabsAndNewlinesOutlivesAKillUnchanged) {
+  const auto dir = FreshDir("escape");
+  const auto file = dir / "analytics.db";
+  const std::string name = "Odd\tname\nwith \\ marks";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto* log = new AnalyticsLog(file);
+    log->Append("2026-12-25T10:00:00", name);
+    std::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  auto events = ReadAnalyticsFile(file);
+  ASSERT_TRUE(events);
+  ASSERT_EQ(events->size(), 1u);
+  EXPECT_EQ((*events)[0].name, name);
 }
 
 TEST(AnalyticsLog, ADamagedFileIsMovedAsideAndAFreshOneTakesTheEvents) {
