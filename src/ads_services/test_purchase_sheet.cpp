@@ -1,5 +1,6 @@
 #include "ads_services/test_purchase_sheet.h"
 
+#include "platform/audio/interface_click.h"
 #include "platform/billing/sandbox_billing.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -79,11 +80,13 @@ void TestPurchaseSheet::Build() {
 
   Button& buy = CreateButton(card, "TestPurchaseBuyButton", {.place = {Anchor::Bottom, {260, 70}, {480, 130}},
                                                            .label = "BUY", .color = {0.1f, 0.55f, 0.32f, 1.0f}});
+  buy.onClick.AddListener("click_Sound_Fun", *this, [] { PlayInterfaceClick(); });
   buy.onClick.AddListener(std::string(ToString(PurchaseSheetAction::Buy)), *this, [] { Act(PurchaseSheetAction::Buy); });
   buy_ = buy;
   Button& cancel = CreateButton(card, "TestPurchaseCancelButton",
                                 {.place = {Anchor::Bottom, {-260, 70}, {480, 130}}, .label = "CANCEL",
                                  .color = {0.55f, 0.57f, 0.62f, 1.0f}});
+  cancel.onClick.AddListener("click_Sound_Fun", *this, [] { PlayInterfaceClick(); });
   cancel.onClick.AddListener(std::string(ToString(PurchaseSheetAction::Cancel)), *this,
                              [] { Act(PurchaseSheetAction::Cancel); });
   cancel_ = cancel;

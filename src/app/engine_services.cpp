@@ -17,10 +17,19 @@ void InstallServices(platform::Engine& engine, const std::filesystem::path& reco
   platform::InstallAnimation(engine);
   platform::AudioDef audio;
   audio.recordTo = recordAudioTo;
-  platform::InstallAudio(engine, audio);
+  platform::AudioSystem& sound = platform::InstallAudio(engine, audio);
   platform::InstallAppLifecycle(engine);
   // The game's sounds are made now, at start, rather than at the first shot.
-  GameClips::Shared();
+  const GameClips& clips = GameClips::Shared();
+  // The result screens keep the soft bed; shots and jingles duck the music.
+  platform::MusicPlayer& music = sound.music();
+  music.SetBed(clips.musicBed);
+  for (const GameClips::GunSet& gun : clips.guns) {
+    for (const platform::AudioClipPtr& shot : gun.shots) music.DuckUnder(shot, 0.25f);
+  }
+  music.DuckUnder(clips.explosion, 0.6f);
+  music.DuckUnder(clips.success, 1.4f);
+  music.DuckUnder(clips.failure, 1.6f);
 }
 
 }  // namespace marksman

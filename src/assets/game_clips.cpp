@@ -1,6 +1,7 @@
 #include "assets/game_clips.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <initializer_list>
 #include <cmath>
@@ -26,7 +27,12 @@ Buffer Silence(float seconds) { return Buffer(static_cast<std::size_t>(seconds *
 float At(std::size_t i) { return static_cast<float>(i) / kRate; }
 std::size_t Index(float seconds) { return static_cast<std::size_t>(std::max(0.0f, seconds) * kRate); }
 
+void HighPass(Buffer& b, float hz);
+
 AudioClipPtr Finish(std::string name, Buffer& b, float peak, float fadeOut = 0.03f) {
+  // Nothing below hearing: no clip carries a DC offset or a slow drift (the
+  // explosion's rumble wandered) that would click where the clip ends.
+  HighPass(b, 25.0f);
   FadeEdges(b, kRate, 0.0005f, fadeOut);
   Normalize(b, peak);
   return AudioClip::FromFloat(std::move(name), b, 1, GameClips::kSampleRate);
@@ -46,6 +52,9 @@ void AddEchoes(Buffer& b, float span, std::initializer_list<std::array<float, 3>
   Buffer dry(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(std::min(b.size(), Index(span))));
   // The copied stretch fades out over its second half: cut off square, every
   // echo would end in a click.
+  // ... and comes in over 2 ms: the crack at its head would otherwise land as a step.
+  const std::size_t fadeIn = std::min(dry.size() / 4, Index(0.002f));
+  for (std::size_t i = 0; i < fadeIn; ++i) dry[i] *= static_cast<float>(i) / static_cast<float>(fadeIn);
   const std::size_t fadeFrom = dry.size() / 2;
   for (std::size_t i = fadeFrom; i < dry.size(); ++i) {
     const float u = static_cast<float>(i - fadeFrom) / static_cast<float>(dry.size() - fadeFrom);
@@ -60,40 +69,124 @@ void AddEchoes(Buffer& b, float span, std::initializer_list<std::array<float, 3>
 
 // ---------------------------------------------------------------- weapons
 
-struct ShotShape {
-  float length;
-  float crackHz, crackTau, crackLevel;
-  float bodyFromHz, bodyToHz, bodyTau;
-  float thumpHz, thumpTau;
-  float tailTau, tailLevel;
-  float drive;
-  std::uint32_t seed;
-};
+// A short burst of filtered noise added into `b` from `start`: the click of
+// a metal part, the scrape of a slide.
+void AddNoiseHit(Buffer& b, NoiseSource& noise, float start, float hz, float q, float attack, float tau, float level) {
+  Biquad band = Biquad::BandPass(hz, q, kRate);
+  const std::size_t from = Index(start);
+  const std::size_t to = std::min(b.size(), from + Index(attack + tau * 7.0f));
+  for (std::size_t i = from; i < to; ++i) b[i] += band.Process(noise.Next()) * Hit(At(i - from), 0.0f, attack, tau) * level;
+}
 
-AudioClipPtr Shot(std::string name, const ShotShape& s) {
-  Buffer b = Silence(s.length);
-  NoiseSource noise(s.seed);
-  Biquad crack = Biquad::HighPass(s.crackHz, 0.7f, kRate);
-  Biquad body = Biquad::LowPass(s.bodyFromHz, 0.9f, kRate);
-  Biquad tail = Biquad::LowPass(650.0f, 0.7f, kRate);
+// A swell of filtered noise from `start` for `seconds`: metal sliding on metal.
+void AddScrape(Buffer& b, NoiseSource& noise, float start, float seconds, float hz, float level) {
+  Biquad band = Biquad::BandPass(hz, 1.5f, kRate);
+  const std::size_t from = Index(start);
+  const std::size_t to = std::min(b.size(), from + Index(seconds));
+  for (std::size_t i = from; i < to; ++i) {
+    const float u = At(i - from) / seconds;
+    // Rough: the slide catches and frees as it goes.
+    const float grit = 0.6f + 0.4f * noise.Uniform();
+    b[i] += band.Process(noise.Next()) * std::sin(std::numbers::pi_v<float> * u) * grit * level;
+  }
+}
+
+// Lows below `hz` taken out: what a phone's speaker cannot give only muddies the rest.
+void HighPass(Buffer& b, float hz) {
+  Biquad hp = Biquad::HighPass(hz, 0.7f, kRate);
+  for (float& s : b) s = hp.Process(s);
+}
+
+AudioClipPtr Shot(std::string name, const GameClips::ShotVoice& v, int variant) {
+  Buffer b = Silence(v.length);
+  NoiseSource noise(v.seed + static_cast<std::uint32_t>(variant) * 0x9E37u);
+  // Each variant is a little off the others: pitch, brightness, body.
+  const float vary[4][3] = {{1.0f, 1.0f, 1.0f}, {0.965f, 0.9f, 1.1f}, {1.035f, 1.12f, 0.92f}, {0.985f, 1.05f, 1.04f}};
+  const float pitch = vary[variant % 4][0] * v.pitch;
+  const float bright = vary[variant % 4][1];
+  const float bodyScale = vary[variant % 4][2];
+  // The crack: the bullet's own shock wave, a sharp broadband snap; then the
+  // muzzle's blast, bright at first and darkening as it spreads; a low thump
+  // under it, and the air of the range ringing on.
+  Biquad crack = Biquad::HighPass(v.crackHz * pitch, 0.7f, kRate);
+  Biquad snap = Biquad::BandPass(v.snapHz * pitch, 1.1f, kRate);
+  Biquad body = Biquad::LowPass(v.bodyFromHz * pitch, 0.9f, kRate);
+  Biquad tail = Biquad::LowPass(900.0f * pitch, 0.7f, kRate);
   float phase = 0.0f;
   for (std::size_t i = 0; i < b.size(); ++i) {
     const float t = At(i);
     const float w = noise.Next();
-    // The muzzle blast darkens fast as it spreads.
     if (i % 32 == 0) {
-      body.Retune(Biquad::LowPass(s.bodyToHz + (s.bodyFromHz - s.bodyToHz) * Decay(t, 0.05f), 0.9f, kRate));
+      const float hz = v.bodyToHz + (v.bodyFromHz - v.bodyToHz) * Decay(t, 0.04f);
+      body.Retune(Biquad::LowPass(hz * pitch, 0.9f, kRate));
     }
-    const float thumpHz = s.thumpHz * (1.0f + 0.9f * Decay(t, 0.018f));
+    const float thumpHz = v.thumpHz * pitch * (1.0f + 1.2f * Decay(t, 0.015f));
     phase += kTwoPi * thumpHz / kRate;
-    b[i] = crack.Process(w) * Hit(t, 0.0f, 0.0004f, s.crackTau) * s.crackLevel +
-           body.Process(w) * Hit(t, 0.0f, 0.001f, s.bodyTau) * 1.3f +
-           std::sin(phase) * Hit(t, 0.0f, 0.0015f, s.thumpTau) * 0.9f +
-           tail.Process(noise.Next()) * Hit(t, 0.025f, 0.06f, s.tailTau) * s.tailLevel;
+    // An N-shaped pressure wave in the first half millisecond.
+    const float n = t < 0.0006f ? (t < 0.0003f ? 1.0f : -1.0f) * v.crackLevel * 0.8f : 0.0f;
+    b[i] = n + crack.Process(w) * Hit(t, 0.0f, 0.0002f, v.crackTau) * v.crackLevel * bright +
+           snap.Process(w) * Hit(t, 0.0f, 0.0005f, v.snapTau) * v.snapLevel * bright +
+           body.Process(w) * Hit(t, 0.0f, 0.001f, v.bodyTau * bodyScale) * v.bodyLevel +
+           std::sin(phase) * Hit(t, 0.0f, 0.0015f, v.thumpTau * bodyScale) * v.thumpLevel +
+           tail.Process(noise.Next()) * Hit(t, 0.02f, 0.05f, v.tailTau) * v.tailLevel;
   }
-  AddEchoes(b, 0.18f, {{0.17f, 0.30f, 1600.0f}, {0.43f, 0.17f, 1000.0f}, {0.78f, 0.08f, 600.0f}});
-  SoftClip(b, s.drive);
-  return Finish(std::move(name), b, 0.95f, 0.15f);
+  AddEchoes(b, 0.18f, {{0.17f, 0.30f, 2400.0f}, {0.43f, 0.17f, 1500.0f}, {0.78f, 0.08f, 900.0f}});
+  HighPass(b, 70.0f);
+  SoftClip(b, v.drive);
+  return Finish(name + "_" + std::to_string(variant + 1), b, 0.95f, 0.15f);
+}
+
+// A rifle's bolt: lifted, drawn back to its stop, pushed home and turned down;
+// gun_cycle::kBoltLength (0.55 s) from the first click to the last.
+AudioClipPtr BoltCycle(std::string name, float pitch, std::uint32_t seed) {
+  Buffer b = Silence(0.65f);
+  NoiseSource noise(seed);
+  AddNoiseHit(b, noise, 0.0f, 3200.0f * pitch, 3.0f, 0.0003f, 0.004f, 0.8f);  // the handle lifts
+  for (float hz : {2700.0f, 4300.0f}) AddRing(b, 0.0f, hz * pitch, 0.012f, 0.12f);
+  AddScrape(b, noise, 0.05f, 0.14f, 2400.0f * pitch, 0.35f);                  // drawn back
+  AddNoiseHit(b, noise, 0.19f, 2100.0f * pitch, 2.5f, 0.0003f, 0.006f, 1.0f); // against its stop
+  AddRing(b, 0.19f, 1650.0f * pitch, 0.02f, 0.18f);
+  AddScrape(b, noise, 0.27f, 0.13f, 2000.0f * pitch, 0.35f);                  // pushed forward
+  AddNoiseHit(b, noise, 0.40f, 1500.0f * pitch, 2.0f, 0.0003f, 0.008f, 1.2f); // home
+  AddRing(b, 0.40f, 880.0f * pitch, 0.025f, 0.3f);
+  AddRing(b, 0.40f, 3100.0f * pitch, 0.012f, 0.12f);
+  AddNoiseHit(b, noise, 0.53f, 3600.0f * pitch, 3.0f, 0.0003f, 0.004f, 0.7f); // turned down
+  return Finish(std::move(name), b, 0.8f, 0.05f);
+}
+
+// A shotgun's pump: drawn back with a clack, pushed forward with a heavier
+// one; gun_cycle::kPumpLength (0.40 s) from start to end.
+AudioClipPtr PumpRack(std::string name, float pitch, std::uint32_t seed) {
+  Buffer b = Silence(0.5f);
+  NoiseSource noise(seed);
+  AddScrape(b, noise, 0.0f, 0.12f, 1300.0f * pitch, 0.45f);
+  AddNoiseHit(b, noise, 0.12f, 1800.0f * pitch, 1.8f, 0.0003f, 0.01f, 1.2f);
+  for (float hz : {720.0f, 1520.0f, 3300.0f}) AddRing(b, 0.12f, hz * pitch, 0.02f, 0.18f);
+  AddScrape(b, noise, 0.2f, 0.13f, 1100.0f * pitch, 0.45f);
+  AddNoiseHit(b, noise, 0.34f, 1400.0f * pitch, 1.8f, 0.0003f, 0.012f, 1.4f);
+  for (float hz : {560.0f, 1280.0f, 2900.0f}) AddRing(b, 0.34f, hz * pitch, 0.025f, 0.22f);
+  return Finish(std::move(name), b, 0.85f, 0.05f);
+}
+
+// Raising the scope to the eye: a short cloth rustle and the soft tick of the lens cap.
+AudioClipPtr ScopeSound(std::string name, bool in) {
+  Buffer b = Silence(0.22f);
+  NoiseSource noise(in ? 0x5C0Eu : 0x5C0Fu);
+  AddScrape(b, noise, 0.0f, in ? 0.12f : 0.08f, in ? 1400.0f : 1800.0f, 0.25f);
+  const float at = in ? 0.11f : 0.05f;
+  AddNoiseHit(b, noise, at, in ? 2600.0f : 3400.0f, 3.0f, 0.0003f, 0.004f, 0.7f);
+  AddRing(b, at, in ? 2100.0f : 2900.0f, 0.01f, 0.15f);
+  return Finish(std::move(name), b, 0.6f, 0.04f);
+}
+
+// The trigger with nothing in the chamber: a dry, light double click.
+AudioClipPtr EmptyClick() {
+  Buffer b = Silence(0.12f);
+  NoiseSource noise(0xE3B7u);
+  AddNoiseHit(b, noise, 0.0f, 2600.0f, 2.5f, 0.0002f, 0.002f, 1.0f);
+  AddRing(b, 0.0f, 1900.0f, 0.008f, 0.25f);
+  AddNoiseHit(b, noise, 0.035f, 3900.0f, 3.0f, 0.0002f, 0.0015f, 0.6f);
+  return Finish("empty_click", b, 0.7f, 0.02f);
 }
 
 AudioClipPtr WeaponSwitch() {
@@ -236,7 +329,8 @@ AudioClipPtr Explosion() {
     brown += (w - brown) * 0.02f;
     phase += kTwoPi * 38.0f * (1.0f + 1.5f * Decay(t, 0.05f)) / kRate;
     // Burning debris pops now and then, less and less often.
-    const float pop = noise.Uniform() < 0.004f * Decay(t, 0.6f) ? noise.Next() * 8.0f : 0.0f;
+    // Softer as the fire dies down, so a late one is not a click over the fading rumble.
+    const float pop = noise.Uniform() < 0.004f * Decay(t, 0.6f) ? noise.Next() * 8.0f * Decay(t, 0.5f) : 0.0f;
     b[i] = rumble.Process(w) * Hit(t, 0.0f, 0.008f, 0.9f) * 1.5f + brown * Hit(t, 0.0f, 0.02f, 1.2f) * 6.0f +
            std::sin(phase) * Hit(t, 0.0f, 0.004f, 0.35f) + crackle.Process(pop) * 0.6f;
   }
@@ -313,78 +407,198 @@ AudioClipPtr Failure() {
   return Finish("failure", b, 0.85f, 0.2f);
 }
 
-AudioClipPtr MusicLoop() {
-  // Four bars at 100 beats a minute, A minor, F, C, G. Every sound is written
-  // round the end of the buffer to its start, so the loop has no seam.
-  constexpr float kBeat = 0.6f;
-  constexpr float kBar = 4.0f * kBeat;
-  Buffer b = Silence(4.0f * kBar);
+// One piece of music, written as sections of bars over a chord per bar. The
+// whole piece loops, and every note is written round its end to its start,
+// so the loop has no seam.
+struct Section {
+  std::vector<int> chords;  ///< index into the piece's chord table, one per bar
+  bool drums = true;        ///< kick and snare (hats play throughout, softer without)
+  bool bass = true;
+  int melody = 0;           ///< 0 none, 1 the tune, 2 the tune an octave up with passing notes
+};
+
+struct PieceDef {
+  std::string name;
+  float bpm;
+  std::vector<std::array<float, 3>> chords;  ///< MIDI notes of each chord, lowest first
+  std::vector<Section> sections;
+  std::uint32_t seed;
+  float padLevel = 0.05f;
+  bool calm = false;  ///< a soft pad only (the bed under the result screens)
+};
+
+void AddPadNote(Buffer& b, float start, float seconds, float note, float level, NoiseSource& noise) {
+  const std::size_t n = b.size();
+  for (float detune : {0.996f, 1.004f}) {
+    const float hz = NoteHz(note) * detune;
+    float phase = noise.Uniform();
+    const std::size_t from = Index(start);
+    const std::size_t len = Index(seconds + 0.5f);
+    for (std::size_t k = 0; k < len; ++k) {
+      const float t = At(k);
+      const float env = std::min(1.0f, t / 0.35f) * (t < seconds ? 1.0f : Decay(t - seconds, 0.15f));
+      phase += hz / kRate;
+      phase -= std::floor(phase);
+      // A triangle: softer than a saw, still with some shine.
+      const float tri = 1.0f - 4.0f * std::abs(phase - 0.5f);
+      b[(from + k) % n] += tri * env * level;
+    }
+  }
+}
+
+void AddPluck(Buffer& b, float start, float note, float tau, float level) {
+  const std::size_t n = b.size();
+  const float hz = NoteHz(note);
+  const std::size_t from = Index(start);
+  float phase = 0.0f;
+  for (std::size_t k = 0; k < Index(tau * 6.0f); ++k) {
+    const float t = At(k);
+    phase += kTwoPi * hz / kRate;
+    const float v = std::sin(phase) + 0.4f * std::sin(2.0f * phase) * Decay(t, tau * 0.5f) +
+                    0.2f * std::sin(3.0f * phase) * Decay(t, tau * 0.3f);
+    b[(from + k) % n] += v * Hit(t, 0.0f, 0.004f, tau) * level;
+  }
+}
+
+AudioClipPtr Piece(const PieceDef& def) {
+  const float beat = 60.0f / def.bpm;
+  const float bar = 4.0f * beat;
+  int bars = 0;
+  for (const Section& s : def.sections) bars += static_cast<int>(s.chords.size());
+  Buffer b = Silence(bar * static_cast<float>(bars));
+  Buffer pad(b.size(), 0.0f);
   const std::size_t n = b.size();
   auto add = [&](std::size_t i, float v) { b[i % n] += v; };
-  NoiseSource noise(0x3051Cu);
-
-  const float chords[4][3] = {{57, 60, 64}, {53, 57, 60}, {55, 60, 64}, {55, 59, 62}};
-  const float roots[4] = {45, 41, 48, 43};
-  Buffer pad(n, 0.0f);
-  for (int bar = 0; bar < 4; ++bar) {
-    const std::size_t from = Index(kBar * static_cast<float>(bar));
-    for (float note : chords[bar]) {
-      for (float detune : {0.996f, 1.004f}) {
-        const float hz = NoteHz(note) * detune;
-        float phase = noise.Uniform();
-        for (std::size_t k = 0; k < Index(kBar + 0.6f); ++k) {
-          const float t = At(k);
-          const float env = std::min(1.0f, t / 0.3f) * (t < kBar ? 1.0f : Decay(t - kBar, 0.2f));
-          phase += hz / kRate;
-          phase -= std::floor(phase);
-          pad[(from + k) % n] += (2.0f * phase - 1.0f) * env * 0.06f;
+  NoiseSource noise(def.seed);
+  // The tune: one phrase of eight eighth-notes per bar shape, drawn once, so
+  // it comes back recognisably each time its section does.
+  int phrase[4][8];
+  for (auto& barNotes : phrase) {
+    for (int& step : barNotes) step = noise.Uniform() < 0.3f ? -1 : static_cast<int>(noise.Uniform() * 4.99f);
+  }
+  int barIndex = 0;
+  for (const Section& section : def.sections) {
+    for (std::size_t k = 0; k < section.chords.size(); ++k, ++barIndex) {
+      const std::array<float, 3>& chord = def.chords[static_cast<std::size_t>(section.chords[k]) % def.chords.size()];
+      const float at = bar * static_cast<float>(barIndex);
+      for (float note : chord) AddPadNote(pad, at, bar, note, def.padLevel, noise);
+      if (def.calm) {
+        // The bed: a slow high bell every other beat, nothing that pushes.
+        AddPluck(b, at + beat * 0.5f, chord[(k * 2) % 3] + 24.0f, 0.5f, 0.05f);
+        AddPluck(b, at + beat * 2.5f, chord[(k * 2 + 1) % 3] + 24.0f, 0.5f, 0.04f);
+        continue;
+      }
+      const float root = chord[0] - 12.0f;
+      if (section.bass) {
+        const int figure[8] = {1, 0, 0, 1, 1, 0, 1, 0};
+        for (int e = 0; e < 8; ++e) {
+          if (!figure[e]) continue;
+          const std::size_t from = Index(at + beat * 0.5f * static_cast<float>(e));
+          const float hz = NoteHz(e == 6 && k % 2 ? root + 7.0f : root);
+          for (std::size_t s = 0; s < Index(0.26f); ++s) {
+            const float t = At(s);
+            const float p = kTwoPi * hz * t;
+            add(from + s, (std::sin(p) + 0.45f * std::sin(2.0f * p) + 0.2f * std::sin(3.0f * p)) *
+                              Hit(t, 0.0f, 0.005f, 0.2f) * 0.26f);
+          }
         }
       }
-    }
-    // Bass on a steady eighth-note figure.
-    const int figure[8] = {1, 0, 0, 1, 1, 0, 1, 0};
-    for (int e = 0; e < 8; ++e) {
-      if (!figure[e]) continue;
-      const std::size_t at = from + Index(kBeat * 0.5f * static_cast<float>(e));
-      const float hz = NoteHz(roots[bar]);
-      for (std::size_t k = 0; k < Index(0.28f); ++k) {
-        const float t = At(k);
-        const float p = kTwoPi * hz * t;
-        add(at + k, (std::sin(p) + 0.3f * std::sin(2.0f * p)) * Hit(t, 0.0f, 0.005f, 0.25f) * 0.35f);
-      }
-    }
-    // Kick on one and three, snare on two and four, hats on every eighth.
-    for (int beat = 0; beat < 4; ++beat) {
-      const std::size_t at = from + Index(kBeat * static_cast<float>(beat));
-      if (beat % 2 == 0) {
-        float phase = 0.0f;
-        for (std::size_t k = 0; k < Index(0.3f); ++k) {
-          const float t = At(k);
-          phase += kTwoPi * 50.0f * (1.0f + 1.4f * Decay(t, 0.03f)) / kRate;
-          add(at + k, std::sin(phase) * Hit(t, 0.0f, 0.002f, 0.15f) * 0.5f);
+      for (int q = 0; q < 4; ++q) {
+        const std::size_t from = Index(at + beat * static_cast<float>(q));
+        if (section.drums && q % 2 == 0) {
+          float phase = 0.0f;
+          for (std::size_t s = 0; s < Index(0.3f); ++s) {
+            const float t = At(s);
+            phase += kTwoPi * 55.0f * (1.0f + 1.6f * Decay(t, 0.025f)) / kRate;
+            add(from + s, std::sin(phase) * Hit(t, 0.0f, 0.002f, 0.13f) * 0.42f);
+          }
+        } else if (section.drums) {
+          Biquad snare = Biquad::BandPass(2200.0f, 0.8f, kRate);
+          for (std::size_t s = 0; s < Index(0.25f); ++s) {
+            const float t = At(s);
+            add(from + s, snare.Process(noise.Next()) * Hit(t, 0.0f, 0.001f, 0.07f) * 0.4f +
+                              std::sin(kTwoPi * 200.0f * t) * Hit(t, 0.0f, 0.001f, 0.04f) * 0.12f);
+          }
         }
-      } else {
-        Biquad snare = Biquad::BandPass(1800.0f, 0.9f, kRate);
-        for (std::size_t k = 0; k < Index(0.25f); ++k) {
-          const float t = At(k);
-          add(at + k, snare.Process(noise.Next()) * Hit(t, 0.0f, 0.001f, 0.08f) * 0.35f +
-                          std::sin(kTwoPi * 190.0f * t) * Hit(t, 0.0f, 0.001f, 0.05f) * 0.15f);
+        for (int half = 0; half < 2; ++half) {
+          Biquad hat = Biquad::HighPass(7500.0f, 0.7f, kRate);
+          const std::size_t hatAt = from + Index(beat * 0.5f * static_cast<float>(half));
+          const float level = (half ? 0.16f : 0.1f) * (section.drums ? 1.0f : 0.5f);
+          for (std::size_t s = 0; s < Index(0.05f); ++s) {
+            add(hatAt + s, hat.Process(noise.Next()) * Hit(At(s), 0.0f, 0.001f, 0.015f) * level);
+          }
         }
       }
-      for (int half = 0; half < 2; ++half) {
-        Biquad hat = Biquad::HighPass(7000.0f, 0.7f, kRate);
-        const std::size_t hatAt = at + Index(kBeat * 0.5f * static_cast<float>(half));
-        const float level = half ? 0.09f : 0.05f;
-        for (std::size_t k = 0; k < Index(0.06f); ++k) add(hatAt + k, hat.Process(noise.Next()) * Decay(At(k), 0.02f) * level);
+      if (section.melody > 0) {
+        // Chord tones and the steps between them, in the octave above the pad.
+        const float scale[5] = {chord[0], chord[1], chord[2], chord[0] + 12.0f, chord[1] + 12.0f};
+        const int* steps = phrase[k % 4];
+        for (int e = 0; e < 8; ++e) {
+          int step = steps[e];
+          if (section.melody == 2 && step < 0 && e % 2 == 1) step = (steps[(e + 7) % 8] + 1) % 5;  // fills the gaps
+          if (step < 0) continue;
+          const float note = scale[step] + 24.0f;
+          const float when = at + beat * 0.5f * static_cast<float>(e);
+          AddPluck(b, when, note, 0.18f, 0.13f);
+          if (section.melody == 2) AddPluck(b, when, note + 12.0f, 0.12f, 0.05f);  // the sparkle above
+        }
       }
     }
   }
   // Soften the pad; running the filter round twice leaves its state the same at both ends.
-  Biquad soft = Biquad::LowPass(1400.0f, 0.7f, kRate);
+  Biquad soft = Biquad::LowPass(def.calm ? 1200.0f : 2200.0f, 0.7f, kRate);
   for (std::size_t i = 0; i < n; ++i) soft.Process(pad[i]);
   for (std::size_t i = 0; i < n; ++i) b[i] += soft.Process(pad[i]);
-  Normalize(b, 0.7f);
-  return AudioClip::FromFloat("music_loop", b, 1, GameClips::kSampleRate);
+  // No DC: the mean comes out.
+  double mean = 0.0;
+  for (float s : b) mean += s;
+  mean /= static_cast<double>(n);
+  for (float& s : b) s -= static_cast<float>(mean);
+  Normalize(b, def.calm ? 0.5f : 0.7f);
+  return AudioClip::FromFloat(def.name, b, 1, GameClips::kSampleRate);
+}
+
+// The menu's piece: A minor, 96 beats a minute; a quiet intro, the tune, a
+// brighter middle on other chords, the tune again an octave up. 30 bars, 75 s.
+AudioClipPtr MenuMusic() {
+  PieceDef d;
+  d.name = "music_menu";
+  d.bpm = 96.0f;
+  d.chords = {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}, {50, 53, 57}, {52, 56, 59}};
+  d.sections = {{{0, 1, 2, 3, 0, 1}, false, false, 0},
+                {{0, 1, 2, 3, 0, 1, 2, 3}, true, true, 1},
+                {{4, 1, 5, 0, 4, 1, 5, 5}, true, true, 0},
+                {{0, 1, 2, 3, 0, 1, 2, 3}, true, true, 2}};
+  d.seed = 0x3E4Eu;
+  return Piece(d);
+}
+
+// The levels' piece: D minor, 108 beats a minute, steadier and more driving. 32 bars, 71 s.
+AudioClipPtr LevelMusic() {
+  PieceDef d;
+  d.name = "music_level";
+  d.bpm = 108.0f;
+  d.chords = {{50, 53, 57}, {46, 50, 53}, {48, 52, 55}, {45, 49, 52}, {53, 57, 60}, {55, 58, 62}};
+  d.sections = {{{0, 0, 1, 1}, false, true, 0},
+                {{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}, true, true, 1},
+                {{4, 5, 1, 3, 4, 5, 1, 3}, true, true, 0},
+                {{0, 1, 2, 3, 0, 1, 2, 3}, true, true, 2}};
+  d.seed = 0x1E7Eu;
+  return Piece(d);
+}
+
+// The bed under the result screens: the menu's chords as a soft pad with a
+// slow bell, 4 bars, 10 s, looping.
+AudioClipPtr MusicBed() {
+  PieceDef d;
+  d.name = "music_bed";
+  d.bpm = 96.0f;
+  d.chords = {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}};
+  d.sections = {{{0, 1, 2, 3}, false, false, 0}};
+  d.seed = 0xBEDu;
+  d.padLevel = 0.06f;
+  d.calm = true;
+  return Piece(d);
 }
 
 // ---------------------------------------------------------------- footsteps
@@ -519,17 +733,93 @@ AudioClipPtr Later(std::string name, std::function<AudioClipPtr()> make) {
   return AudioClip::Deferred(std::move(name), std::move(make));
 }
 
+// The guns of the shop, each with its own voice: the bought rifles lighter
+// and snappier or heavier and deeper than the free one, the automatic
+// shotgun tighter and quicker than the pump.
+std::vector<std::pair<std::string, GameClips::ShotVoice>> GunVoices() {
+  GameClips::ShotVoice bolt;
+  bolt.seed = 0x51F1Eu;
+  GameClips::ShotVoice marksman = bolt;
+  marksman.crackHz = 3000.0f;
+  marksman.snapHz = 2300.0f;
+  marksman.bodyTau = 0.08f;
+  marksman.thumpLevel = 0.4f;
+  marksman.pitch = 1.1f;
+  marksman.seed = 0x3A75u;
+  GameClips::ShotVoice heavy = bolt;
+  heavy.length = 1.7f;
+  heavy.snapHz = 1400.0f;
+  heavy.bodyTau = 0.14f;
+  heavy.bodyLevel = 0.85f;
+  heavy.thumpHz = 55.0f;
+  heavy.thumpTau = 0.11f;
+  heavy.thumpLevel = 0.5f;
+  heavy.tailTau = 0.6f;
+  heavy.tailLevel = 0.4f;
+  heavy.drive = 2.0f;
+  heavy.pitch = 0.85f;
+  heavy.seed = 0x4EA7u;
+  GameClips::ShotVoice pump;
+  pump.length = 1.6f;
+  pump.crackHz = 2000.0f;
+  pump.crackLevel = 1.1f;
+  pump.crackTau = 0.006f;
+  pump.snapHz = 1500.0f;
+  pump.snapTau = 0.05f;
+  pump.snapLevel = 1.7f;
+  pump.bodyFromHz = 2400.0f;
+  pump.bodyToHz = 260.0f;
+  pump.bodyTau = 0.13f;
+  pump.bodyLevel = 1.0f;
+  pump.thumpHz = 60.0f;
+  pump.thumpTau = 0.09f;
+  pump.thumpLevel = 0.45f;
+  pump.tailTau = 0.6f;
+  pump.tailLevel = 0.45f;
+  pump.drive = 2.2f;
+  pump.seed = 0x5406Bu;
+  GameClips::ShotVoice automatic = pump;
+  automatic.length = 1.3f;
+  automatic.snapHz = 1700.0f;
+  automatic.bodyTau = 0.11f;
+  automatic.tailTau = 0.45f;
+  automatic.pitch = 1.12f;
+  automatic.seed = 0xA070u;
+  return {{"Bolt Rifle", bolt}, {"Marksman Rifle", marksman}, {"Heavy Rifle", heavy},
+          {"Pump Shotgun", pump}, {"Auto Shotgun", automatic}};
+}
+
+std::string ClipName(std::string gun) {
+  for (char& c : gun) c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return gun;
+}
+
 }  // namespace
 
 GameClips::GameClips() {
-  rifleShot = Later("rifle_shot", [] {
-    return Shot("rifle_shot", {1.4f, 1500.0f, 0.022f, 0.9f, 3000.0f, 320.0f, 0.11f, 70.0f, 0.08f, 0.45f, 0.35f, 1.6f,
-                               0x51F1Eu});
-  });
-  shotgunBlast = Later("shotgun_blast", [] {
-    return Shot("shotgun_blast", {1.6f, 1100.0f, 0.03f, 0.6f, 2000.0f, 200.0f, 0.17f, 55.0f, 0.12f, 0.6f, 0.5f, 2.2f,
-                                  0x5406Bu});
-  });
+  for (const auto& [gun, voice] : GunVoices()) {
+    GunSet set;
+    set.gun = gun;
+    set.category = gun.find("Shotgun") != std::string::npos ? 1 : 0;
+    const std::string base = ClipName(gun);
+    for (int k = 0; k < kShotVariants; ++k) {
+      set.shots.push_back(Later(base + "_shot_" + std::to_string(k + 1),
+                                [base, v = voice, k] { return Shot(base + "_shot", v, k); }));
+    }
+    const float pitch = voice.pitch;
+    const std::uint32_t seed = voice.seed ^ 0xC1C1Eu;
+    if (set.category == 0) {
+      set.cycle = Later(base + "_bolt", [base, pitch, seed] { return BoltCycle(base + "_bolt", pitch, seed); });
+    } else {
+      set.cycle = Later(base + "_pump", [base, pitch, seed] { return PumpRack(base + "_pump", pitch, seed); });
+    }
+    guns.push_back(std::move(set));
+  }
+  rifleShot = guns[0].shots[0];
+  shotgunBlast = guns[3].shots[0];
+  scopeIn = Later("scope_in", [] { return ScopeSound("scope_in", true); });
+  scopeOut = Later("scope_out", [] { return ScopeSound("scope_out", false); });
+  emptyClick = Later("empty_click", EmptyClick);
   buttonClick = Later("button_click", ButtonClick);
   glassBreak = Later("glass_break", GlassBreak);
   explosion = Later("explosion", Explosion);
@@ -540,7 +830,9 @@ GameClips::GameClips() {
   weaponSwitch = Later("weapon_switch", WeaponSwitch);
   success = Later("success", Success);
   failure = Later("failure", Failure);
-  musicLoop = Later("music_loop", MusicLoop);
+  menuMusic = Later("music_menu", MenuMusic);
+  levelMusic = Later("music_level", LevelMusic);
+  musicBed = Later("music_bed", MusicBed);
   for (int k = 0; k < 4; ++k) {
     footsteps.push_back(Later("footstep_" + std::to_string(k + 1), [k] { return Footstep(k); }));
   }
@@ -580,7 +872,10 @@ GameClips::GameClips() {
   // The menu's sounds first, then the rest, on a thread of their own: the
   // first menu frame does not wait for them, and a sound played before its
   // turn is made by whoever plays it.
-  std::vector<AudioClipPtr> order = {buttonClick, musicLoop};
+  // The menu's click and piece first, then the free guns (a level can start
+  // within seconds), then the rest.
+  std::vector<AudioClipPtr> order = {buttonClick, menuMusic};
+  for (const GunSet* set : {&guns[0], &guns[3]}) order.insert(order.end(), set->shots.begin(), set->shots.end());
   for (const AudioClipPtr& clip : All()) order.push_back(clip);
   maker_ = std::thread([order = std::move(order)] {
     for (const AudioClipPtr& clip : order) clip->Prepare();
@@ -597,12 +892,28 @@ const GameClips& GameClips::Shared() {
 }
 
 std::vector<AudioClipPtr> GameClips::All() const {
-  std::vector<AudioClipPtr> all = {rifleShot, shotgunBlast, buttonClick, glassBreak, explosion, steelRing,
-                                   woodCrack, bodyThud, scoreCue, weaponSwitch, success, failure, musicLoop};
+  std::vector<AudioClipPtr> all = {buttonClick, glassBreak, explosion, steelRing, woodCrack, bodyThud, scoreCue,
+                                   weaponSwitch, success, failure, menuMusic, levelMusic, musicBed,
+                                   scopeIn, scopeOut, emptyClick};
+  for (const GunSet& set : guns) {
+    all.insert(all.end(), set.shots.begin(), set.shots.end());
+    all.push_back(set.cycle);
+  }
   for (const auto* list : {&footsteps, &voiceStay, &voiceFollow, &voiceJoke, &voiceTaunts, &voiceAlerts}) {
     all.insert(all.end(), list->begin(), list->end());
   }
   return all;
+}
+
+const GameClips::GunSet& GameClips::GunSounds(std::string_view gun, int category) const {
+  for (const GunSet& set : guns) {
+    if (set.gun == gun) return set;
+  }
+  const int wanted = category == 0 ? 0 : 1;
+  for (const GunSet& set : guns) {
+    if (set.category == wanted) return set;
+  }
+  return guns.front();
 }
 
 AudioClipPtr GameClips::Find(std::string_view name) const {

@@ -10,6 +10,8 @@
 // its turn is made then.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -21,6 +23,32 @@ namespace marksman {
 class GameClips {
  public:
   static constexpr int kSampleRate = 44100;
+  /// Shots made for each gun, one picked per shot so no two in a row sound the same.
+  static constexpr int kShotVariants = 4;
+
+  /// How one gun's shot is made: a crack, a bright snap, the muzzle's body,
+  /// a low thump and the range's tail. Levels are relative (the shot is
+  /// normalised); frequencies in Hz, times in seconds.
+  struct ShotVoice {
+    float length = 1.4f;
+    float crackHz = 2500.0f, crackTau = 0.007f, crackLevel = 1.3f;
+    float snapHz = 1800.0f, snapTau = 0.035f, snapLevel = 1.5f;
+    float bodyFromHz = 3000.0f, bodyToHz = 320.0f, bodyTau = 0.1f, bodyLevel = 0.7f;
+    float thumpHz = 70.0f, thumpTau = 0.07f, thumpLevel = 0.3f;
+    float tailTau = 0.45f, tailLevel = 0.3f;
+    float drive = 1.6f;
+    /// Everything at once a little higher (> 1, a lighter gun) or lower.
+    float pitch = 1.0f;
+    std::uint32_t seed = 1;
+  };
+
+  /// Every sound of one gun the game sells.
+  struct GunSet {
+    std::string gun;   ///< the gun's name in the shop ("Bolt Rifle", "Pump Shotgun")
+    int category = 0;  ///< 0 rifle (a bolt after each shot), 1 shotgun (a pump)
+    std::vector<platform::AudioClipPtr> shots;  ///< kShotVariants shots
+    platform::AudioClipPtr cycle;               ///< the bolt or the pump after a shot
+  };
 
   /// The clips, shared by the whole run; the first call starts making their
   /// samples on a thread of its own and returns at once (the app calls it at
@@ -30,8 +58,12 @@ class GameClips {
   GameClips(const GameClips&) = delete;
   GameClips& operator=(const GameClips&) = delete;
 
-  platform::AudioClipPtr rifleShot;     ///< sniper rifle: sharp crack, body, rolling echo; 1.4 s
-  platform::AudioClipPtr shotgunBlast;  ///< shotgun: heavier, darker boom; 1.6 s
+  platform::AudioClipPtr rifleShot;     ///< sniper rifle (the first shot of the Bolt Rifle): crack, body, rolling echo; 1.4 s
+  platform::AudioClipPtr shotgunBlast;  ///< shotgun (the first of the Pump Shotgun): heavier, darker boom; 1.6 s
+  std::vector<GunSet> guns;             ///< each gun of the shop, rifles first
+  platform::AudioClipPtr scopeIn;       ///< the sights raised to the eye; 0.22 s
+  platform::AudioClipPtr scopeOut;      ///< and lowered; 0.22 s
+  platform::AudioClipPtr emptyClick;    ///< the trigger with nothing to fire; 0.12 s
   platform::AudioClipPtr buttonClick;   ///< menu button; 0.06 s
   platform::AudioClipPtr glassBreak;    ///< a bottle shattering; 1.3 s
   platform::AudioClipPtr explosion;     ///< a wreckable prop going up; 3 s
@@ -42,13 +74,19 @@ class GameClips {
   platform::AudioClipPtr weaponSwitch;  ///< cloth rustle and two metal clicks; 0.5 s
   platform::AudioClipPtr success;       ///< level won: a rising bright arpeggio; 1.7 s
   platform::AudioClipPtr failure;       ///< level lost: a falling, drooping line; 2 s
-  platform::AudioClipPtr musicLoop;     ///< game music, four bars that loop without a seam; 9.6 s
+  platform::AudioClipPtr menuMusic;     ///< the menu's piece: intro, tune, middle, tune again; loops, 75 s
+  platform::AudioClipPtr levelMusic;    ///< the levels' piece, in the same four sections; loops, 71 s
+  platform::AudioClipPtr musicBed;      ///< a soft pad under the result screens; loops, 10 s
   std::vector<platform::AudioClipPtr> footsteps;    ///< four steps on gravel, 0.3 s each
   std::vector<platform::AudioClipPtr> voiceStay;    ///< two answers to "stay"
   std::vector<platform::AudioClipPtr> voiceFollow;  ///< two answers to "follow"
   std::vector<platform::AudioClipPtr> voiceJoke;    ///< two longer lines of chatter
   std::vector<platform::AudioClipPtr> voiceTaunts;  ///< three taunts
   std::vector<platform::AudioClipPtr> voiceAlerts;  ///< three alert calls
+
+  /// The sounds of the gun of that name; a gun the table does not know gets
+  /// the first of its category (0 rifle, else shotgun).
+  const GunSet& GunSounds(std::string_view gun, int category) const;
 
   /// A clip by its name ("rifle_shot", "footstep_2", "voice_alert_1", ...); nullptr if none.
   platform::AudioClipPtr Find(std::string_view name) const;

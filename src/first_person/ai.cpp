@@ -35,7 +35,11 @@ constexpr float kAlertSeconds = 6.0f;
 /// Travel goals farther than this from walkable ground are not followed, metres.
 constexpr float kTravelReach = 60.0f;
 
-AudioSourceDef VoiceDef(float volume, float maxDistance) {
+// Footsteps and voices fade with distance the way every other placed sound
+// of the game does (1 / distance past the near distance), so a step far off is
+// quieter than a bottle breaking beside it; a shouted line carries further
+// (a larger near distance) than a step.
+AudioSourceDef VoiceDef(float volume, float maxDistance, float nearDistance) {
   AudioSourceDef def;
   def.volume = volume;
   def.pitch = 1.0f;
@@ -43,7 +47,8 @@ AudioSourceDef VoiceDef(float volume, float maxDistance) {
   def.dopplerLevel = 0.0f;
   def.bypassEffects = def.bypassListenerEffects = def.bypassReverbZones = true;
   def.maxDistance = std::max(1.0f, maxDistance);
-  def.rolloff = AudioRolloffMode::Linear;
+  def.minDistance = std::min(nearDistance, def.maxDistance);
+  def.rolloff = AudioRolloffMode::Logarithmic;
   def.playOnEnable = false;
   return def;
 }
@@ -84,9 +89,9 @@ void AI::OnEnable() {
   collisionState = false;
 
   // Made once: a later enable reuses them rather than piling up sources.
-  if (!footstepsFx) footstepsFx = gameObject().AddComponent<AudioSource>(VoiceDef(footStepVol, soundMaxDistance));
+  if (!footstepsFx) footstepsFx = gameObject().AddComponent<AudioSource>(VoiceDef(footStepVol, soundMaxDistance, 1.0f));
   else footstepsFx->SetVolume(footStepVol);
-  if (!vocalFx) vocalFx = gameObject().AddComponent<AudioSource>(VoiceDef(vocalVol, soundMaxDistance));
+  if (!vocalFx) vocalFx = gameObject().AddComponent<AudioSource>(VoiceDef(vocalVol, soundMaxDistance, 4.0f));
   else vocalFx->SetVolume(vocalVol);
 
   searchMask = kNpcSearchMask;

@@ -2,6 +2,8 @@
 
 #include "progress/saved_keys.h"
 #include "menus/menu_manger.h"
+#include "platform/audio/interface_click.h"
+#include "platform/ui/button.h"
 #include "platform/ui/slider.h"
 
 namespace marksman {
@@ -36,6 +38,8 @@ void AudioManger::OnStart() {
   if (!Instance.alive()) {
     Instance = this;
     Engine::Current().KeepAcrossScenes(transform().Root().gameObject());
+    // The store's own sheet clicks with the same sound.
+    SetInterfaceClick([] { Click(); });
   }
   const float music = SavedVolume(keys::kMusic);
   if (AudioSource* m = MusicPlayer()) m->SetVolume(music);
@@ -78,6 +82,13 @@ void AudioManger::MusicSetting() {
 
 void AudioManger::Click() {
   if (Instance.alive()) Instance->click_Sound_Fun();
+}
+
+void AudioManger::ClickOnEveryButton(GameObject& root) {
+  for (Button* button : root.GetComponentsInChildren<Button>(true)) {
+    if (button->onClick.IsBoundTo("click_Sound_Fun")) continue;
+    button->onClick.AddListener("click_Sound_Fun", button->gameObject(), [] { Click(); });
+  }
 }
 
 }  // namespace marksman

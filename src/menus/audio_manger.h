@@ -40,6 +40,10 @@ class AudioManger : public platform::Component {
 
   /// Plays the click on the live singleton, if there is one (screens of any scene).
   static void Click();
+  /// Every button under `root` (itself included) plays the click when
+  /// pressed, bound as "click_Sound_Fun" like the menus' buttons; one already
+  /// bound to it is left as it is.
+  static void ClickOnEveryButton(platform::GameObject& root);
 
   /// The audio source on this object; nullptr when the scene gave it none.
   platform::AudioSource* MusicPlayer() const;

@@ -13,6 +13,7 @@
 #include "scenes/gun_panel.h"
 #include "scenes/player_rig.h"
 #include "level_play/manger.h"
+#include "menus/audio_manger.h"
 #include "menus/set_reward_type.h"
 #include "platform/ui/canvas.h"
 #include "assets/icons.h"
@@ -230,6 +231,7 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   Action(offerPanel, "CloseButton", {Anchor::Bottom, {0, 50}, {400, 100}}, "NO THANKS", theme.neutral, "CloseButton", gui,
          &GUIManager::CloseButton);
   gui.removeAdsPanel = offer.gameObject();
+  AudioManger::ClickOnEveryButton(offer.gameObject());
 
   // The notice shown while an advertisement is on its way, and the blocker under it.
   Image& notice = ResultScreen(canvas, "loadingAdPanel", "ADVERTISEMENT", theme.text);

@@ -10,6 +10,7 @@
 #include "ads_services/purchase_manager.h"
 #include "level_play/game_manager.h"
 #include "level_play/player_weapon_type.h"
+#include "menus/audio_manger.h"
 #include "menus/set_reward_type.h"
 #include "platform/render/sprite_atlas.h"
 #include "platform/render/sprite_painter.h"
@@ -305,6 +306,7 @@ void BuildGunPanel(GameObject& canvas, GameManager& shots, const PlayerRigDef& g
   });
   shop.gameObject().SetActive(false);
   shots.ShopPanel = shop.gameObject();
+  for (GameObject* root : {&frame.gameObject(), &panel, &shop.gameObject()}) AudioManger::ClickOnEveryButton(*root);
 }
 
 void BuildInfoPanel(GameObject& canvas, GameManager& shots) {

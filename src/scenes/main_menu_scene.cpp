@@ -187,8 +187,9 @@ void AddAudio(Scene& scene) {
   GameObject& object = scene.CreateObject("AudioManger");
   AudioSource& music = object.AddComponent<AudioSource>();
   AudioSourceDef def;
-  def.clip = GameClips::Shared().musicLoop;
+  def.clip = GameClips::Shared().menuMusic;
   def.loop = true;
+  def.music = true;
   // Only the copy that becomes the singleton starts the music: a later visit
   // to the menu makes a second copy of this object, which must not play the
   // same tune over the first.
@@ -252,6 +253,7 @@ void BindClick(Button& button, const Object& owner) {
 /// once the store has said it. Bound as "Buy_" + the product id.
 void BindPurchase(Button& button, const char* productId, const Object& owner, const char* prefix = "BUY ") {
   const std::string id = productId;
+  BindClick(button, owner);
   button.onClick.AddListener("Buy_" + id, owner, [id] { PurchaseManager::Buy(id); });
   ProductPrice& price = button.gameObject().AddComponent<ProductPrice>();
   price.productId = id;

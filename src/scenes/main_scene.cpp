@@ -73,8 +73,9 @@ void BuildMainScene(Scene& scene) {
   GameObject& music = scene.CreateObject("GamePlayAudio");
   AudioSourceDef musicDef;
   musicDef.loop = true;
+  musicDef.music = true;  // played by the run's music player: it carries on across restarts
   gui.GamePlayAudio = &music.AddComponent<AudioSource>(musicDef);
-  gui.GamePlayBG = clips.musicLoop;
+  gui.GamePlayBG = clips.levelMusic;
   gui.FailAudio = clips.failure;
   gui.CompleteAudio = clips.success;
   if (rig.weaponRoot) gui.PlayerWeaponsAudio = rig.weaponRoot->GetComponent<AudioSource>();

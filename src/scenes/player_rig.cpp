@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "first_person/camera_control.h"
+#include "first_person/gun_sounds.h"
 #include "first_person/player_weapons.h"
 #include "level_play/aim_sensitivity.h"
 #include "level_play/bullet_detecte.h"
@@ -421,6 +422,7 @@ PlayerRig BuildPlayerRig(Scene& scene, const PlayerRigDef& def) {
     Animator& animator = slot.AddComponent<Animator>(WeaponController());
     WeaponUnit& unit = slot.AddComponent<WeaponUnit>();
     SetUpUnit(unit, gun, rig, animator, cameraAnimator, fireChannel, muzzle);
+    if (i > 0) slot.AddComponent<GunSounds>(gun.name, gun.category);
     if (i == 0) {
       unit.bulletsLeft = 0;  // empty hands fire nothing
     } else {

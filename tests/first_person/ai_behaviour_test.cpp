@@ -297,7 +297,9 @@ TEST_F(AiBehaviourTest, FootstepsSoundWhileTheNpcWalksAndStopWhenItStands) {
   ASSERT_TRUE(ai.footstepsFx);
   const platform::AudioSourceDef& steps = ai.footstepsFx->settings();
   EXPECT_FLOAT_EQ(steps.spatialBlend, 1.0f);
-  EXPECT_EQ(steps.rolloff, platform::AudioRolloffMode::Linear);
+  // Fading like every other placed sound: 1 / distance from a metre out.
+  EXPECT_EQ(steps.rolloff, platform::AudioRolloffMode::Logarithmic);
+  EXPECT_FLOAT_EQ(steps.minDistance, 1.0f);
   EXPECT_FLOAT_EQ(steps.maxDistance, ai.soundMaxDistance);
   EXPECT_FLOAT_EQ(steps.dopplerLevel, 0.0f);
   EXPECT_EQ(ai.footstepsFx->OneShotCount(), 0) << "standing at its post";

@@ -265,7 +265,7 @@ TEST_F(PlayerWeaponsTest, WeaponAudioFollowsTheSavedSoundLevelAndPausesChannelOn
     EXPECT_FLOAT_EQ(channels[0]->volume(), c.expected) << "re-applied every frame";
 
     AudioSource& loop = *channels[1];
-    loop.SetClip(GameClips::Shared().musicLoop);
+    loop.SetClip(GameClips::Shared().musicBed);
     loop.SetLoop(true);
     loop.Play();
     engine.Frame();

@@ -65,11 +65,13 @@ std::shared_ptr<const AudioClip> AudioClip::Deferred(std::string name,
 
 void AudioClip::MakeNow() const {
   std::shared_ptr<const AudioClip> made = make_();
-  if (!made) return;  // logged by the maker; the clip stays silent
-  channels_ = made->channels();
-  sampleRate_ = made->sampleRate();
-  length_ = made->length();
-  samples_ = made->samples();  // the maker's clip goes with this call; one copy stays
+  if (made) {  // else logged by the maker; the clip stays silent
+    channels_ = made->channels();
+    sampleRate_ = made->sampleRate();
+    length_ = made->length();
+    samples_ = made->samples();  // the maker's clip goes with this call; one copy stays
+  }
+  isMade_.store(true, std::memory_order_release);
 }
 
 std::shared_ptr<const AudioClip> AudioClip::FromPcm16(std::string name, std::span<const std::int16_t> samples,

@@ -8,6 +8,7 @@
 // a source with no clip plays silence.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +55,10 @@ class AudioClip {
   const std::vector<std::int16_t>& samples() const { return Ready().samples_; }
   /// Makes a deferred clip's samples now, if nothing has yet.
   void Prepare() const { Ready(); }
+  /// The samples are there: asking for them will not wait. Always true for a
+  /// clip that is not deferred. Lets the music wait for its piece without
+  /// stalling a frame on it.
+  bool IsReady() const { return !make_ || isMade_.load(std::memory_order_acquire); }
   /// Unique for the run of the program: back ends key their copies of the samples on it.
   std::uint64_t id() const { return id_; }
 
@@ -72,6 +77,7 @@ class AudioClip {
   // A deferred clip's maker; set once at creation, never changed, so reading it needs no lock.
   std::function<std::shared_ptr<const AudioClip>()> make_;
   mutable std::once_flag made_;
+  mutable std::atomic<bool> isMade_{false};
   // Written once by the maker under made_, read after it.
   mutable int channels_ = 1;
   mutable int sampleRate_ = 22050;

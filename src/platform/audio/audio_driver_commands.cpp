@@ -26,6 +26,15 @@ void RegisterAudioDriverCommands(ScriptDriver& driver) {
       sources.push_back(std::move(s));
     }
     section["sources"] = std::move(sources);
+    const MusicPlayer& music = audio->music();
+    nlohmann::json m;
+    m["piece"] = music.current() ? music.current()->name() : std::string();
+    m["gain"] = music.currentGain();
+    m["time"] = music.currentTime();
+    m["duck"] = music.duckGain();
+    m["decks"] = music.DeckCount();
+    m["waiting"] = music.waiting();
+    section["music"] = std::move(m);
     dump["audio"] = std::move(section);
   });
 }

@@ -41,6 +41,7 @@ void AudioSource::Apply(const AudioSourceDef& def) {
   SetMinDistance(def.minDistance);
   SetMaxDistance(def.maxDistance);
   SetDopplerLevel(def.dopplerLevel);
+  SetMusic(def.music);
   settings_.bypassEffects = def.bypassEffects;
   settings_.bypassListenerEffects = def.bypassListenerEffects;
   settings_.bypassReverbZones = def.bypassReverbZones;
@@ -91,6 +92,21 @@ void AudioSource::SetDopplerLevel(float level) {
   settings_.dopplerLevel = std::clamp(Checked("Doppler level", level, 1.0f), 0.0f, kMaxDoppler);
 }
 
+void AudioSource::SetMusic(bool music) {
+  if (music == settings_.music) return;
+  // The main clip moves between the music player and this source's own voice.
+  EndVoice(main_);
+  settings_.music = music;
+}
+
+bool AudioSource::MusicWish(AudioClipPtr& clip, float& level, std::uint64_t& since) const {
+  if (!settings_.music || !main_.active || paused_ || !main_.clip) return false;
+  clip = main_.clip;
+  level = settings_.mute ? 0.0f : settings_.volume;
+  since = main_.startFrame;
+  return true;
+}
+
 // ---------------------------------------------------------------- playing
 
 AudioBackend* AudioSource::Backend() const { return system_ ? &system_->backend() : nullptr; }
@@ -125,7 +141,8 @@ void AudioSource::StartVoice(Voice& v, float offset) {
   v.voice = 0;
   v.startFrame = Time::FrameCount();
   // A paused source holds the new sound too; it is handed to the output on Resume.
-  if (paused_) return;
+  if (paused_ || Routed(v)) return;
+  if (system_ && &v != &main_) system_->music().NoteOneShot(*v.clip);
   if (AudioBackend* b = Backend()) v.voice = b->Start(v.clip, Params(v, glm::vec3(0.0f)), offset);
 }
 
@@ -196,7 +213,7 @@ void AudioSource::Resume() {
   AudioBackend* b = Backend();
   if (!b) return;
   auto resume = [&](Voice& v) {
-    if (!v.active) return;
+    if (!v.active || Routed(v)) return;
     if (v.voice) {
       b->SetPaused(v.voice, false);
     } else {
@@ -223,7 +240,7 @@ void AudioSource::SetTime(float seconds) {
   const float length = main_.clip->length();
   main_.time = std::clamp(seconds, 0.0f, std::nextafter(length, 0.0f));
   AudioBackend* b = Backend();
-  if (!b) return;
+  if (!b || Routed(main_)) return;
   if (main_.voice) b->Stop(main_.voice);
   main_.voice = paused_ ? 0 : b->Start(main_.clip, Params(main_, glm::vec3(0.0f)), main_.time);
 }
@@ -233,6 +250,9 @@ void AudioSource::SetTime(float seconds) {
 void AudioSource::AdvanceVoice(Voice& v, float step, bool loop, std::uint64_t frame) {
   // A sound started in this frame is counted from the next.
   if (!v.active || v.startFrame == frame) return;
+  // A piece of music still being made is not heard yet: its clock waits too
+  // (and asking its length would wait for the maker).
+  if (Routed(v) && !v.clip->IsReady()) return;
   v.time += step;
   const float length = v.clip->length();
   if (v.time < length) return;
@@ -267,7 +287,7 @@ void AudioSource::Sync(const ListenerState& listener, float realSeconds) {
   // towards the listener's by the level gives each source its own (0: no bend).
   const glm::vec3 doppler = listener.velocity + settings_.dopplerLevel * (velocity - listener.velocity);
   auto sync = [&](Voice& v) {
-    if (!v.active) return;
+    if (!v.active || Routed(v)) return;
     // A voice the output could not give before (all busy) is asked for again, in step with the clock.
     if (!v.voice) {
       v.voice = b->Start(v.clip, Params(v, doppler), v.time);

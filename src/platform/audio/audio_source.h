@@ -47,6 +47,10 @@ struct AudioSourceDef {
   float maxDistance = 500.0f;
   /// 0..5: how much movement bends the pitch; 0 none, 1 natural.
   float dopplerLevel = 1.0f;
+  /// The main clip is a piece of music: the music player (music_player.h)
+  /// plays it, carried across scene changes, crossfaded and ducked, while
+  /// this source keeps its clock. One-shots play here as usual.
+  bool music = false;
   // Kept as set: the game's sound applies no effects, listener effects or reverb zones.
   bool bypassEffects = false;
   bool bypassListenerEffects = false;
@@ -92,6 +96,8 @@ class AudioSource : public Component {
   void SetMaxDistance(float metres);
   float dopplerLevel() const { return settings_.dopplerLevel; }
   void SetDopplerLevel(float level);
+  bool music() const { return settings_.music; }
+  void SetMusic(bool music);
   bool bypassEffects() const { return settings_.bypassEffects; }
   void SetBypassEffects(bool bypass) { settings_.bypassEffects = bypass; }
   bool bypassListenerEffects() const { return settings_.bypassListenerEffects; }
@@ -126,6 +132,10 @@ class AudioSource : public Component {
   /// Back-end voice of the main clip, 0 when none (tests).
   VoiceId mainVoice() const { return main_.active ? main_.voice : 0; }
 
+  /// A music source that plays: its piece, its loudness (volume, mute) and the
+  /// frame it started. False for any other source, or one not playing.
+  bool MusicWish(AudioClipPtr& clip, float& level, std::uint64_t& since) const;
+
   /// Runs the source's clock `realSeconds` on; the audio service calls it at the start of every frame.
   void Advance(float realSeconds);
   /// Hands the source's place and settings to the back end; the audio service calls it late in every frame.
@@ -152,6 +162,8 @@ class AudioSource : public Component {
   void AdvanceVoice(Voice& v, float step, bool loop, std::uint64_t frame);
   VoiceParams Params(const Voice& v, const glm::vec3& velocity) const;
   AudioBackend* Backend() const;
+  /// The main clip of a music source makes no voice here: the music player plays it.
+  bool Routed(const Voice& v) const { return settings_.music && &v == &main_; }
 
   AudioSourceDef settings_;
   Voice main_;

@@ -17,6 +17,8 @@ AudioSystem::AudioSystem(std::unique_ptr<AudioBackend> backend) : backend_(std::
   sources_.reserve(64);
 }
 
+AudioSystem::~AudioSystem() { music_.StopAll(*backend_); }
+
 void AudioSystem::SetMasterVolume(float volume) {
   master_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
 }
@@ -49,6 +51,7 @@ void AudioSystem::LateUpdate() {
   listener_.velocity = params.velocity;
   backend_->SetListener(params);
   for (AudioSource* s : sources_) s->Sync(listener_, dt);
+  music_.Update(*backend_, sources_, dt);
   backend_->EndFrame();
 }
 

@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/audio/audio_backend.h"
+#include "platform/audio/music_player.h"
 #include "platform/core/engine.h"
 
 namespace marksman::platform {
@@ -47,11 +48,15 @@ struct AudioDef {
 class AudioSystem : public Service {
  public:
   explicit AudioSystem(std::unique_ptr<AudioBackend> backend);
+  ~AudioSystem() override;
 
   void BeginFrame() override;
   void LateUpdate() override;
 
   AudioBackend& backend() { return *backend_; }
+  /// The run's music: what the music sources ask for, crossfaded and ducked.
+  MusicPlayer& music() { return music_; }
+  const MusicPlayer& music() const { return music_; }
   /// Loudness of everything, 0..1 (clamped).
   float masterVolume() const { return master_; }
   void SetMasterVolume(float volume);
@@ -72,6 +77,7 @@ class AudioSystem : public Service {
 
  private:
   std::unique_ptr<AudioBackend> backend_;
+  MusicPlayer music_;
   std::vector<AudioSource*> sources_;
   std::vector<AudioListener*> listeners_;
   ListenerState listener_;

@@ -17,6 +17,8 @@ namespace {
 
 // Buffers of clips nobody holds any more are freed this often (frames).
 constexpr std::uint32_t kBufferSweepFrames = 300;
+// A placed source's size against its distance from the listener (see Apply).
+constexpr float kSpreadRadius = 1.0f;
 
 ALCdevice* Device(void* p) { return static_cast<ALCdevice*>(p); }
 ALCcontext* Context(void* p) { return static_cast<ALCcontext*>(p); }
@@ -115,6 +117,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::Open(int maxVoices, std::string& e
   backend->deviceName_ = name ? name : "?";
   backend->perSourceDistanceModel_ = alIsExtensionPresent("AL_EXT_source_distance_model") == AL_TRUE;
   if (backend->perSourceDistanceModel_) alEnable(AL_SOURCE_DISTANCE_MODEL);
+  backend->sourceRadius_ = alIsExtensionPresent("AL_EXT_SOURCE_RADIUS") == AL_TRUE;
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
   alDopplerFactor(1.0f);
   alSpeedOfSound(343.3f);
@@ -181,6 +184,7 @@ void OpenAlBackend::Apply(unsigned source, const VoiceParams& p) const {
     alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
     alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
     alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+    if (sourceRadius_) alSourcef(source, AL_SOURCE_RADIUS, 0.0f);
     return;
   }
   alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
@@ -191,6 +195,14 @@ void OpenAlBackend::Apply(unsigned source, const VoiceParams& p) const {
   alSourcef(source, AL_REFERENCE_DISTANCE, p.minDistance);
   alSourcef(source, AL_MAX_DISTANCE, p.maxDistance);
   alSourcef(source, AL_ROLLOFF_FACTOR, 1.0f);
+  if (sourceRadius_) {
+    // A gentle panning law: every placed sound is given a size as large as
+    // its distance (a spread of half the circle round the listener), so one
+    // off to the side leans into that ear instead of leaving the other silent.
+    const float dx = v[0] - listener_[0], dy = v[1] - listener_[1], dz = v[2] - listener_[2];
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    alSourcef(source, AL_SOURCE_RADIUS, kSpreadRadius * distance);
+  }
   if (perSourceDistanceModel_) {
     alSourcei(source, AL_DISTANCE_MODEL,
               p.rolloff == AudioRolloffMode::Linear ? AL_LINEAR_DISTANCE_CLAMPED : AL_INVERSE_DISTANCE_CLAMPED);
@@ -282,6 +294,7 @@ void OpenAlBackend::SetListener(const ListenerParams& l) {
   float v[3];
   ToAl(l.position, v);
   alListenerfv(AL_POSITION, v);
+  std::copy(v, v + 3, listener_);
   ToAl(l.velocity, v);
   alListenerfv(AL_VELOCITY, v);
   float orientation[6];

@@ -73,6 +73,9 @@ class OpenAlBackend : public AudioBackend {
   void* context_ = nullptr;
   std::string deviceName_;
   bool perSourceDistanceModel_ = false;
+  bool sourceRadius_ = false;
+  // Where the listener stood at the last SetListener, in OpenAL's frame.
+  float listener_[3] = {0.0f, 0.0f, 0.0f};
   std::size_t maxVoices_ = 64;
   std::vector<Slot> slots_;
   std::unordered_map<std::uint64_t, Buffer> buffers_;

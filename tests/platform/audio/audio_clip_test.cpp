@@ -10,6 +10,8 @@
 
 #include "platform/audio/audio_clip.h"
 #include "assets/game_clips.h"
+#include "first_person/gun_cycle.h"
+#include "platform/audio/synth.h"
 #include "platform/core/log.h"
 
 namespace marksman::platform {
@@ -139,25 +141,41 @@ TEST(AudioClip, ADeferredClipWhoseMakingFailsIsSilent) {
   EXPECT_TRUE(clip->samples().empty());
 }
 
+// Energy of `s` after a second-order filter, as a share of the clip's own energy.
+double Share(const std::vector<std::int16_t>& s, synth::Biquad filter) {
+  double all = 0.0, kept = 0.0;
+  for (std::int16_t v : s) {
+    const double x = v / 32768.0;
+    const double y = filter.Process(static_cast<float>(x));
+    all += x * x;
+    kept += y * y;
+  }
+  return all > 0.0 ? kept / all : 0.0;
+}
+
 TEST(GameClips, EveryClipIsMadeAndSoundsLikeSomething) {
   const GameClips& clips = GameClips::Shared();
   const std::vector<AudioClipPtr> all = clips.All();
-  ASSERT_EQ(all.size(), 13u + 4u + 2u + 2u + 2u + 3u + 3u);
+  ASSERT_EQ(all.size(), 16u + 5u * (GameClips::kShotVariants + 1u) + 4u + 2u + 2u + 2u + 3u + 3u);
   for (const AudioClipPtr& clip : all) {
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->sampleRate(), GameClips::kSampleRate) << clip->name();
     EXPECT_EQ(clip->channels(), 1) << clip->name();
     EXPECT_EQ(clips.Find(clip->name()), clip) << clip->name();
     // Loud enough to hear, and never a flat line.
-    double energy = 0.0;
+    double energy = 0.0, sum = 0.0;
     int peak = 0;
     for (std::int16_t s : clip->samples()) {
       energy += double(s) * s;
+      sum += s;
       peak = std::max(peak, std::abs(int(s)));
     }
-    const double rms = std::sqrt(energy / double(clip->samples().size())) / 32768.0;
+    const double n = double(clip->samples().size());
+    const double rms = std::sqrt(energy / n) / 32768.0;
     EXPECT_GT(peak, 16000) << clip->name();
     EXPECT_GT(rms, 0.01) << clip->name();
+    // No offset: the mean sits at the middle.
+    EXPECT_LT(std::abs(sum / n) / 32768.0, 0.002) << clip->name();
   }
   EXPECT_EQ(clips.Find("no_such_clip"), nullptr);
 
@@ -171,29 +189,101 @@ TEST(GameClips, EveryClipIsMadeAndSoundsLikeSomething) {
     // ... and die away: the last tenth is far quieter than the first.
     EXPECT_LT(std::abs(int(s[s.size() - s.size() / 10])), 3000) << shot->name();
   }
-  // The echoes fade out where they end (0.35, 0.61 and 0.96 s into a shot):
-  // no step there steeper than the tail running into it.
-  for (const AudioClipPtr& shot : {clips.rifleShot, clips.shotgunBlast}) {
-    const auto& s = shot->samples();
-    auto steepest = [&](float from, float to) {
-      int most = 0;
-      for (auto i = std::size_t(from * GameClips::kSampleRate); i < std::size_t(to * GameClips::kSampleRate); ++i) {
-        most = std::max(most, std::abs(int(s[i]) - int(s[i - 1])));
-      }
-      return most;
-    };
-    for (float end : {0.17f + 0.18f, 0.43f + 0.18f, 0.78f + 0.18f}) {
-      EXPECT_LE(steepest(end - 0.002f, end + 0.002f), 2 * steepest(end - 0.03f, end - 0.005f) + 40)
-          << shot->name() << " at " << end << " s";
-    }
-  }
   EXPECT_GT(clips.shotgunBlast->length(), clips.rifleShot->length());
   EXPECT_LT(clips.buttonClick->length(), 0.1f);
+}
 
-  // The music loops without a seam: its end runs into its start.
-  const auto& m = clips.musicLoop->samples();
-  EXPECT_NEAR(clips.musicLoop->length(), 9.6f, 0.01f);
-  EXPECT_LT(std::abs(int(m.back()) - int(m.front())), 2500);
+TEST(GameClips, NoClipStartsOrEndsWithAStep) {
+  const GameClips& clips = GameClips::Shared();
+  for (const AudioClipPtr& clip : clips.All()) {
+    if (clip == clips.menuMusic || clip == clips.levelMusic || clip == clips.musicBed) continue;  // loops: their seam is checked below
+    const auto& s = clip->samples();
+    EXPECT_LT(std::abs(int(s.front())), 330) << clip->name();
+    EXPECT_LT(std::abs(int(s.back())), 330) << clip->name();
+  }
+  // The explosion's echo of its first half second ends at 0.85 s: no step
+  // there steeper than the rumble running into it (it once jumped by half
+  // its scale there).
+  const auto& e = clips.explosion->samples();
+  auto steepest = [&](float from, float to) {
+    int most = 0;
+    for (auto i = std::size_t(from * GameClips::kSampleRate); i < std::size_t(to * GameClips::kSampleRate); ++i) {
+      most = std::max(most, std::abs(int(e[i]) - int(e[i - 1])));
+    }
+    return most;
+  };
+  EXPECT_LE(steepest(0.845f, 0.855f), 2 * steepest(0.80f, 0.84f) + 40);
+}
+
+TEST(GameClips, EveryGunCracksHasItsOwnVariantsAndItsActionCycle) {
+  const GameClips& clips = GameClips::Shared();
+  ASSERT_EQ(clips.guns.size(), 5u);
+  const float rate = float(GameClips::kSampleRate);
+  for (const GameClips::GunSet& gun : clips.guns) {
+    SCOPED_TRACE(gun.gun);
+    EXPECT_EQ(&clips.GunSounds(gun.gun, gun.category), &gun);
+    ASSERT_EQ(gun.shots.size(), std::size_t(GameClips::kShotVariants));
+    for (const AudioClipPtr& shot : gun.shots) {
+      const auto& s = shot->samples();
+      // A crack as well as a body: a good share above 1 kHz, and through a
+      // phone speaker's 500 Hz high-pass most of the shot is still there
+      // (the old shots lost 4.9 dB, rifle, and 6.9 dB, shotgun).
+      // (A shotgun's boom is darker than a rifle's crack.)
+      const bool rifle = gun.category == 0;
+      EXPECT_GT(Share(s, synth::Biquad::HighPass(1000.0f, 0.7f, rate)), rifle ? 0.3 : 0.2) << shot->name();
+      EXPECT_GT(10.0 * std::log10(Share(s, synth::Biquad::HighPass(500.0f, 0.7f, rate))), rifle ? -4.0 : -4.5)
+          << shot->name();
+      // The echoes fade out where they end (0.35, 0.61 and 0.96 s into a shot):
+      // no step there steeper than the tail running into it.
+      auto steepest = [&](float from, float to) {
+        int most = 0;
+        for (auto i = std::size_t(from * rate); i < std::size_t(to * rate); ++i) {
+          most = std::max(most, std::abs(int(s[i]) - int(s[i - 1])));
+        }
+        return most;
+      };
+      for (float end : {0.17f + 0.18f, 0.43f + 0.18f, 0.78f + 0.18f}) {
+        EXPECT_LE(steepest(end - 0.002f, end + 0.002f), 2 * steepest(end - 0.03f, end - 0.005f) + 40)
+            << shot->name() << " at " << end << " s";
+      }
+    }
+    // The variants are not copies: any two differ over the first 100 ms.
+    for (std::size_t a = 0; a < gun.shots.size(); ++a) {
+      for (std::size_t b = a + 1; b < gun.shots.size(); ++b) {
+        const auto& x = gun.shots[a]->samples();
+        const auto& y = gun.shots[b]->samples();
+        double diff = 0.0, energy = 0.0;
+        for (std::size_t i = 0; i < std::size_t(0.1f * rate); ++i) {
+          diff += std::pow(double(x[i]) - y[i], 2.0);
+          energy += double(x[i]) * x[i];
+        }
+        EXPECT_GT(diff, 0.2 * energy) << a << " and " << b;
+      }
+    }
+    // The bolt or pump fits its time in the view model's cycle.
+    const float length = gun.category == 0 ? gun_cycle::kBoltLength : gun_cycle::kPumpLength;
+    EXPECT_GT(gun.cycle->length(), length);
+    EXPECT_LT(gun.cycle->length(), length + 0.15f);
+  }
+  // Each bought gun sounds its own, not the free one's.
+  EXPECT_NE(clips.guns[0].shots[0]->samples(), clips.guns[1].shots[0]->samples());
+  EXPECT_EQ(clips.GunSounds("A gun nobody sells", 1).gun, "Pump Shotgun");
+  EXPECT_EQ(clips.GunSounds("A gun nobody sells", 0).gun, "Bolt Rifle");
+}
+
+TEST(GameClips, MusicPiecesRunOverAMinuteAndLoopWithoutASeam) {
+  const GameClips& clips = GameClips::Shared();
+  for (const AudioClipPtr& piece : {clips.menuMusic, clips.levelMusic}) {
+    EXPECT_GE(piece->length(), 60.0f) << piece->name();
+    const auto& m = piece->samples();
+    EXPECT_LT(std::abs(int(m.back()) - int(m.front())), 2500) << piece->name();
+    // Not all in the shot's low band: the tune and the hats give it some top
+    // (a pad alone had 2% of its energy above 1 kHz).
+    EXPECT_GT(Share(m, synth::Biquad::HighPass(1000.0f, 0.7f, float(GameClips::kSampleRate))), 0.03) << piece->name();
+  }
+  EXPECT_NE(clips.menuMusic->samples().size(), clips.levelMusic->samples().size());
+  const auto& bed = clips.musicBed->samples();
+  EXPECT_LT(std::abs(int(bed.back()) - int(bed.front())), 2500);
 }
 
 }  // namespace
