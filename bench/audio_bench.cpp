@@ -23,7 +23,7 @@ void BM_AudioFrame(benchmark::State& state) {
   std::vector<AudioSource*> sources;
   for (int i = 0; i < state.range(0); ++i) {
     AudioSourceDef def;
-    def.clip = clips.musicLoop;
+    def.clip = clips.musicBed;
     def.loop = true;
     def.playOnEnable = true;
     def.spatialBlend = 1.0f;

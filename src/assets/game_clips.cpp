@@ -130,7 +130,9 @@ AudioClipPtr Shot(std::string name, const GameClips::ShotVoice& v, int variant) 
            std::sin(phase) * Hit(t, 0.0f, 0.0015f, v.thumpTau * bodyScale) * v.thumpLevel +
            tail.Process(noise.Next()) * Hit(t, 0.02f, 0.05f, v.tailTau) * v.tailLevel;
   }
-  AddEchoes(b, 0.18f, {{0.17f, 0.30f, 2400.0f}, {0.43f, 0.17f, 1500.0f}, {0.78f, 0.08f, 900.0f}});
+  // The hills give back the body, not the crack: dark echoes leave a hit's
+  // brightness to the hit.
+  AddEchoes(b, 0.18f, {{0.17f, 0.30f, 1400.0f}, {0.43f, 0.17f, 900.0f}, {0.78f, 0.08f, 600.0f}});
   HighPass(b, 70.0f);
   SoftClip(b, v.drive);
   return Finish(name + "_" + std::to_string(variant + 1), b, 0.95f, 0.15f);
@@ -554,7 +556,11 @@ AudioClipPtr Piece(const PieceDef& def) {
   for (float s : b) mean += s;
   mean /= static_cast<double>(n);
   for (float& s : b) s -= static_cast<float>(mean);
-  Normalize(b, def.calm ? 0.5f : 0.7f);
+  // Rounded off a little and brought up: the music sits under the shots, not
+  // far below everything.
+  Normalize(b, 1.0f);
+  SoftClip(b, 1.5f);
+  Normalize(b, def.calm ? 0.6f : 0.85f);
   return AudioClip::FromFloat(def.name, b, 1, GameClips::kSampleRate);
 }
 
@@ -749,6 +755,7 @@ std::vector<std::pair<std::string, GameClips::ShotVoice>> GunVoices() {
   GameClips::ShotVoice heavy = bolt;
   heavy.length = 1.7f;
   heavy.snapHz = 1400.0f;
+  heavy.crackLevel = 1.5f;
   heavy.bodyTau = 0.14f;
   heavy.bodyLevel = 0.85f;
   heavy.thumpHz = 55.0f;
@@ -872,10 +879,11 @@ GameClips::GameClips() {
   // The menu's sounds first, then the rest, on a thread of their own: the
   // first menu frame does not wait for them, and a sound played before its
   // turn is made by whoever plays it.
-  // The menu's click and piece first, then the free guns (a level can start
-  // within seconds), then the rest.
+  // The menu's click and piece first, then the free guns and the levels'
+  // piece (a level can start within seconds), then the rest.
   std::vector<AudioClipPtr> order = {buttonClick, menuMusic};
   for (const GunSet* set : {&guns[0], &guns[3]}) order.insert(order.end(), set->shots.begin(), set->shots.end());
+  order.insert(order.end(), {levelMusic, musicBed});
   for (const AudioClipPtr& clip : All()) order.push_back(clip);
   maker_ = std::thread([order = std::move(order)] {
     for (const AudioClipPtr& clip : order) clip->Prepare();

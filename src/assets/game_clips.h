@@ -31,7 +31,7 @@ class GameClips {
   /// normalised); frequencies in Hz, times in seconds.
   struct ShotVoice {
     float length = 1.4f;
-    float crackHz = 2500.0f, crackTau = 0.007f, crackLevel = 1.3f;
+    float crackHz = 2500.0f, crackTau = 0.005f, crackLevel = 1.3f;
     float snapHz = 1800.0f, snapTau = 0.035f, snapLevel = 1.5f;
     float bodyFromHz = 3000.0f, bodyToHz = 320.0f, bodyTau = 0.1f, bodyLevel = 0.7f;
     float thumpHz = 70.0f, thumpTau = 0.07f, thumpLevel = 0.3f;

@@ -13,8 +13,9 @@ namespace marksman {
 
 class HitAudio : public platform::Component {
  public:
-  /// Loudness of a hit sound against the shot (played at 1): 0.4 is 8 dB under it.
-  static constexpr float kHitLevel = 0.4f;
+  /// Loudness of a hit sound against the shot (played at 1): 0.5 is 6 dB under
+  /// it, enough over the shot's own crack that a hit reads as a hit.
+  static constexpr float kHitLevel = 0.5f;
   /// Loudness of the points cue against the shot: 0.35 is 9 dB under it.
   static constexpr float kCueLevel = 0.35f;
 

@@ -173,7 +173,7 @@ TEST_F(TargetReactionTest, EveryKindOfTargetIsHeardBesideThePlayerWithTheScoreCu
     const Heard hit = HeardOf(engine, c.hit);
     EXPECT_EQ(hit.flat, 1);
     EXPECT_EQ(hit.placed, c.placedCopies) << "the placed copy is kept";
-    EXPECT_NEAR(hit.flatGain, HitAudio::kHitLevel, 1e-4f) << "8 dB under a shot at full volume";
+    EXPECT_NEAR(hit.flatGain, HitAudio::kHitLevel, 1e-4f) << "6 dB under a shot at full volume";
     const Heard cue = HeardOf(engine, clips.scoreCue);
     EXPECT_EQ(cue.flat, 1) << "the hit booked points";
     EXPECT_NEAR(cue.flatGain, HitAudio::kCueLevel, 1e-4f);

@@ -72,15 +72,25 @@ void MusicPlayer::Want(AudioBackend& backend, const AudioClipPtr& clip, float le
 
 void MusicPlayer::Update(AudioBackend& backend, const std::vector<AudioSource*>& sources, float realSeconds) {
   const float dt = std::isfinite(realSeconds) ? std::max(0.0f, realSeconds) : 0.0f;
+  if (pauseWanted_ != paused_) {
+    paused_ = pauseWanted_;
+    for (Deck& d : decks_) {
+      if (d.voice) backend.SetPaused(d.voice, paused_);
+    }
+  }
+  if (paused_) return;
   // The piece of the source that started last.
   AudioClipPtr wish;
   float level = 0.0f;
   std::uint64_t newest = 0;
   bool any = false;
+  bool held = false;
   for (const AudioSource* s : sources) {
     AudioClipPtr clip;
     float l = 0.0f;
     std::uint64_t since = 0;
+    // A music source the game paused is no reason for the bed: what plays plays on.
+    if (s->music() && s->IsPaused()) held = true;
     if (!s->MusicWish(clip, l, since)) continue;
     if (!any || since >= newest) {
       wish = std::move(clip);
@@ -93,6 +103,8 @@ void MusicPlayer::Update(AudioBackend& backend, const std::vector<AudioSource*>&
     silentFor_ = 0.0f;
     lastLevel_ = level;
     Want(backend, wish, level);
+  } else if (held) {
+    silentFor_ = 0.0f;
   } else {
     silentFor_ += dt;
     const bool keep = silentFor_ < kGraceSeconds;

@@ -56,6 +56,10 @@ class MusicPlayer {
   /// Ducks the music now, as a ducking one-shot does (sources call it as they start one).
   void NoteOneShot(const AudioClip& clip);
 
+  /// Holds every piece where it is (the game in the background) or lets it go on.
+  void SetPaused(bool paused) { pauseWanted_ = paused; }
+  bool paused() const { return paused_; }
+
   /// One frame: takes the sources' wishes, moves the fades and hands the voices to `backend`.
   void Update(AudioBackend& backend, const std::vector<AudioSource*>& sources, float realSeconds);
   /// Stops every voice (the audio service closing).
@@ -94,6 +98,8 @@ class MusicPlayer {
   float silentFor_ = 0.0f;
   float lastLevel_ = 1.0f;
   bool waiting_ = false;
+  bool pauseWanted_ = false;
+  bool paused_ = false;
 };
 
 }  // namespace marksman::platform

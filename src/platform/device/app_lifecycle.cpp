@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/ui/ui_system.h"
@@ -60,6 +61,8 @@ void AppLifecycle::RemoveListener(LifecycleListener& listener) {
 
 void AppLifecycle::PauseSounds() {
   pausedSounds_.clear();
+  // The music (and the bed under a result screen) is held with the sources.
+  if (AudioSystem* audio = engine_.GetService<AudioSystem>()) audio->music().SetPaused(true);
   for (AudioSource* source : engine_.FindObjectsOfType<AudioSource>()) {
     if (!source->IsPlaying() || source->IsPaused()) continue;
     source->Pause();
@@ -73,6 +76,7 @@ void AppLifecycle::ResumeSounds() {
     if (source.alive() && source->IsPaused()) source->Resume();
   }
   pausedSounds_.clear();
+  if (AudioSystem* audio = engine_.GetService<AudioSystem>()) audio->music().SetPaused(false);
 }
 
 void AppLifecycle::LetGoOfInput() {

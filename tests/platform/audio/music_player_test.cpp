@@ -124,6 +124,28 @@ TEST_F(MusicPlayerTest, ALoudOneShotDucksTheMusicQuicklyAndItComesBackSlowly) {
   EXPECT_GT(music().duckGain(), 0.99f);
 }
 
+TEST_F(MusicPlayerTest, HeldInTheBackgroundThePieceWaitsWhereItIs) {
+  RunReal(2.0f);
+  music().SetPaused(true);
+  engine.Frame();
+  const float at = music().currentTime();
+  RunReal(1.0f);
+  EXPECT_FLOAT_EQ(music().currentTime(), at);
+  const NullAudioBackend::Voice* voice = nullptr;
+  for (const auto& v : backend->voices()) {
+    if (v.id) voice = &v;
+  }
+  ASSERT_NE(voice, nullptr);
+  EXPECT_TRUE(voice->paused);
+  // A music source the game pauses does not bring the bed in either.
+  AudioSource* source = engine.scenes().ActiveScene().RootObjects().front()->GetComponent<AudioSource>();
+  source->Pause();
+  music().SetPaused(false);
+  RunReal(MusicPlayer::kGraceSeconds + 0.5f);
+  EXPECT_EQ(music().current()->name(), "menu piece");
+  EXPECT_GT(music().currentTime(), at + 0.5f);
+}
+
 TEST_F(MusicPlayerTest, APieceStillBeingMadeIsWaitedForWithoutStallingAFrame) {
   std::atomic<bool> release{false};
   AudioClipPtr slow = AudioClip::Deferred("slow piece", [&release] {
