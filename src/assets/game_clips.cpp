@@ -452,13 +452,22 @@ void AddPluck(Buffer& b, float start, float note, float tau, float level) {
   const std::size_t n = b.size();
   const float hz = NoteHz(note);
   const std::size_t from = Index(start);
-  float phase = 0.0f;
-  for (std::size_t k = 0; k < Index(tau * 6.0f); ++k) {
-    const float t = At(k);
-    phase += kTwoPi * hz / kRate;
-    const float v = std::sin(phase) + 0.4f * std::sin(2.0f * phase) * Decay(t, tau * 0.5f) +
-                    0.2f * std::sin(3.0f * phase) * Decay(t, tau * 0.3f);
-    b[(from + k) % n] += v * Hit(t, 0.0f, 0.004f, tau) * level;
+  // Rotating oscillators and stepped envelopes rather than sin and exp per
+  // sample: a piece has hundreds of these notes and is made while the menu runs.
+  Oscillator h1(hz, kRate), h2(2.0f * hz, kRate), h3(3.0f * hz, kRate);
+  const float attack = 0.004f;
+  const float fall = std::exp(-1.0f / (tau * kRate));
+  const float fall2 = std::exp(-1.0f / (tau * 0.5f * kRate));
+  const float fall3 = std::exp(-1.0f / (tau * 0.3f * kRate));
+  float env = 1.0f, env2 = 0.4f, env3 = 0.2f;
+  const std::size_t rise = Index(attack);
+  for (std::size_t k = 0; k < Index(tau * 5.0f); ++k) {
+    const float v = h1.Next() + h2.Next() * env2 + h3.Next() * env3;
+    const float shape = k < rise ? static_cast<float>(k) / static_cast<float>(rise) : env;
+    b[(from + k) % n] += v * shape * level;
+    if (k >= rise) env *= fall;
+    env2 *= fall2;
+    env3 *= fall3;
   }
 }
 
@@ -497,11 +506,10 @@ AudioClipPtr Piece(const PieceDef& def) {
           if (!figure[e]) continue;
           const std::size_t from = Index(at + beat * 0.5f * static_cast<float>(e));
           const float hz = NoteHz(e == 6 && k % 2 ? root + 7.0f : root);
+          Oscillator b1(hz, kRate), b2(2.0f * hz, kRate), b3(3.0f * hz, kRate);
           for (std::size_t s = 0; s < Index(0.26f); ++s) {
             const float t = At(s);
-            const float p = kTwoPi * hz * t;
-            add(from + s, (std::sin(p) + 0.45f * std::sin(2.0f * p) + 0.2f * std::sin(3.0f * p)) *
-                              Hit(t, 0.0f, 0.005f, 0.2f) * 0.26f);
+            add(from + s, (b1.Next() + 0.45f * b2.Next() + 0.2f * b3.Next()) * Hit(t, 0.0f, 0.005f, 0.2f) * 0.26f);
           }
         }
       }
