@@ -5,9 +5,10 @@
 // samples come out on every machine.
 //
 // Mono, 44100 samples per second (glass keeps its shimmer above 11 kHz),
-// 16-bit: about 3 MB in all, made by a thread of their own from the first
-// call on, so the game's start does not wait for them; a clip played before
-// its turn is made then.
+// 16-bit: about 19 MB in all (the two pieces of music are 13 MB of it), made
+// by a thread of their own from the first call on, so the game's start does
+// not wait for them; a clip played before its turn is made then, except the
+// music, which the music player waits for (music_player.h).
 #pragma once
 
 #include <cstdint>
