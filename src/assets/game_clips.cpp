@@ -236,7 +236,7 @@ AudioClipPtr GlassBreak() {
     const float grain = noise.Uniform() < 0.08f ? 1.0f : 0.2f;
     b[i] = impact.Process(noise.Next()) * Hit(t, 0.0f, 0.0005f, 0.03f) +
            knock.Next() * Hit(t, 0.0f, 0.001f, 0.02f) * 0.5f +
-           tinkle.Process(noise.Next()) * grain * 0.25f * Decay(t, 0.22f);
+           tinkle.Process(noise.Next()) * grain * 0.35f * Decay(t, 0.22f);
   }
   // Shards: each rings at a few unrelated pitches, the way thin glass does,
   // most of them landing in the first quarter second.
@@ -244,7 +244,7 @@ AudioClipPtr GlassBreak() {
     const float start = std::min(1.0f, 0.003f - 0.18f * std::log(1.0f - 0.999f * noise.Uniform()));
     const float hz = noise.Range(2200.0f, 7000.0f);
     const float tau = noise.Range(0.015f, 0.09f);
-    const float level = noise.Range(0.2f, 1.0f) * Decay(start, 0.4f) * 0.25f;
+    const float level = noise.Range(0.2f, 1.0f) * Decay(start, 0.4f) * 0.4f;
     AddRing(b, start, hz, tau, level);
     AddRing(b, start, hz * 1.53f, tau * 0.7f, level * 0.6f);
     AddRing(b, start, hz * 2.31f, tau * 0.5f, level * 0.35f);
