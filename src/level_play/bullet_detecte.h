@@ -42,10 +42,16 @@ class BulletDetecte : public platform::Component {
   /// The reaction to a hit and the booking of its points; `tagname` is the tag
   /// of the object hit (this target's own).
   void BulletHit(std::string_view tagname);
+  /// Whether the last hit was the one that took the level's points to its target.
+  bool wonLevel() const { return wonLevel_; }
+
+ private:
+  bool wonLevel_ = false;
 };
 
 /// The game's addition to the weapon's per-hit routine: logs the name of what
-/// was hit and, if it carries a BulletDetecte, tells it of the hit.
+/// was hit and, if it carries a BulletDetecte, tells it of the hit, then offers
+/// the hit to the bullet camera (the winning shot, a sniper's long hit).
 void ReportWeaponHit(const platform::RaycastHit& hit);
 
 }  // namespace marksman
