@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "level_play/gui_manager.h"
+#include "platform/anim/animator.h"
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "platform/driver/script_driver.h"
@@ -73,8 +74,8 @@ std::shared_ptr<Mesh> BulletMesh() {
     const glm::vec3 n = arm == 0 ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(1.0f, 0.0f, 0.0f);
     const std::uint32_t a = b.AddVertex(-w + glm::vec3(0, 0, -0.045f), n, {0, 0}, pale);
     const std::uint32_t c = b.AddVertex(w + glm::vec3(0, 0, -0.045f), n, {1, 0}, pale);
-    const std::uint32_t d = b.AddVertex(w * 0.2f + glm::vec3(0, 0, -0.9f), n, {1, 1}, clear);
-    const std::uint32_t e = b.AddVertex(-w * 0.2f + glm::vec3(0, 0, -0.9f), n, {0, 1}, clear);
+    const std::uint32_t d = b.AddVertex(w * 0.2f + glm::vec3(0, 0, -0.3f), n, {1, 1}, clear);
+    const std::uint32_t e = b.AddVertex(-w * 0.2f + glm::vec3(0, 0, -0.3f), n, {0, 1}, clear);
     b.AddTriangle(a, c, d);
     b.AddTriangle(a, d, e);
   }
@@ -156,6 +157,7 @@ void BulletCamera::ReplayHit(const glm::vec3& eye, const RaycastHit& hit, Reason
   showing_ = true;
   burstsFound_ = false;
   bursts_.clear();
+  animators_.clear();
   clock_ = 0.0f;
   startFrame_ = Time::FrameCount();
   reason_ = reason;
@@ -188,6 +190,7 @@ void BulletCamera::End() {
     if (ShardBurst* s = burst.get()) s->viewer = nullptr;
   }
   bursts_.clear();
+  animators_.clear();
   // The clock goes back as it was, unless a pause opened meanwhile (it holds
   // the clock now) or something else already set it going.
   if (Time::Scale() == 0.0f && !PauseShowing()) Time::SetScale(resumeScale_);
@@ -245,7 +248,7 @@ void BulletCamera::Place() {
       b->transform().SetPosition(round);
       b->transform().SetForward(dir);
     }
-    const glm::vec3 eye = round - dir * 0.28f + up * 0.045f + side * 0.05f;
+    const glm::vec3 eye = round - dir * 0.55f + up * 0.07f + side * 0.06f;
     rig->transform().SetPosition(eye);
     rig->transform().SetForward(round + dir * 4.0f - eye);
     camera_->fieldOfView = 42.0f;
@@ -262,6 +265,14 @@ void BulletCamera::Place() {
       s->viewer = camera_;
       bursts_.emplace_back(*s);
     }
+    // What moves at the target (a plate on its hanger, a figure falling).
+    for (Animator* a : Engine::Current().FindObjectsOfType<Animator>()) {
+      if (glm::length(a->transform().Position() - to_) > kBurstReach) continue;
+      animators_.emplace_back(*a);
+    }
+  }
+  for (Ref<Animator>& animator : animators_) {
+    if (Animator* a = animator.get()) a->Advance(Time::UnscaledDelta() * kSlowMotion);
   }
   float grow = 1.0f;
   for (Ref<ShardBurst>& burst : bursts_) {
@@ -273,7 +284,7 @@ void BulletCamera::Place() {
   const float t = std::clamp((clock_ - flightSeconds_) / std::max(kMaxSeconds - flightSeconds_, 0.1f), 0.0f, 1.0f);
   const float reach = 1.6f * std::min(grow, 2.0f);
   const float turn = 0.5f + 0.35f * t;  // radians round the target
-  const glm::vec3 offset = (-dir * std::cos(turn) + side * std::sin(turn)) * reach * (1.0f - 0.12f * t) + up * 0.3f * reach;
+  const glm::vec3 offset = (-dir * std::cos(turn) + side * std::sin(turn)) * reach * (1.0f - 0.12f * t) + up * 0.12f * reach;
   const glm::vec3 eye = to_ + offset;
   rig->transform().SetPosition(eye);
   rig->transform().SetForward(to_ + up * 0.1f - eye);

@@ -10,7 +10,8 @@
 // timing of the level in game seconds (the end-of-level check 0.85 s after a
 // booking, the popup, the tries) runs exactly as it would without it, only
 // later in real time. The replay keeps its own clock in real seconds and plays
-// the burst at the target on by hand, slowed down.
+// the burst and the animators at the target on by hand, slowed down (what they
+// show is presentation; no rule reads them).
 //
 // The player switches it off in the settings (keys::kBulletCam, absent: on).
 // It never starts while game time already stands still (a pause or result
@@ -28,6 +29,7 @@
 #include "platform/physics/physics_types.h"
 
 namespace marksman::platform {
+class Animator;
 class Camera;
 class GameObject;
 class ScriptDriver;
@@ -84,6 +86,7 @@ class BulletCamera : public platform::Component {
   platform::Ref<platform::GameObject> bullet_;
   platform::Camera* camera_ = nullptr;
   std::vector<platform::Ref<platform::ShardBurst>> bursts_;
+  std::vector<platform::Ref<platform::Animator>> animators_;
   glm::vec3 from_{0.0f};
   glm::vec3 to_{0.0f};
   glm::vec3 normal_{0.0f, 0.0f, -1.0f};

@@ -56,14 +56,16 @@ void ReportWeaponHit(const RaycastHit& hit) {
   BulletDetecte* target = struck.GetComponent<BulletDetecte>();
   if (!target) return;
   target->BulletHit(struck.tag());
-  // The replay of the shot, when it is one worth seeing again; the points are booked already.
+  OfferReplay(*target, hit);
+}
+
+void OfferReplay(BulletDetecte& target, const RaycastHit& hit) {
   BulletCamera* replay = BulletCamera::Instance.get();
   const Camera* eye = Camera::Main();
   if (!replay || !eye) return;
-  Manger* m = target->manger.get();
+  Manger* m = target.manger.get();
   const bool sniper = m && m->Record().Weapon_Type == LevelManager::WeaponType::Sniper;
-  replay->ReplayHit(eye->transform().Position(), hit,
-                    BulletCamera::ReasonFor(target->wonLevel(), sniper, hit.distance));
+  replay->ReplayHit(eye->transform().Position(), hit, BulletCamera::ReasonFor(target.wonLevel(), sniper, hit.distance));
 }
 
 }  // namespace marksman

@@ -54,4 +54,8 @@ class BulletDetecte : public platform::Component {
 /// the hit to the bullet camera (the winning shot, a sniper's long hit).
 void ReportWeaponHit(const platform::RaycastHit& hit);
 
+/// Offers the hit `hit` that `target` has just booked to the bullet camera: it
+/// replays the shot that won the level and a sniper's long hits.
+void OfferReplay(BulletDetecte& target, const platform::RaycastHit& hit);
+
 }  // namespace marksman

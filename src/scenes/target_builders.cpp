@@ -69,16 +69,24 @@ ShardBurstDef BottleBurst(const glm::vec3& glass) {
   ShardBurstDef def;
   def.shardCount = 44;
   def.shardSize = 0.05f;
-  def.shardColor = {glass * 1.15f, 0.6f};
+  def.shardColor = {glass * 1.15f, 0.75f};
   def.speed = 2.8f;
   def.startHeight = kBottleSize.y;
   def.lifetime = 1.8f;
   def.glintShare = 0.5f;
-  def.glintSize = 0.09f;
-  PuffDef splash;  // droplets thrown out that fall
-  splash.count = 16;
-  splash.startColor = {0.86f, 0.93f, 1.0f, 0.85f};
-  splash.endColor = {0.8f, 0.88f, 0.95f, 0.0f};
+  def.glintSize = 0.12f;
+  PuffDef pop;  // the glass giving way: a white flash the instant it breaks
+  pop.count = 2;
+  pop.startColor = {1.0f, 1.0f, 0.96f, 0.95f};
+  pop.endColor = {1.0f, 1.0f, 1.0f, 0.0f};
+  pop.startSize = 0.35f;
+  pop.endSize = 0.6f;
+  pop.speed = 0.05f;
+  pop.lifetime = 0.12f;
+  PuffDef splash;  // what was in it, thrown out in drops that fall
+  splash.count = 18;
+  splash.startColor = {glm::mix(glass, glm::vec3(0.9f, 0.95f, 1.0f), 0.35f), 0.9f};
+  splash.endColor = {glm::mix(glass, glm::vec3(0.9f, 0.95f, 1.0f), 0.6f), 0.0f};
   splash.startSize = 0.05f;
   splash.endSize = 0.09f;
   splash.speed = 3.2f;
@@ -93,9 +101,11 @@ ShardBurstDef BottleBurst(const glm::vec3& glass) {
   mist.speed = 0.7f;
   mist.lifetime = 0.8f;
   mist.rise = 0.15f;
-  def.puffs = {splash, mist};
-  def.growFrom = 10.0f;
-  def.maxScale = 2.5f;
+  def.puffs = {pop, splash, mist};
+  // About the same size on screen from 5 m out to 20 m, and still a fair
+  // burst beyond: a bottle at rest zoom is a speck, its break must not be.
+  def.growFrom = 5.0f;
+  def.maxScale = 4.0f;
   return def;
 }
 
@@ -152,8 +162,8 @@ ShardBurstDef CrateBlast() {
   smoke.rise = 0.7f;
   smoke.delay = 0.08f;
   def.puffs = {flash, fire, smoke};
-  def.growFrom = 14.0f;
-  def.maxScale = 2.0f;
+  def.growFrom = 12.0f;
+  def.maxScale = 2.5f;
   return def;
 }
 

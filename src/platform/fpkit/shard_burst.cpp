@@ -92,7 +92,7 @@ void ShardBurst::OnStart() {
     s.position = centre + glm::vec3(random.Range(-0.04f, 0.04f), f * def.startHeight, random.Range(-0.04f, 0.04f)) * scale_;
     glm::vec3 out = RandomUnit(random);
     out.y = std::abs(out.y) * 0.8f + 0.25f;
-    s.velocity = glm::normalize(out) * def.speed * random.Range(0.45f, 1.25f) * std::sqrt(scale_);
+    s.velocity = glm::normalize(out) * def.speed * random.Range(0.45f, 1.25f) * scale_;
     s.axis = RandomUnit(random);
     s.angle = random.Range(0.0f, 6.2831853f);
     s.spin = random.Range(6.0f, 22.0f) * (random.Value() < 0.5f ? -1.0f : 1.0f);
@@ -115,7 +115,7 @@ void ShardBurst::OnStart() {
       p.position = centre + glm::vec3(0.0f, def.startHeight * 0.5f, 0.0f) * scale_;
       glm::vec3 out = RandomUnit(random);
       out.y = std::abs(out.y) * 0.6f + 0.1f;
-      p.velocity = glm::normalize(out) * kind.speed * random.Range(0.3f, 1.0f) * std::sqrt(scale_);
+      p.velocity = glm::normalize(out) * kind.speed * random.Range(0.3f, 1.0f) * scale_;
       p.kind = static_cast<int>(k);
       p.age = -kind.delay * random.Range(0.8f, 1.2f);
       puffs_.push_back(p);
@@ -158,13 +158,14 @@ void ShardBurst::Advance(float dt) {
   const float ground = floor_ + 0.01f;
   for (Shard& s : shards_) {
     if (s.resting) continue;
-    s.velocity.y -= kGravity * dt;
+    // Scaled up, the whole burst is: its fall too, so a far one looks like a near one.
+    s.velocity.y -= kGravity * scale_ * dt;
     s.velocity *= 1.0f - std::min(0.6f * dt, 0.5f);
     s.position += s.velocity * dt;
     s.angle += s.spin * dt;
     if (s.position.y < ground) {
       s.position.y = ground;
-      if (std::abs(s.velocity.y) < 0.6f) {
+      if (std::abs(s.velocity.y) < 0.6f * scale_) {
         s.resting = true;  // lies flat where it fell
         s.velocity = glm::vec3(0.0f);
         continue;
@@ -179,7 +180,7 @@ void ShardBurst::Advance(float dt) {
     const PuffDef& kind = def.puffs[static_cast<std::size_t>(p.kind)];
     p.age += dt;
     if (p.age < 0.0f || p.age >= kind.lifetime) continue;
-    p.velocity.y += (kind.rise * 2.0f - kind.gravity) * dt;
+    p.velocity.y += (kind.rise * 2.0f - kind.gravity) * scale_ * dt;
     p.velocity *= 1.0f - std::min(2.5f * dt, 0.9f);
     p.position += p.velocity * dt;
     if (p.position.y < ground) p.position.y = ground;
@@ -254,7 +255,7 @@ void ShardBurst::Rebuild() {
       const glm::vec3 toEye = glm::normalize(eye - sh.position);
       const glm::vec3 half = glm::normalize(toEye + toSun);
       const float facing = std::abs(glm::dot(n, half));
-      float bright = std::pow(facing, 24.0f) + 0.25f * std::pow(facing, 4.0f);
+      float bright = std::pow(facing, 16.0f) + 0.35f * std::pow(facing, 3.0f);
       if (sh.resting) bright *= 0.6f;
       bright = std::min(bright * fade, 1.0f);
       if (bright < 0.06f) continue;
