@@ -18,6 +18,7 @@ using namespace platform;
 void BulletDetecte::BulletHit(std::string_view tagname) {
   GameObject& self = gameObject();
   if (Animator* a = anim_hit.get()) a->Play("backchain");
+  if (hitEffect) Engine::Current().Instantiate(*hitEffect, self.transform().Position(), self.transform().Rotation());
   if (tagname == "bottle") {
     if (Explosion* e = GetComponent<Explosion>()) {
       e->showBrokenBottle();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "platform/anim/animator.h"
@@ -34,6 +35,9 @@ class BulletDetecte : public platform::Component {
   platform::AudioClipPtr hitSound;
   /// Where the points are booked.
   platform::Ref<Manger> manger;
+  /// Made where the target stands on every hit (sparks off a steel plate); it
+  /// sees to its own removal. None: nothing.
+  std::shared_ptr<const platform::Prefab> hitEffect;
   /// If set, plays its state "backchain" on every hit.
   platform::Ref<platform::Animator> anim_hit;
   /// Carried with the target; nothing depends on it.

@@ -184,6 +184,39 @@ std::shared_ptr<const Prefab> CratePlanks() {
   return planks;
 }
 
+// Sparks off a struck steel plate and a white flash on its face, so a hit on
+// a far plate shows as well as it rings.
+std::shared_ptr<const Prefab> PlateSparks() {
+  static const std::shared_ptr<const Prefab> sparks = std::make_shared<const Prefab>(Prefab{"Plate sparks", [](GameObject& root) {
+    ShardBurstDef def;
+    def.shardCount = 0;
+    PuffDef flash;
+    flash.count = 2;
+    flash.startColor = {1.0f, 1.0f, 0.9f, 1.0f};
+    flash.endColor = {1.0f, 0.8f, 0.4f, 0.0f};
+    flash.startSize = 0.45f;
+    flash.endSize = 0.8f;
+    flash.speed = 0.05f;
+    flash.lifetime = 0.12f;
+    PuffDef spark;
+    spark.count = 22;
+    spark.startColor = {1.0f, 0.92f, 0.55f, 1.0f};
+    spark.endColor = {1.0f, 0.45f, 0.1f, 0.0f};
+    spark.startSize = 0.06f;
+    spark.endSize = 0.03f;
+    spark.speed = 4.5f;
+    spark.lifetime = 0.45f;
+    spark.gravity = 6.0f;
+    def.puffs = {flash, spark};
+    def.startHeight = kPlateSize.y;
+    def.growFrom = 6.0f;
+    def.maxScale = 4.0f;
+    AddShardBurst(root, def);
+    root.AddComponent<DestroyTime>().Timer = 1.0f;
+  }});
+  return sparks;
+}
+
 // A clip made for one object: keys are local values, so its resting pose is baked in.
 std::shared_ptr<const AnimatorController> PlateController(const glm::vec3& rest) {
   AnimationClipDef knock;
@@ -261,6 +294,7 @@ BulletDetecte& AddPlateTarget(GameObject& plate, int points, Manger* director) {
   BulletDetecte& detect = AddDetector(plate, points, director);
   detect.anim_hit = animator;
   detect.hitSound = GameClips::Shared().steelRing;
+  detect.hitEffect = PlateSparks();
   return detect;
 }
 

@@ -89,7 +89,8 @@ void ShardBurst::OnStart() {
   for (int i = 0; i < count; ++i) {
     Shard s{};
     const float f = (static_cast<float>(i) + random.Value()) / static_cast<float>(std::max(count, 1));
-    s.position = centre + glm::vec3(random.Range(-0.04f, 0.04f), f * def.startHeight, random.Range(-0.04f, 0.04f)) * scale_;
+    // Where the glass was: the start is the object's own size, only the flight is scaled.
+    s.position = centre + glm::vec3(random.Range(-0.04f, 0.04f), f * def.startHeight, random.Range(-0.04f, 0.04f));
     glm::vec3 out = RandomUnit(random);
     out.y = std::abs(out.y) * 0.8f + 0.25f;
     s.velocity = glm::normalize(out) * def.speed * random.Range(0.45f, 1.25f) * scale_;
@@ -112,7 +113,7 @@ void ShardBurst::OnStart() {
     const int n = std::clamp(kind.count, 0, kMaxPuffsPerKind);
     for (int i = 0; i < n; ++i) {
       Puff p{};
-      p.position = centre + glm::vec3(0.0f, def.startHeight * 0.5f, 0.0f) * scale_;
+      p.position = centre + glm::vec3(0.0f, def.startHeight * 0.5f, 0.0f);
       glm::vec3 out = RandomUnit(random);
       out.y = std::abs(out.y) * 0.6f + 0.1f;
       p.velocity = glm::normalize(out) * kind.speed * random.Range(0.3f, 1.0f) * scale_;
