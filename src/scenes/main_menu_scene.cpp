@@ -422,7 +422,7 @@ void BuildLevelSelection(Menu& m) {
 // The bullet camera's row: a switch that reads ON or OFF and flips the saved setting.
 void BuildBulletCamRow(GameObject& card, const Object& owner, float y) {
   CreateImage(card, "BulletCamIcon", {.place = {Anchor::Top, {-380, y}, {80, 80}}, .sprite = Icons::Bullet()}).preserveAspect = true;
-  CreateLabel(card, "BulletCamCaption", {.place = {Anchor::Top, {-220, y}, {420, 60}}, .text = "BULLET CAMERA", .fontSize = 40,
+  CreateLabel(card, "BulletCamCaption", {.place = {Anchor::Top, {-110, y}, {420, 60}}, .text = "BULLET CAMERA", .fontSize = 40,
               .color = T().text, .alignment = TextAlign::MiddleLeft, .bold = true});
   const bool on = BulletCamera::SwitchedOn();
   Button& toggle = CreateButton(card, "BulletCamToggle", {.place = {Anchor::Top, {300, y}, {220, 90}}, .label = on ? "ON" : "OFF",
