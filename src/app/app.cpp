@@ -10,6 +10,7 @@
 
 #include "ads_services/ads_driver_commands.h"
 #include "ads_services/billing_driver_commands.h"
+#include "level_play/bullet_camera.h"
 #include "level_play/shot_driver_commands.h"
 #include "menus/menu_driver_commands.h"
 #include "app/autoplay_player.h"
@@ -163,6 +164,7 @@ int RunApp(int argc, char** argv) {
     RegisterAdsDriverCommands(*driver);
     RegisterBillingDriverCommands(*driver);
     RegisterShotDriverCommands(*driver);
+    RegisterBulletCameraDriverCommands(*driver);
     RegisterFingerDriverCommands(*driver);
     RegisterLifecycleDriverCommands(*driver);
     RegisterAudioDriverCommands(*driver);

@@ -1,5 +1,6 @@
 #include "level_play/bullet_detecte.h"
 
+#include "level_play/bullet_camera.h"
 #include "level_play/destroy.h"
 #include "level_play/explosion.h"
 #include "level_play/explsions.h"
@@ -7,6 +8,7 @@
 #include "level_play/hit_marker.h"
 #include "level_play/manger.h"
 #include "platform/physics/collider.h"
+#include "platform/render/camera.h"
 #include "platform/ui/text.h"
 
 namespace marksman {
@@ -16,6 +18,7 @@ using namespace platform;
 void BulletDetecte::BulletHit(std::string_view tagname) {
   GameObject& self = gameObject();
   if (Animator* a = anim_hit.get()) a->Play("backchain");
+  if (hitEffect) Engine::Current().Instantiate(*hitEffect, self.transform().Position(), self.transform().Rotation());
   if (tagname == "bottle") {
     if (Explosion* e = GetComponent<Explosion>()) {
       e->showBrokenBottle();
@@ -34,8 +37,11 @@ void BulletDetecte::BulletHit(std::string_view tagname) {
   // The player sees every hit at once, whatever the target's size on screen.
   if (HitMarker::Instance) HitMarker::Instance->Show();
   Manger* m = manger.get();
+  wonLevel_ = false;
   if (m) {
+    const bool reachedBefore = m->TargetReached();
     m->Score_Manage(GetScore);
+    wonLevel_ = !reachedBefore && m->TargetReached();
     m->show_Hit_Score(GetScore);
   } else {
     LogWarning("target \"" + self.name() + "\" has no level director: its points are not booked");
@@ -48,7 +54,19 @@ void BulletDetecte::BulletHit(std::string_view tagname) {
 void ReportWeaponHit(const RaycastHit& hit) {
   GameObject& struck = hit.gameObject();
   Log(struck.name());
-  if (BulletDetecte* target = struck.GetComponent<BulletDetecte>()) target->BulletHit(struck.tag());
+  BulletDetecte* target = struck.GetComponent<BulletDetecte>();
+  if (!target) return;
+  target->BulletHit(struck.tag());
+  OfferReplay(*target, hit);
+}
+
+void OfferReplay(BulletDetecte& target, const RaycastHit& hit) {
+  BulletCamera* replay = BulletCamera::Instance.get();
+  const Camera* eye = Camera::Main();
+  if (!replay || !eye) return;
+  Manger* m = target.manger.get();
+  const bool sniper = m && m->Record().Weapon_Type == LevelManager::WeaponType::Sniper;
+  replay->ReplayHit(eye->transform().Position(), hit, BulletCamera::ReasonFor(target.wonLevel(), sniper, hit.distance));
 }
 
 }  // namespace marksman

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "platform/anim/animator.h"
@@ -34,6 +35,9 @@ class BulletDetecte : public platform::Component {
   platform::AudioClipPtr hitSound;
   /// Where the points are booked.
   platform::Ref<Manger> manger;
+  /// Made where the target stands on every hit (sparks off a steel plate); it
+  /// sees to its own removal. None: nothing.
+  std::shared_ptr<const platform::Prefab> hitEffect;
   /// If set, plays its state "backchain" on every hit.
   platform::Ref<platform::Animator> anim_hit;
   /// Carried with the target; nothing depends on it.
@@ -42,10 +46,20 @@ class BulletDetecte : public platform::Component {
   /// The reaction to a hit and the booking of its points; `tagname` is the tag
   /// of the object hit (this target's own).
   void BulletHit(std::string_view tagname);
+  /// Whether the last hit was the one that took the level's points to its target.
+  bool wonLevel() const { return wonLevel_; }
+
+ private:
+  bool wonLevel_ = false;
 };
 
 /// The game's addition to the weapon's per-hit routine: logs the name of what
-/// was hit and, if it carries a BulletDetecte, tells it of the hit.
+/// was hit and, if it carries a BulletDetecte, tells it of the hit, then offers
+/// the hit to the bullet camera (the winning shot, a sniper's long hit).
 void ReportWeaponHit(const platform::RaycastHit& hit);
+
+/// Offers the hit `hit` that `target` has just booked to the bullet camera: it
+/// replays the shot that won the level and a sniper's long hits.
+void OfferReplay(BulletDetecte& target, const platform::RaycastHit& hit);
 
 }  // namespace marksman

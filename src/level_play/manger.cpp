@@ -42,12 +42,17 @@ void Manger::Score_Manage(int Score) {
   StartRoutine("Level_Success", Level_Success(0.85f));
 }
 
+bool Manger::TargetReached() {
+  const LevelManager& record = Record();
+  return record.C_Score >= record.L_Score && !record.levelFail;
+}
+
 Routine Manger::Level_Success(float time) {
   co_await WaitSeconds{time};
   LevelManager& record = Record();
   GUIManager* gui = Screens();
   if (record.C_Score >= record.L_Score) {
-    if (!record.levelFail) {
+    if (TargetReached()) {
       record.levelsuccess = true;
       if (gui) gui->Success_Fun();
     }

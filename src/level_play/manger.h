@@ -46,6 +46,9 @@ class Manger : public platform::Component {
   /// The record at Level_No; a safe empty record (with a log line) when the
   /// index lies outside the levels.
   LevelManager& Record();
+  /// Whether the level's points reach its target and it has not failed: the
+  /// end-of-level check's test for a win.
+  bool TargetReached();
 
  private:
   GUIManager* Screens() const;

@@ -28,6 +28,8 @@ inline constexpr const char* kSec = "Sec";
 inline constexpr const char* kSensitivity = "Sensitivity";
 /// int: frames a second the window draws at most, 30 or 60 (absent: 60).
 inline constexpr const char* kFrameCap = "FrameCap";
+/// int: 1 = the bullet camera replays the winning shot and long sniper hits, 0 = off (absent: on).
+inline constexpr const char* kBulletCam = "BulletCam";
 
 /// int: the player's advertising choice, 1 = personalised, 2 = non-personalised (absent or 0: not chosen yet).
 inline constexpr const char* kAdConsent = "AdConsent";

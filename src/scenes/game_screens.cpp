@@ -2,6 +2,7 @@
 
 #include "ads_services/product_price.h"
 #include "ads_services/purchase_manager.h"
+#include "level_play/bullet_camera.h"
 #include "level_play/game_manager.h"
 #include "level_play/gui_manager.h"
 #include "level_play/hit_marker.h"
@@ -146,6 +147,7 @@ GameScreens BuildGameScreens(Scene& scene, GUIManager& gui, Manger& director, Ga
   hitMark.gameObject().SetActive(false);
   // Silent: the target's own hit sound plays with it.
   canvas.AddComponent<HitMarker>().mark = hitMark;
+  canvas.AddComponent<BulletCamera>();
   gui.Hit_Score = popup;
   GameObject& hitPanel = CreatePanel(canvas, "Hit_Score_p", {.place = {Anchor::Center, {0, 210}, {300, 120}}});
   hitPanel.SetActive(false);

@@ -14,6 +14,7 @@
 #include "ads_services/ads_services_setup.h"
 #include "ads_services/product_price.h"
 #include "ads_services/purchase_manager.h"
+#include "level_play/bullet_camera.h"
 #include "menus/audio_manger.h"
 #include "menus/current_level_no.h"
 #include "menus/display_button_timer.h"
@@ -420,10 +421,30 @@ void BuildLevelSelection(Menu& m) {
   mover.getvalue = LevelSelectionMove::ScrollTable(kLevelCount, LevelGrid());
 }
 
-// Panel 2: the music and sound sliders.
+// The bullet camera's row: a switch that reads ON or OFF and flips the saved setting.
+void BuildBulletCamRow(GameObject& card, const Object& owner, float y) {
+  CreateImage(card, "BulletCamIcon", {.place = {Anchor::Top, {-380, y}, {80, 80}}, .sprite = Icons::Bullet()}).preserveAspect = true;
+  CreateLabel(card, "BulletCamCaption", {.place = {Anchor::Top, {-110, y}, {420, 60}}, .text = "BULLET CAMERA", .fontSize = 40,
+              .color = T().text, .alignment = TextAlign::MiddleLeft, .bold = true});
+  const bool on = BulletCamera::SwitchedOn();
+  Button& toggle = CreateButton(card, "BulletCamToggle", {.place = {Anchor::Top, {300, y}, {220, 90}}, .label = on ? "ON" : "OFF",
+                                                         .color = on ? T().positive : T().neutral, .fontSize = 40});
+  Transform* labelAt = toggle.transform().Find("Text");
+  Ref<Text> label(labelAt ? labelAt->gameObject().GetComponent<Text>() : nullptr);
+  Ref<Image> face(toggle.GetComponent<Image>());
+  BindClick(toggle, owner);
+  Bind(toggle, "BulletCam_Toggle", owner, [label, face] {
+    const bool now = !BulletCamera::SwitchedOn();
+    BulletCamera::SetSwitchedOn(now);
+    if (Text* t = label.get()) t->SetText(now ? "ON" : "OFF");
+    if (Image* i = face.get()) i->color = now ? T().positive : T().neutral;
+  });
+}
+
+// Panel 2: the music and sound sliders, and the bullet camera's switch.
 void BuildSettings(Menu& m) {
   MenuManger& menu = *m.menu;
-  Modal modal = CreateModal(*m.canvas, "SettingsPanel", {980, 640}, "SETTINGS");
+  Modal modal = CreateModal(*m.canvas, "SettingsPanel", {980, 760}, "SETTINGS");
   menu.ALL_Panel[MenuManger::kSettingsPanel] = modal.shade;
   GameObject& card = *modal.card;
   struct Row {
@@ -449,6 +470,7 @@ void BuildSettings(Menu& m) {
       slider.onValueChanged.AddListener("Sound_Update", menu, [&menu](float) { menu.Sound_Update(); });
     }
   }
+  BuildBulletCamRow(card, menu, -470.0f);
   Button& done = CreateButton(card, "SettingOffButton", {.place = {Anchor::Bottom, {0, 50}, {340, 120}}, .label = "DONE", .color = T().positive});
   Bind(done, "Setting_off_Function", menu, [&menu] { menu.Setting_off_Function(); });
   Bind(done, "ShowInterstitial", *m.levels, [l = m.levels] { l->ShowInterstitial(); });

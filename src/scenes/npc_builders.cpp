@@ -93,8 +93,11 @@ NpcParts DressNpc(GameObject& npc, const NpcDef& def, Manger* director) {
   points.manger = director;
   points.hitSound = clips.bodyThud;
   Ref<BulletDetecte> booking(points);
-  health.onPlayerHit = [booking](const RaycastHit&) {
-    if (BulletDetecte* p = booking.get()) p->BulletHit(p->gameObject().tag());
+  health.onPlayerHit = [booking](const RaycastHit& hit) {
+    BulletDetecte* p = booking.get();
+    if (!p) return;
+    p->BulletHit(p->gameObject().tag());
+    OfferReplay(*p, hit);
   };
 
   AI& ai = npc.AddComponent<AI>();

@@ -89,33 +89,72 @@ std::shared_ptr<const AnimationClip> Fire() {
   return AnimationClip::Create(def);
 }
 
+// A hit that does not bring the figure down: it jerks back from the shot,
+// takes a step back with one foot to catch itself and comes up again.
+std::shared_ptr<const AnimationClip> Stagger() {
+  AnimationClipDef def;
+  def.name = "Stagger";
+  def.length = 0.55f;
+  def.AddRotation("Hips/Torso", {{0.0f, {0, 0, 0}}, {0.07f, {-24, 6, 0}}, {0.25f, {-14, 4, 0}}, {0.55f, {0, 0, 0}}});
+  def.AddRotation("Hips/Torso/Head", {{0.0f, {0, 0, 0}}, {0.06f, {-20, 0, 0}}, {0.3f, {-6, 0, 0}}, {0.55f, {0, 0, 0}}});
+  def.AddPosition("Hips", {{0.0f, kHipsRest},
+                           {0.1f, kHipsRest + glm::vec3(0.0f, -0.04f, -0.14f)},
+                           {0.3f, kHipsRest + glm::vec3(0.0f, -0.03f, -0.2f)},
+                           {0.55f, kHipsRest}});
+  def.AddRotation("Hips/LegR", {{0.0f, {0, 0, 0}}, {0.12f, {28, 0, 0}}, {0.3f, {16, 0, 0}}, {0.55f, {0, 0, 0}}});
+  def.AddRotation("Hips/LegL", {{0.0f, {0, 0, 0}}, {0.12f, {-8, 0, 0}}, {0.55f, {0, 0, 0}}});
+  def.AddRotation("Hips/Torso/ArmL", {{0.0f, {-30, 0, 15}}, {0.08f, {-55, 0, 40}}, {0.55f, {-30, 0, 15}}});
+  def.AddRotation("Hips/Torso/ArmR", {{0.0f, {-25, 0, 0}}, {0.08f, {-45, 0, -25}}, {0.55f, {-25, 0, 0}}});
+  def.AddRotation("Hips/Torso/Rifle", {{0.0f, {kRifleLowered, 0, 0}}, {0.1f, {kRifleLowered + 25, 0, 0}},
+                                       {0.55f, {kRifleLowered, 0, 0}}});
+  return AnimationClip::Create(def);
+}
+
+// Brought down: the knees give, the body twists and topples backwards to the
+// ground, bounces once and lies still.
 std::shared_ptr<const AnimationClip> Die() {
   AnimationClipDef def;
   def.name = "Die";
   def.length = 1.2f;
-  def.AddRotation("Hips", {{0.0f, {0, 0, 0}}, {0.8f, {-85, 0, 0}}, {1.2f, {-88, 0, 0}}});
-  def.AddPosition("Hips", {{0.0f, kHipsRest}, {0.8f, {0.0f, 0.22f, -0.1f}}, {1.2f, {0.0f, 0.2f, -0.1f}}});
-  def.AddRotation("Hips/Torso/ArmL", {{0.0f, {-30, 0, 15}}, {0.6f, {-150, 0, 30}}});
-  def.AddRotation("Hips/Torso/ArmR", {{0.0f, {-25, 0, 0}}, {0.6f, {-140, 0, -30}}});
-  def.AddRotation("Hips/Torso/Rifle", {{0.0f, {kRifleLowered, 0, 0}}, {0.6f, {100, 0, 0}}});
+  def.AddRotation("Hips", {{0.0f, {0, 0, 0}}, {0.12f, {-10, 8, 0}}, {0.3f, {-25, 14, 4}}, {0.7f, {-90, 18, 6}},
+                           {0.82f, {-80, 18, 6}}, {0.95f, {-88, 18, 6}}, {1.2f, {-88, 18, 6}}});
+  def.AddPosition("Hips", {{0.0f, kHipsRest},
+                           {0.12f, kHipsRest + glm::vec3(0.0f, -0.05f, -0.12f)},
+                           {0.3f, {0.0f, 0.72f, -0.3f}},
+                           {0.7f, {0.0f, 0.2f, -0.55f}},
+                           {0.82f, {0.0f, 0.26f, -0.58f}},
+                           {0.95f, {0.0f, 0.2f, -0.6f}},
+                           {1.2f, {0.0f, 0.2f, -0.6f}}});
+  def.AddRotation("Hips/LegL", {{0.0f, {0, 0, 0}}, {0.3f, {-35, 0, 0}}, {0.7f, {-10, 0, 4}}, {1.2f, {-12, 0, 6}}});
+  def.AddRotation("Hips/LegR", {{0.0f, {0, 0, 0}}, {0.3f, {-15, 0, 0}}, {0.7f, {-30, 0, -6}}, {1.2f, {-28, 0, -8}}});
+  def.AddRotation("Hips/Torso", {{0.0f, {0, 0, 0}}, {0.1f, {-22, 0, 0}}, {0.7f, {-6, 0, 0}}, {1.2f, {-4, 0, 0}}});
+  def.AddRotation("Hips/Torso/Head", {{0.0f, {0, 0, 0}}, {0.1f, {-25, 0, 0}}, {0.75f, {10, 20, 0}}, {1.2f, {8, 30, 0}}});
+  def.AddRotation("Hips/Torso/ArmL", {{0.0f, {-30, 0, 15}}, {0.3f, {-110, 0, 40}}, {0.75f, {-160, 0, 50}},
+                                      {1.2f, {-165, 0, 55}}});
+  def.AddRotation("Hips/Torso/ArmR", {{0.0f, {-25, 0, 0}}, {0.3f, {-90, 0, -35}}, {0.75f, {-140, 0, -45}},
+                                      {1.2f, {-145, 0, -50}}});
+  def.AddRotation("Hips/Torso/Rifle", {{0.0f, {kRifleLowered, 0, 0}}, {0.3f, {70, 0, 20}}, {0.7f, {100, 0, 40}}});
   return AnimationClip::Create(def);
 }
 
 std::shared_ptr<const AnimatorController> MakeController() {
   AnimatorControllerDef def;
   def.name = "NPC";
-  def.AddInt("AnimState", 0).AddTrigger("Attack").AddBool("Dead");
+  def.AddInt("AnimState", 0).AddTrigger("Attack").AddTrigger("Hit").AddBool("Dead");
   def.AddState("Idle", Idle());
   def.AddState("Walk", Stride("Walk", 1.0f, 25.0f, 15.0f, 0.02f, 0.0f));
   def.AddState("Run", Stride("Run", 0.6f, 45.0f, 30.0f, 0.05f, 10.0f));
   def.AddState("Aim", Aim());
   def.AddState("Fire", Fire());
+  def.AddState("Stagger", Stagger());
   def.AddState("Dead", Die());
   def.defaultState = "Idle";
   // Death first: it wins over everything, and nothing leaves it (the shot's kick waits for a living figure).
   def.AddAnyStateTransition("Dead").WhenTrue("Dead").Blend(0.1f);
   auto& shot = def.AddAnyStateTransition("Fire").WhenTrigger("Attack").WhenFalse("Dead").Blend(0.05f);
   shot.canTransitionToSelf = true;
+  auto& flinch = def.AddAnyStateTransition("Stagger").WhenTrigger("Hit").WhenFalse("Dead").Blend(0.03f);
+  flinch.canTransitionToSelf = true;
   const char* byState[] = {"Idle", "Walk", "Run", "Aim"};
   for (int from = 0; from < 4; ++from) {
     for (int to = 0; to < 4; ++to) {
@@ -123,9 +162,10 @@ std::shared_ptr<const AnimatorController> MakeController() {
       def.AddTransition(byState[from], byState[to]).WhenEquals("AnimState", to).Blend(0.15f);
     }
   }
-  // After the kick the figure takes up whatever the agent does now.
+  // After the kick, or the stagger of a hit, the figure takes up whatever the agent does now.
   for (int to = 0; to < 4; ++to) {
     def.AddTransition("Fire", byState[to]).WhenEquals("AnimState", to).AfterExitTime(1.0f).Blend(0.1f);
+    def.AddTransition("Stagger", byState[to]).WhenEquals("AnimState", to).AfterExitTime(1.0f).Blend(0.12f);
   }
   return AnimatorController::Create(def);
 }

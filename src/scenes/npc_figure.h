@@ -2,8 +2,9 @@
 // two legs and a rifle held at the chest) under a "Model" object that the
 // NPC agent turns, with an animator whose controller answers "AnimState"
 // (0 idle, 1 walk, 2 run, 3 attack: rifle raised) and the trigger "Attack"
-// (the shot's kick), plus the bool "Dead" (falls backwards, for good), which the
-// health component sets.
+// (the shot's kick), the trigger "Hit" (a stagger back with a step, from a hit
+// it stands up to), plus the bool "Dead" (the knees give and it falls backwards
+// to the ground, for good); the health component sets the last two.
 //
 //   NPC                     (the agent's object; feet at its origin)
 //     Model                 objectWithAnims: Animator

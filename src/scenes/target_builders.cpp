@@ -14,7 +14,7 @@
 #include "platform/anim/animator_controller.h"
 #include "platform/audio/audio_source.h"
 #include "assets/game_clips.h"
-#include "platform/fpkit/debris_burst.h"
+#include "platform/fpkit/shard_burst.h"
 #include "platform/fpkit/wreckable_prop.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
@@ -60,17 +60,58 @@ void AddPieces(GameObject& root, int count, const glm::vec3& spread, const glm::
   }
 }
 
-constexpr glm::vec3 kShardSize{0.05f, 0.07f, 0.02f};
 constexpr glm::vec3 kPlankSize{0.5f, 0.06f, 0.12f};
 
+// A glass bottle's burst: slivers of its glass that glint as they tumble, a
+// splash of what was in it and a puff of glass dust. A far bottle bursts a
+// little larger, so the break still reads at normal zoom once the scope drops.
+ShardBurstDef BottleBurst(const glm::vec3& glass) {
+  ShardBurstDef def;
+  def.shardCount = 44;
+  def.shardSize = 0.05f;
+  def.shardColor = {glass * 1.15f, 0.75f};
+  def.speed = 2.8f;
+  def.startHeight = kBottleSize.y;
+  def.lifetime = 1.8f;
+  def.glintShare = 0.5f;
+  def.glintSize = 0.12f;
+  PuffDef pop;  // the glass giving way: a white flash the instant it breaks
+  pop.count = 2;
+  pop.startColor = {1.0f, 1.0f, 0.96f, 0.95f};
+  pop.endColor = {1.0f, 1.0f, 1.0f, 0.0f};
+  pop.startSize = 0.35f;
+  pop.endSize = 0.6f;
+  pop.speed = 0.05f;
+  pop.lifetime = 0.12f;
+  PuffDef splash;  // what was in it, thrown out in drops that fall
+  splash.count = 18;
+  splash.startColor = {glm::mix(glass, glm::vec3(0.9f, 0.95f, 1.0f), 0.35f), 0.9f};
+  splash.endColor = {glm::mix(glass, glm::vec3(0.9f, 0.95f, 1.0f), 0.6f), 0.0f};
+  splash.startSize = 0.05f;
+  splash.endSize = 0.09f;
+  splash.speed = 3.2f;
+  splash.lifetime = 0.6f;
+  splash.gravity = 7.0f;
+  PuffDef mist;  // the cloud where the bottle stood
+  mist.count = 7;
+  mist.startColor = {1.0f, 1.0f, 1.0f, 0.7f};
+  mist.endColor = {0.92f, 0.94f, 0.95f, 0.0f};
+  mist.startSize = 0.18f;
+  mist.endSize = 0.75f;
+  mist.speed = 0.7f;
+  mist.lifetime = 0.8f;
+  mist.rise = 0.15f;
+  def.puffs = {pop, splash, mist};
+  // About the same size on screen from 5 m out to 20 m, and still a fair
+  // burst beyond: a bottle at rest zoom is a speck, its break must not be.
+  def.growFrom = 5.0f;
+  def.maxScale = 4.0f;
+  return def;
+}
+
 std::shared_ptr<const Prefab> BrokenBottle(const std::string& name, const glm::vec3& glass) {
-  static const std::shared_ptr<Mesh> shard = MakeBox(kShardSize);
-  auto material = MakeMaterial({glass, 0.75f}, "Bottle glass");
-  material->transparent = true;
-  material->highlight = 0.6f;
-  return std::make_shared<const Prefab>(Prefab{name + " broken", [material](GameObject& root) {
-    AddPieces(root, 7, {0.05f, 0.3f, 0.05f}, kShardSize, 0.05f, shard, material);
-    root.AddComponent<DebrisBurst>().speed = 2.5f;
+  return std::make_shared<const Prefab>(Prefab{name + " broken", [glass](GameObject& root) {
+    AddShardBurst(root, BottleBurst(glass));
     AudioSourceDef sound;
     sound.clip = GameClips::Shared().glassBreak;
     sound.playOnEnable = true;
@@ -81,11 +122,57 @@ std::shared_ptr<const Prefab> BrokenBottle(const std::string& name, const glm::v
   }});
 }
 
+// A wreckable's blast, over its planks: a white-hot flash, a fireball that
+// rises and darkens, smoke that outlasts it and splinters.
+ShardBurstDef CrateBlast() {
+  ShardBurstDef def;
+  def.shardCount = 26;
+  def.shardSize = 0.14f;
+  def.thickShards = true;
+  def.shardColor = {0.5f, 0.34f, 0.18f, 1.0f};
+  def.speed = 6.0f;
+  def.startHeight = kCrateSize.y;
+  def.lifetime = 1.6f;
+  def.glintShare = 0.0f;
+  PuffDef flash;
+  flash.count = 3;
+  flash.startColor = {1.0f, 1.0f, 0.92f, 1.0f};
+  flash.endColor = {1.0f, 0.85f, 0.5f, 0.0f};
+  flash.startSize = 1.4f;
+  flash.endSize = 2.6f;
+  flash.speed = 0.2f;
+  flash.lifetime = 0.14f;
+  PuffDef fire;
+  fire.count = 10;
+  fire.startColor = {1.0f, 0.72f, 0.25f, 0.95f};
+  fire.endColor = {0.55f, 0.12f, 0.04f, 0.0f};
+  fire.startSize = 0.5f;
+  fire.endSize = 1.5f;
+  fire.speed = 2.4f;
+  fire.lifetime = 0.5f;
+  fire.rise = 0.8f;
+  PuffDef smoke;
+  smoke.count = 12;
+  smoke.startColor = {0.32f, 0.3f, 0.28f, 0.75f};
+  smoke.endColor = {0.55f, 0.55f, 0.55f, 0.0f};
+  smoke.startSize = 0.6f;
+  smoke.endSize = 2.4f;
+  smoke.speed = 1.4f;
+  smoke.lifetime = 1.7f;
+  smoke.rise = 0.7f;
+  smoke.delay = 0.08f;
+  def.puffs = {flash, fire, smoke};
+  def.growFrom = 12.0f;
+  def.maxScale = 2.5f;
+  return def;
+}
+
 std::shared_ptr<const Prefab> CratePlanks() {
   static const std::shared_ptr<const Prefab> planks = std::make_shared<const Prefab>(Prefab{"Crate planks", [](GameObject& root) {
     static const std::shared_ptr<Mesh> plank = MakeBox(kPlankSize);
     static const std::shared_ptr<Material> wood = MakeMaterial({0.55f, 0.38f, 0.2f, 1.0f}, "Crate wood");
     AddPieces(root, 8, {0.35f, 0.7f, 0.35f}, kPlankSize, 0.4f, plank, wood);
+    AddShardBurst(root, CrateBlast());
     AudioSourceDef sound;
     sound.clip = GameClips::Shared().explosion;
     sound.playOnEnable = true;
@@ -97,15 +184,56 @@ std::shared_ptr<const Prefab> CratePlanks() {
   return planks;
 }
 
+// Sparks off a struck steel plate and a white flash on its face, so a hit on
+// a far plate shows as well as it rings.
+std::shared_ptr<const Prefab> PlateSparks() {
+  static const std::shared_ptr<const Prefab> sparks = std::make_shared<const Prefab>(Prefab{"Plate sparks", [](GameObject& root) {
+    ShardBurstDef def;
+    def.shardCount = 0;
+    PuffDef flash;
+    flash.count = 2;
+    flash.startColor = {1.0f, 1.0f, 0.9f, 1.0f};
+    flash.endColor = {1.0f, 0.8f, 0.4f, 0.0f};
+    flash.startSize = 0.45f;
+    flash.endSize = 0.8f;
+    flash.speed = 0.05f;
+    flash.lifetime = 0.12f;
+    PuffDef spark;
+    spark.count = 22;
+    spark.startColor = {1.0f, 0.92f, 0.55f, 1.0f};
+    spark.endColor = {1.0f, 0.45f, 0.1f, 0.0f};
+    spark.startSize = 0.06f;
+    spark.endSize = 0.03f;
+    spark.speed = 4.5f;
+    spark.lifetime = 0.45f;
+    spark.gravity = 6.0f;
+    def.puffs = {flash, spark};
+    def.startHeight = kPlateSize.y;
+    def.growFrom = 6.0f;
+    def.maxScale = 4.0f;
+    AddShardBurst(root, def);
+    root.AddComponent<DestroyTime>().Timer = 1.0f;
+  }});
+  return sparks;
+}
+
 // A clip made for one object: keys are local values, so its resting pose is baked in.
 std::shared_ptr<const AnimatorController> PlateController(const glm::vec3& rest) {
   AnimationClipDef knock;
   knock.name = "backchain";
+  // Knocked back hard, it hangs at the top of its swing, falls through and
+  // rings back and forth on its hanger, each swing about half the last.
+  const glm::vec3 back{-1.0f, 0.0f, 0.0f};
   knock.AddRotation("", {{0.0f, rest},
-                         {0.12f, rest + glm::vec3(-75.0f, 0.0f, 0.0f)},
-                         {0.5f, rest + glm::vec3(-75.0f, 0.0f, 0.0f)},
-                         {0.85f, rest + glm::vec3(8.0f, 0.0f, 0.0f)},
-                         {1.0f, rest}});
+                         {0.08f, rest + back * 74.0f},
+                         {0.36f, rest + back * 62.0f},
+                         {0.5f, rest - back * 24.0f},
+                         {0.64f, rest + back * 13.0f},
+                         {0.76f, rest - back * 7.0f},
+                         {0.87f, rest + back * 3.5f},
+                         {0.96f, rest - back * 1.5f},
+                         {1.04f, rest + back * 0.5f},
+                         {1.1f, rest}});
   AnimatorControllerDef def;
   def.name = "Plate";
   def.AddState("Stand");
@@ -166,6 +294,7 @@ BulletDetecte& AddPlateTarget(GameObject& plate, int points, Manger* director) {
   BulletDetecte& detect = AddDetector(plate, points, director);
   detect.anim_hit = animator;
   detect.hitSound = GameClips::Shared().steelRing;
+  detect.hitEffect = PlateSparks();
   return detect;
 }
 

@@ -4,11 +4,14 @@
 // targets take their resting pose from where the object stands.
 //
 //   bottle   tag "bottle"; BulletDetecte; Explosion whose broken-bottle template
-//            bursts into shards that fly and remove themselves (DestroyTime)
+//            bursts (ShardBurst) into glinting glass slivers, a splash and a
+//            puff of dust, and removes itself (DestroyTime)
 //   crate    named "Destroy"; BulletDetecte, Explsions and a WreckableProp that
-//            bursts into planks (DestroyTime) on its first hit
+//            bursts into planks (DestroyTime) on its first hit, with a flash,
+//            a fireball, smoke and splinters
 //   plate    BulletDetecte whose anim_hit is the plate's own animator: the
-//            state "backchain" knocks it back on its foot and it swings up again
+//            state "backchain" knocks it back on its hanger and it swings back
+//            and forth, each swing smaller, until it hangs still
 //   carrier  a shelf or stand above targets: Destroy and an animator whose bool
 //            "Destroy" makes it sag when a target on it is hit
 //

@@ -1,5 +1,5 @@
 // The visible NPC: its parts, its meshes and the animator's answers to
-// "AnimState", "Attack" and "Dead".
+// "AnimState", "Attack", "Hit" and "Dead".
 #include <string>
 
 #include <gtest/gtest.h>
@@ -68,6 +68,18 @@ TEST_F(NpcFigureTest, TheAnimatorAnswersAnimStateAttackAndDead) {
   Run(0.3f);
   EXPECT_EQ(State(), "Idle");
 
+  // A hit it stands up to staggers it back a step, and it takes up its stance again.
+  const glm::vec3 hipsUp = figure.hips->transform().LocalPosition();
+  figure.animator->SetTrigger("Hit");
+  Run(0.15f);
+  EXPECT_EQ(State(), "Stagger");
+  EXPECT_LT(figure.hips->transform().LocalPosition().z, hipsUp.z - 0.08f) << "the hips go back with the step";
+  EXPECT_GT(platform::AngleBetween(glm::quat(1, 0, 0, 0), figure.torso->transform().LocalRotation()), 10.0f)
+      << "the torso jerks back";
+  Run(0.7f);
+  EXPECT_EQ(State(), "Idle");
+  EXPECT_NEAR(figure.hips->transform().LocalPosition().z, hipsUp.z, 0.01f);
+
   // Walking swings the legs; a fall lays the hips down, and nothing raises them again.
   const glm::quat legAtRest = figure.model->transform().Find("Hips/LegL")->LocalRotation();
   figure.animator->SetInteger("AnimState", 1);
@@ -77,8 +89,11 @@ TEST_F(NpcFigureTest, TheAnimatorAnswersAnimStateAttackAndDead) {
   Run(1.5f);
   EXPECT_EQ(State(), "Dead");
   EXPECT_LT(figure.hips->transform().LocalPosition().y, 0.3f);
+  EXPECT_GT(platform::AngleBetween(glm::quat(1, 0, 0, 0), figure.hips->transform().LocalRotation()), 75.0f)
+      << "it lies on the ground, not stands flinching";
   figure.animator->SetInteger("AnimState", 2);
   figure.animator->SetTrigger("Attack");
+  figure.animator->SetTrigger("Hit");
   Run(0.5f);
   EXPECT_EQ(State(), "Dead");
 }

@@ -38,8 +38,10 @@ TEST_F(NpcKitTest, AShotgunBlastOnAnNpcIsOneHitThatBooksItsPointsOnceAndTheLastH
   EXPECT_TRUE(ai.playerAttacked);
   EXPECT_TRUE(ai.damaged);
   EXPECT_EQ(ai.target.get(), rig.body);
+  Run(0.1f);
+  EXPECT_TRUE(last.figure.animator->CurrentStateInfo().IsName("Stagger")) << "the hit it stands up to staggers it";
 
-  Run(1.0f);
+  Run(0.9f);
   shotgun.bulletsLeft = 5;
   ASSERT_EQ(shotgun.Fire(), platform::FireResult::Fired);
   EXPECT_EQ(Record(*director).C_Score, 40);

@@ -15,7 +15,9 @@
 #include "progress/saved_keys.h"
 #include "level_play/ray_cast_design.h"
 #include "level_play/shoot.h"
+#include "platform/fpkit/shard_burst.h"
 #include "platform/fpkit/wreckable_prop.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/physics/rigid_body.h"
 #include "scenes/target_builders.h"
 #include "shot_fixture.h"
@@ -51,12 +53,17 @@ TEST_F(TargetReactionTest, ABottleBreaksIntoShardsThatGoAndCannotScoreTwice) {
   EXPECT_NEAR(glm::length(shards->transform().Position() - glm::vec3(0.0f, -0.1f, 8.0f)), 0.0f, 1e-4f);
   engine.Frame();
   EXPECT_FALSE(whole.alive()) << "the whole bottle goes at the end of the frame";
+  const ShardBurst* burst = shards->GetComponent<ShardBurst>();
+  ASSERT_NE(burst, nullptr);
+  EXPECT_GE(burst->liveShards(), 30) << "many small shards, not a handful of blocks";
+  EXPECT_LE(burst->liveShards(), 60);
+  EXPECT_GT(burst->livePuffs(), 0) << "a splash and a puff of dust";
   Run(0.3f);
-  float spread = 0.0f;
-  for (Transform* piece : shards->transform().Children()) {
-    spread += glm::length(piece->Position() - shards->transform().Position());
-  }
-  EXPECT_GT(spread / static_cast<float>(shards->transform().ChildCount()), 0.3f) << "the shards fly apart";
+  const Mesh& drawn = *burst->mesh();
+  EXPECT_GT(glm::length(drawn.boundsMax() - drawn.boundsMin()), 0.6f) << "the shards fly apart";
+  ASSERT_EQ(drawn.SubMeshCount(), 3);
+  EXPECT_GT(drawn.GetSubMesh(0).indexCount, 30u * 3u);
+  EXPECT_TRUE(shards->GetComponent<MeshRenderer>()->MaterialFor(0)->transparent) << "the glass is see-through";
   Run(kDebrisSeconds);
   EXPECT_FALSE(shards.alive()) << "and are gone after their timer";
 }
@@ -70,7 +77,9 @@ TEST_F(TargetReactionTest, OneShotgunShotHittingTwoTargetsBooksBothInOnePopup) {
   engine.Frame();
 
   gun.Fire();
-  EXPECT_GT(gun.lastShotHits(), 2) << "several pellets reached the bottles";
+  // A broken bottle leaves nothing in the world: the pellets after the first
+  // on each bottle fly on through where it stood.
+  EXPECT_GE(gun.lastShotHits(), 2) << "pellets reached both bottles";
   EXPECT_EQ(Record(director).C_Score, 35) << "each bottle once, in the frame of the shot";
   EXPECT_EQ(Manger::OneshotScore, 35) << "the popup shows the sum of both";
   Run(0.8f);
@@ -155,7 +164,13 @@ TEST_F(TargetReactionTest, EveryKindOfTargetIsHeardBesideThePlayerWithTheScoreCu
       {"bottle", [](GameObject& o, int p, Manger* m) -> BulletDetecte& { return AddBottleTarget(o, p, m); },
        clips.glassBreak, 1},
       {"plate", AddPlateTarget, clips.steelRing, 0},
-      {"crate", AddCrateTarget, clips.woodCrack, 0},
+      // A crate that takes every pellet of the shot before it breaks.
+      {"crate", [](GameObject& o, int p, Manger* m) -> BulletDetecte& {
+         BulletDetecte& d = AddCrateTarget(o, p, m);
+         o.GetComponent<WreckableProp>()->hitPoints = 1e6f;
+         return d;
+       },
+       clips.woodCrack, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);

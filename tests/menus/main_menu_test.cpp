@@ -5,6 +5,7 @@
 
 #include "menu_world.h"
 #include "platform/billing/sandbox_billing.h"
+#include "platform/ui/text.h"
 #include "support/engine_fixture.h"
 
 namespace marksman::testing {
@@ -175,6 +176,23 @@ TEST(MainMenu, SlidersStoreTheVolumesAndTheAudioSettingsFollow) {
   AudioManger& audio = *AudioManger::Instance;
   EXPECT_FLOAT_EQ(audio.GetComponent<platform::AudioSource>()->volume(), 0.25f);
   EXPECT_FLOAT_EQ(audio.gameObject().Child(0)->GetComponent<platform::AudioSource>()->volume(), 0.6f);
+}
+
+TEST(MainMenu, TheBulletCameraSwitchIsOnUntilTurnedOffAndSavesTheChoice) {
+  MenuWorld w;
+  w.RunUntilMainScreen();
+  ASSERT_TRUE(w.Click("SettingButton"));
+  platform::GameObject* toggle = w.engine().FindObject("BulletCamToggle");
+  ASSERT_NE(toggle, nullptr);
+  const platform::Text* label = toggle->transform().Find("Text")->gameObject().GetComponent<platform::Text>();
+  EXPECT_FALSE(w.store().HasKey("BulletCam"));
+  EXPECT_EQ(label->text(), "ON") << "on by default";
+  ASSERT_TRUE(w.Click("BulletCamToggle"));
+  EXPECT_EQ(w.store().GetInt("BulletCam"), 0);
+  EXPECT_EQ(label->text(), "OFF");
+  ASSERT_TRUE(w.Click("BulletCamToggle"));
+  EXPECT_EQ(w.store().GetInt("BulletCam"), 1);
+  EXPECT_EQ(label->text(), "ON");
 }
 
 TEST(MainMenu, RewardedAdvertisementsFollowConnectivityAndThePriority) {

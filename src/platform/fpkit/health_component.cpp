@@ -29,7 +29,11 @@ bool HealthComponent::TakePlayerShot(const RaycastHit& hit) {
     agent->NpcHurt(report);
   }
   if (onPlayerHit) onPlayerHit(hit);
-  if (hitPoints <= 0.0f) Fall();
+  if (hitPoints <= 0.0f) {
+    Fall();
+  } else {
+    Stagger();
+  }
   return true;
 }
 
@@ -45,8 +49,18 @@ bool HealthComponent::TakeNpcHit(float damage, GameObject& attacker, NpcAgent* a
     report.damage = damage;
     agent->NpcHurt(report);
   }
-  if (hitPoints <= 0.0f) Fall();
+  if (hitPoints <= 0.0f) {
+    Fall();
+  } else {
+    Stagger();
+  }
   return true;
+}
+
+void HealthComponent::Stagger() {
+  for (Animator* a : gameObject().GetComponentsInChildren<Animator>(true)) {
+    if (a->HasParameter("Hit")) a->SetTrigger("Hit");
+  }
 }
 
 void HealthComponent::Fall() {

@@ -1,7 +1,8 @@
 // Hit points of an NPC. Shots of the player and of other NPCs land here: the
 // NPC's agent is told who hurt it (so it turns on the attacker), the player's
 // shots are handed on to `onPlayerHit` (the game books the NPC's points
-// there), and when the hit points run out the NPC goes down: its agent stops
+// there), a hit it stands up to sets its animator's trigger "Hit" (a
+// stagger) if it has one, and when the hit points run out the NPC goes down: its agent stops
 // for good, its colliders stop taking shots, its animator gets the bool "Dead"
 // if it has one, and after `corpseSeconds` the object is switched off.
 //
@@ -50,6 +51,7 @@ class HealthComponent : public Component {
   bool TakeNpcHit(float damage, GameObject& attacker, NpcAgent* attackerAgent);
 
  private:
+  void Stagger();
   void Fall();
 
   bool dead_ = false;
