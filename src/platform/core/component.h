@@ -103,6 +103,11 @@ class Component : public Object {
 
 namespace marksman::platform {
 
+// Inline: the frame asks it of every live component for every hook.
+inline bool Component::IsActiveAndEnabled() const {
+  return enabled_ && owner_ && owner_->activeInHierarchy() && !destroyRequested_;
+}
+
 template <class T>
 T* Component::GetComponent() const {
   return gameObject().template GetComponent<T>();

@@ -268,6 +268,7 @@ GameObject& Engine::Instantiate(const GameObject& original, const glm::vec3& pos
 void Engine::Destroy(GameObject& object) {
   if (object.destroyRequested_) return;
   object.destroyRequested_ = true;
+  object.NoteLayoutChange(true);
   destroyQueue_.push_back(&object);
 }
 
@@ -282,6 +283,7 @@ void Engine::Destroy(GameObject& object, float delay) {
 void Engine::Destroy(Component& component) {
   if (component.destroyRequested_) return;
   component.destroyRequested_ = true;
+  if (component.owner_) component.owner_->NoteLayoutChange(false);
   if (component.hookEnabled_) {
     component.hookEnabled_ = false;
     component.OnDisable();
@@ -337,7 +339,10 @@ void Engine::DestroyScene(Scene& scene) {
 }
 
 void Engine::DestroyObjects(const std::vector<GameObject*>& doomed) {
-  for (GameObject* o : doomed) o->destroyRequested_ = true;
+  for (GameObject* o : doomed) {
+    o->destroyRequested_ = true;
+    o->NoteLayoutChange(true);
+  }
   for (GameObject* o : doomed) {
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
       Component* c = o->components_[i].get();

@@ -1,12 +1,14 @@
 // A scene object: name, tag, layer, active state, a transform and components.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/layout_watcher.h"
 #include "platform/core/ref.h"
 #include "platform/core/transform.h"
 
@@ -65,6 +67,20 @@ class GameObject : public Object {
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
+  /// The canvas service that lays this object out (a LayoutWatcher id, 0 for
+  /// none) and the object's place in its list; changes layout cannot read from
+  /// the fields are reported to it.
+  void WatchLayout(std::uint32_t watcher, int node) {
+    layoutWatcher_ = watcher;
+    layoutNode_ = node;
+  }
+  std::uint32_t layoutWatcher() const { return layoutWatcher_; }
+  int layoutNode() const { return layoutNode_; }
+  /// Tells the watcher, if any, that this object changed (see LayoutWatcher).
+  void NoteLayoutChange(bool hierarchy) {
+    if (layoutWatcher_ != 0) LayoutWatcher::Notify(layoutWatcher_, *this, hierarchy);
+  }
+
  private:
   friend class Engine;
   friend class Transform;
@@ -82,6 +98,8 @@ class GameObject : public Object {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyRequested_ = false;
+  std::uint32_t layoutWatcher_ = 0;
+  int layoutNode_ = -1;
   Scene* scene_;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
