@@ -65,14 +65,14 @@ void Engine::Frame(double realDelta) {
   RunStarts();
   for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
     Component* c = live_[i];
-    if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
+    if (c && (c->hooks_ & kHookFrame) && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
   }
   for (auto& s : services_) s->Update();
   routines_.RunScheduled(time_.time);
   routines_.RunRoutines();
   for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
     Component* c = live_[i];
-    if (c && c->started_ && c->IsActiveAndEnabled()) c->OnLateFrame();
+    if (c && (c->hooks_ & kHookLateFrame) && c->started_ && c->IsActiveAndEnabled()) c->OnLateFrame();
   }
   for (auto& s : services_) s->LateUpdate();
   debugDraw_.Clear();
@@ -115,7 +115,7 @@ void Engine::RunPhysics() {
     t.inPhysicsStep = true;
     for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
       Component* c = live_[i];
-      if (c && c->started_ && c->IsActiveAndEnabled()) c->OnPhysicsStep();
+      if (c && (c->hooks_ & kHookPhysicsStep) && c->started_ && c->IsActiveAndEnabled()) c->OnPhysicsStep();
     }
     for (auto& s : services_) s->PhysicsStep(kFixedStep);
     t.inPhysicsStep = false;

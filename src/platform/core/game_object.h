@@ -19,6 +19,23 @@ class Scene;
 
 using ComponentCloner = Component& (*)(const Component& source, GameObject& target);
 
+inline constexpr unsigned char kHookFrame = 1;
+inline constexpr unsigned char kHookLateFrame = 2;
+inline constexpr unsigned char kHookPhysicsStep = 4;
+
+/// The per-frame hooks of `T` that may do something: all but those `T`
+/// plainly takes from Component unchanged (when that cannot be told, for
+/// instance a hook declared private, the hook counts, so it is called).
+template <class T>
+constexpr unsigned char HookMask() {
+  using Hook = void (Component::*)();
+  constexpr bool plainFrame = requires { requires std::is_same_v<decltype(&T::OnFrame), Hook>; };
+  constexpr bool plainLate = requires { requires std::is_same_v<decltype(&T::OnLateFrame), Hook>; };
+  constexpr bool plainStep = requires { requires std::is_same_v<decltype(&T::OnPhysicsStep), Hook>; };
+  return static_cast<unsigned char>((plainFrame ? 0 : kHookFrame) | (plainLate ? 0 : kHookLateFrame) |
+                                    (plainStep ? 0 : kHookPhysicsStep));
+}
+
 class GameObject : public Object {
  public:
   GameObject(std::string name, Scene* scene);
@@ -110,6 +127,7 @@ template <class T, class... Args>
 T& GameObject::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>, "AddComponent takes a Component type");
   auto component = std::make_unique<T>(std::forward<Args>(args)...);
+  component->hooks_ = HookMask<T>();
   T& ref = *component;
   ComponentCloner cloner = nullptr;
   if constexpr (std::is_copy_constructible_v<T>) {

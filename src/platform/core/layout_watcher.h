@@ -27,11 +27,12 @@ class LayoutWatcher {
   /// destroyed (`hierarchy` true: the object may be gone when this returns).
   virtual void WatchedObjectChanged(GameObject& object, bool hierarchy) = 0;
 
-  /// Passes a change to the watcher `id`, if it still exists. Game thread only.
+  /// Passes a change to the watcher `id`, if it still exists (the watcher
+  /// must not make or destroy watchers from the call).
   static void Notify(std::uint32_t id, GameObject& object, bool hierarchy);
 
  private:
-  std::uint32_t id_;
+  std::uint32_t id_ = 0;
 };
 
 }  // namespace marksman::platform

@@ -124,7 +124,8 @@ void UiSystem::WatchedObjectChanged(GameObject& object, bool hierarchy) {
   }
   const int n = object.layoutNode();
   if (n >= 0 && static_cast<std::size_t>(n) < nodes_.size() && nodes_[static_cast<std::size_t>(n)].object == &object) {
-    changedNodes_.push_back(n);
+    MarkDirty(n);
+    switched_ = true;
   }
 }
 
@@ -157,11 +158,8 @@ bool UiSystem::LayOutChanges() {
   for (UiComponent* m : movers_) {
     if (m->IsActiveAndEnabled()) m->BeforeChildrenLayout();
   }
-  for (int n : changedNodes_) {
-    MarkDirty(n);
-    any = true;
-  }
-  changedNodes_.clear();
+  any |= switched_;
+  switched_ = false;
   if (!renderer_) renderer_ = engine_.GetService<Renderer>();
   const glm::vec2 screen(renderer_ ? renderer_->ScreenSize() : kDefaultScreenSize);
   for (std::size_t i = 0; i < canvases_.size(); ++i) {
@@ -227,7 +225,7 @@ void UiSystem::RebuildNodes() {
   nodes_.clear();
   roots_.clear();
   movers_.clear();
-  changedNodes_.clear();
+  switched_ = false;
   hierarchyChanged_ = false;
   for (Canvas* canvas : canvases_) roots_.push_back(BuildNode(canvas->gameObject(), -1, true));
   for (const Node& node : nodes_) movers_.insert(movers_.end(), node.movers.begin(), node.movers.end());

@@ -204,7 +204,7 @@ class UiSystem : public Service, public PointerSink, public OverlaySource, publi
   std::uint64_t nodesGeneration_ = ~std::uint64_t{0};
   std::vector<UiRect> rootRects_;          ///< of each canvas in canvases_ when laid out
   std::vector<UiComponent*> movers_;       ///< every node's movers
-  std::vector<int> changedNodes_;          ///< switched on or off since the last layout
+  bool switched_ = false;                  ///< a node was switched on or off since the last layout
   bool hierarchyChanged_ = true;
   Renderer* renderer_ = nullptr;           ///< found once: the screen's size is read every frame
   bool placeAll_ = false;
