@@ -84,8 +84,16 @@ int PrintTable(const std::string& resultsFile, const std::map<std::string, std::
            Fixed(Counter(r, "BM_StoreSetIntInterleaved", "oursWorstUs"), "us", 0) + "; time ratio " +
            Fixed(Counter(r, "BM_StoreSetIntInterleaved", "ratio"), "x", 2) + ")",
        "none on the game thread"},
-      {"store commits while dragging a volume slider", figure("sliderCommits"), "one when the drag ends"},
-      {"longest frame in a 10-minute autoplay soak, headless", figure("soakLongestFrame"), "<= 2 ms"},
+      {"store commits while dragging a volume slider for 1 s (during / after it ends)",
+       Fixed(Counter(r, "BM_SliderDragCommits", "duringDrag"), "", 0) + "/ " +
+           Fixed(Counter(r, "BM_SliderDragCommits", "afterDrag"), "", 0),
+       "one when the drag ends"},
+      {"longest frame in a 10-minute autoplay soak, headless (steady; scene set-up frames apart)",
+       Fixed(Counter(r, "BM_AutoplaySoak/36000", "longestSteadyUs"), "us", 0) + " (99.9% under " +
+           Fixed(Counter(r, "BM_AutoplaySoak/36000", "p999SteadyUs"), "us", 0) + ", median " +
+           Fixed(Counter(r, "BM_AutoplaySoak/36000", "medianSteadyUs"), "us") + "; set-up frames: worst " +
+           Fixed(Counter(r, "BM_AutoplaySoak/36000", "longestSetUpUs"), "us", 0) + ")",
+       "<= 2 ms"},
       {"peak memory, windowed level", figure("peakWindowed"), "<= 140 MB"},
       {"peak memory, headless level", figure("peakHeadless"), "<= 35 MB"},
       {"rendered frame at 1280x720, 500 meshes: all-thread / main-thread CPU",

@@ -2,7 +2,8 @@
 // (game_setup.h): a cold start in a fresh process, the first level set-up
 // after the menu for each environment (each in a fresh process too, since the
 // first one pays for what later ones find made), one headless frame of every
-// level, and one analytics event as the game thread sees it.
+// level, a ten-minute autoplay soak, a volume slider's drag as the store
+// commits it, and one analytics event as the game thread sees it.
 //
 // Each benchmark runs once and reports its figures as counters; scripts/bench
 // runs the program several times and prints the medians beside their goals.
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/autoplay_player.h"
 #include "child_modes.h"
 #include "game_setup.h"
 #include "level_play/level_catalog.h"
@@ -27,6 +29,8 @@
 #include "platform/core/time.h"
 #include "platform/online/analytics_log.h"
 #include "platform/scenes/scene_manager.h"
+#include "platform/store/key_value_store.h"
+#include "platform/ui/slider.h"
 
 namespace marksman::bench {
 
@@ -219,6 +223,97 @@ void BM_FrameOfEveryLevelAsPlayed(benchmark::State& state) {
   state.SetLabel("median frame of each level; time = the worst level's");
 }
 BENCHMARK(BM_FrameOfEveryLevelAsPlayed)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Counts the scene changes, so the soak tells set-up frames from steady ones.
+class SceneLoads : public Service {
+ public:
+  void SceneLoaded(Scene&) override { ++loads; }
+  int loads = 0;
+};
+
+// Ten minutes of game time of the autoplay player going through the levels
+// from the first, headless, every frame timed. A frame that sets a scene up
+// (a level starting, the result screen's way back) is a scene change and is
+// reported apart from the steady frames around it.
+void BM_AutoplaySoak(benchmark::State& state) {
+  const int frameCount = static_cast<int>(state.range(0));
+  std::vector<double> steady;
+  std::vector<double> setUp;
+  steady.reserve(static_cast<std::size_t>(frameCount));
+  int attempts = 0;
+  for (auto _ : state) {
+    auto engine = MakeHeadlessGame(FreshSaveDir("soak"));
+    SceneLoads& loads = engine->AddService(std::make_unique<SceneLoads>());
+    Manger::Level_No = 0;
+    engine->StartWithScene(1);
+    AutoplayPlan plan;
+    plan.firstLevel = 1;
+    plan.lastLevel = 100;
+    plan.retries = 1000;
+    AutoplayPlayer player(*engine, *AutoplaySkill::Named("expert"), plan, 7);
+    for (int f = 0; f < frameCount && player.Tick(); ++f) {
+      const int before = loads.loads;
+      const auto t = Clock::now();
+      engine->Frame();
+      (loads.loads == before ? steady : setUp).push_back(Micros(Clock::now() - t));
+    }
+    attempts = static_cast<int>(player.attempts().size());
+    state.SetIterationTime(steady.empty() ? 0.0 : *std::max_element(steady.begin(), steady.end()) / 1e6);
+  }
+  std::vector<double> sorted = steady;
+  std::sort(sorted.begin(), sorted.end());
+  auto at = [&](double q) { return sorted.empty() ? 0.0 : sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))]; };
+  state.counters["longestSteadyUs"] = sorted.empty() ? 0.0 : sorted.back();
+  state.counters["p999SteadyUs"] = at(0.999);
+  state.counters["medianSteadyUs"] = at(0.5);
+  state.counters["steadyOver2ms"] = static_cast<double>(std::count_if(steady.begin(), steady.end(), [](double us) { return us > 2000.0; }));
+  state.counters["longestSetUpUs"] = setUp.empty() ? 0.0 : *std::max_element(setUp.begin(), setUp.end());
+  state.counters["setUpFrames"] = static_cast<double>(setUp.size());
+  state.counters["attempts"] = attempts;
+  state.SetLabel("autoplay from level 1, headless, 1/60 s frames; time = the longest steady frame");
+}
+// 36000 frames of 1/60 s: ten minutes of play.
+BENCHMARK(BM_AutoplaySoak)->Arg(36000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A finger dragging the menu's music slider for a second, a frame every
+// 16 ms, then letting go: what the store commits meanwhile and after.
+void BM_SliderDragCommits(benchmark::State& state) {
+  int during = 0;
+  int after = 0;
+  for (auto _ : state) {
+    auto engine = MakeHeadlessGame(FreshSaveDir("slider"));
+    engine->StartWithScene(0);
+    engine->Frames(10);
+    Slider* music = nullptr;
+    for (Slider* s : engine->FindObjectsOfType<Slider>(true)) {
+      if (s->gameObject().name() == "Music") music = s;
+    }
+    if (!music) {
+      state.SkipWithError("the menu has no Music slider");
+      return;
+    }
+    const KeyValueStore& store = engine->store();
+    const int before = store.commitsRun();
+    const auto t = Clock::now();
+    for (int f = 0; f < 60; ++f) {
+      music->SetValue(static_cast<float>(f % 20) / 20.0f);
+      engine->Frame();
+      usleep(16000);
+    }
+    during = store.commitsRun() - before;
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t).count());
+    // The finger is off: the last value settles into the file.
+    for (int f = 0; f < 40; ++f) {
+      engine->Frame();
+      usleep(16000);
+    }
+    after = store.commitsRun() - before - during;
+  }
+  state.counters["duringDrag"] = during;
+  state.counters["afterDrag"] = after;
+  state.SetLabel("60 frames of a drag, 16 ms apart, then 0.64 s still");
+}
+BENCHMARK(BM_SliderDragCommits)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // What logging one analytics event costs the thread that logs it.
 void BM_AnalyticsEventOnGameThread(benchmark::State& state) {

@@ -14,11 +14,8 @@ Transform& Component::transform() const { return gameObject().transform(); }
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  if (owner_) owner_->NoteLayoutChange(false);
   if (owner_) Engine::Current().SyncComponent(*this);
-}
-
-bool Component::IsActiveAndEnabled() const {
-  return enabled_ && owner_ && owner_->activeInHierarchy() && !destroyRequested_;
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) { return StartRoutine("", std::move(routine)); }

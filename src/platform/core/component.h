@@ -92,6 +92,9 @@ class Component : public Object {
   bool started_ = false;
   bool startPending_ = false;
   bool destroyRequested_ = false;
+  // Which of the per-frame hooks its class may have its own body for (see
+  // HookMask): the frame skips the calls that would only reach the empty ones.
+  unsigned char hooks_ = 0xff;
   std::size_t registryIndex_ = 0;
   std::uint64_t order_ = 0;       // when it was added: hooks run in this order
   std::size_t liveIndex_ = ~std::size_t{0};  // place among the started components
@@ -102,6 +105,11 @@ class Component : public Object {
 #include "platform/core/game_object.h"
 
 namespace marksman::platform {
+
+// Inline: the frame asks it of every live component for every hook.
+inline bool Component::IsActiveAndEnabled() const {
+  return enabled_ && owner_ && owner_->activeInHierarchy() && !destroyRequested_;
+}
 
 template <class T>
 T* Component::GetComponent() const {

@@ -65,14 +65,14 @@ void Engine::Frame(double realDelta) {
   RunStarts();
   for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
     Component* c = live_[i];
-    if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
+    if (c && (c->hooks_ & kHookFrame) && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
   }
   for (auto& s : services_) s->Update();
   routines_.RunScheduled(time_.time);
   routines_.RunRoutines();
   for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
     Component* c = live_[i];
-    if (c && c->started_ && c->IsActiveAndEnabled()) c->OnLateFrame();
+    if (c && (c->hooks_ & kHookLateFrame) && c->started_ && c->IsActiveAndEnabled()) c->OnLateFrame();
   }
   for (auto& s : services_) s->LateUpdate();
   debugDraw_.Clear();
@@ -115,7 +115,7 @@ void Engine::RunPhysics() {
     t.inPhysicsStep = true;
     for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
       Component* c = live_[i];
-      if (c && c->started_ && c->IsActiveAndEnabled()) c->OnPhysicsStep();
+      if (c && (c->hooks_ & kHookPhysicsStep) && c->started_ && c->IsActiveAndEnabled()) c->OnPhysicsStep();
     }
     for (auto& s : services_) s->PhysicsStep(kFixedStep);
     t.inPhysicsStep = false;
@@ -268,6 +268,7 @@ GameObject& Engine::Instantiate(const GameObject& original, const glm::vec3& pos
 void Engine::Destroy(GameObject& object) {
   if (object.destroyRequested_) return;
   object.destroyRequested_ = true;
+  object.NoteLayoutChange(true);
   destroyQueue_.push_back(&object);
 }
 
@@ -282,6 +283,7 @@ void Engine::Destroy(GameObject& object, float delay) {
 void Engine::Destroy(Component& component) {
   if (component.destroyRequested_) return;
   component.destroyRequested_ = true;
+  if (component.owner_) component.owner_->NoteLayoutChange(false);
   if (component.hookEnabled_) {
     component.hookEnabled_ = false;
     component.OnDisable();
@@ -337,7 +339,10 @@ void Engine::DestroyScene(Scene& scene) {
 }
 
 void Engine::DestroyObjects(const std::vector<GameObject*>& doomed) {
-  for (GameObject* o : doomed) o->destroyRequested_ = true;
+  for (GameObject* o : doomed) {
+    o->destroyRequested_ = true;
+    o->NoteLayoutChange(true);
+  }
   for (GameObject* o : doomed) {
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
       Component* c = o->components_[i].get();

@@ -9,7 +9,10 @@ namespace marksman::platform {
 GameObject::GameObject(std::string name, Scene* scene)
     : name_(std::move(name)), scene_(scene), transform_(*this) {}
 
-GameObject::~GameObject() { MarkDestroyed(); }
+GameObject::~GameObject() {
+  NoteLayoutChange(true);
+  MarkDestroyed();
+}
 
 void GameObject::SetLayer(int layer) {
   if (layer < 0 || layer > 31) {
@@ -22,6 +25,8 @@ void GameObject::SetLayer(int layer) {
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
+  // A layout group arranges the children that are active themselves, even under an inactive parent.
+  NoteLayoutChange(false);
   RefreshActiveInHierarchy();
 }
 
@@ -32,6 +37,7 @@ void GameObject::RefreshActiveInHierarchy() {
   bool now = activeSelf_ && (!parent || parent->activeInHierarchy_);
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  NoteLayoutChange(false);
   if (Engine* engine = Engine::TryCurrent()) engine->ObjectActiveChanged(*this);
   // Children follow; copy the list since hooks may re-parent.
   std::vector<Transform*> children = transform_.Children();

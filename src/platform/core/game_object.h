@@ -1,12 +1,14 @@
 // A scene object: name, tag, layer, active state, a transform and components.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/layout_watcher.h"
 #include "platform/core/ref.h"
 #include "platform/core/transform.h"
 
@@ -16,6 +18,23 @@ class Component;
 class Scene;
 
 using ComponentCloner = Component& (*)(const Component& source, GameObject& target);
+
+inline constexpr unsigned char kHookFrame = 1;
+inline constexpr unsigned char kHookLateFrame = 2;
+inline constexpr unsigned char kHookPhysicsStep = 4;
+
+/// The per-frame hooks of `T` that may do something: all but those `T`
+/// plainly takes from Component unchanged (when that cannot be told, for
+/// instance a hook declared private, the hook counts, so it is called).
+template <class T>
+constexpr unsigned char HookMask() {
+  using Hook = void (Component::*)();
+  constexpr bool plainFrame = requires { requires std::is_same_v<decltype(&T::OnFrame), Hook>; };
+  constexpr bool plainLate = requires { requires std::is_same_v<decltype(&T::OnLateFrame), Hook>; };
+  constexpr bool plainStep = requires { requires std::is_same_v<decltype(&T::OnPhysicsStep), Hook>; };
+  return static_cast<unsigned char>((plainFrame ? 0 : kHookFrame) | (plainLate ? 0 : kHookLateFrame) |
+                                    (plainStep ? 0 : kHookPhysicsStep));
+}
 
 class GameObject : public Object {
  public:
@@ -65,6 +84,20 @@ class GameObject : public Object {
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
+  /// The canvas service that lays this object out (a LayoutWatcher id, 0 for
+  /// none) and the object's place in its list; changes layout cannot read from
+  /// the fields are reported to it.
+  void WatchLayout(std::uint32_t watcher, int node) {
+    layoutWatcher_ = watcher;
+    layoutNode_ = node;
+  }
+  std::uint32_t layoutWatcher() const { return layoutWatcher_; }
+  int layoutNode() const { return layoutNode_; }
+  /// Tells the watcher, if any, that this object changed (see LayoutWatcher).
+  void NoteLayoutChange(bool hierarchy) {
+    if (layoutWatcher_ != 0) LayoutWatcher::Notify(layoutWatcher_, *this, hierarchy);
+  }
+
  private:
   friend class Engine;
   friend class Transform;
@@ -82,6 +115,8 @@ class GameObject : public Object {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyRequested_ = false;
+  std::uint32_t layoutWatcher_ = 0;
+  int layoutNode_ = -1;
   Scene* scene_;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
@@ -92,6 +127,7 @@ template <class T, class... Args>
 T& GameObject::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>, "AddComponent takes a Component type");
   auto component = std::make_unique<T>(std::forward<Args>(args)...);
+  component->hooks_ = HookMask<T>();
   T& ref = *component;
   ComponentCloner cloner = nullptr;
   if constexpr (std::is_copy_constructible_v<T>) {

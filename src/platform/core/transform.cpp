@@ -144,6 +144,7 @@ void Transform::Translate(const glm::vec3& offset, Space relativeTo) {
 
 void Transform::DetachFromParent() {
   if (!parent_) return;
+  parent_->owner_->NoteLayoutChange(true);
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
@@ -161,6 +162,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   DetachFromParent();
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  if (parent_) parent_->owner_->NoteLayoutChange(true);
+  owner_->NoteLayoutChange(true);
   if (worldPositionStays) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(pos) : pos;
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * rot) : rot;

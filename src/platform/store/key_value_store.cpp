@@ -411,7 +411,10 @@ bool KeyValueStore::CommitLocked(std::span<const std::pair<std::string_view, Ent
     if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
     if (rc != SQLITE_OK) Exec(db_, "ROLLBACK");
   }
-  if (rc == SQLITE_OK) return true;
+  if (rc == SQLITE_OK) {
+    ++commits_;
+    return true;
+  }
 
   std::string why = Why(db_, rc);
   if (IsDamage(rc)) {
@@ -598,6 +601,11 @@ void KeyValueStore::RetryNow() {
 int KeyValueStore::checkpointsRun() const {
   std::lock_guard lock(mutex_);
   return checkpoints_;
+}
+
+int KeyValueStore::commitsRun() const {
+  std::lock_guard lock(mutex_);
+  return commits_;
 }
 
 }  // namespace marksman::platform

@@ -104,6 +104,8 @@ class KeyValueStore {
   static constexpr int kCheckpointPages = 1000;
   /// Checkpoints the worker has run (benchmarks, tests).
   int checkpointsRun() const;
+  /// Transactions the file has taken, on either thread (benchmarks, tests).
+  int commitsRun() const;
 
  private:
   struct Hash {
@@ -144,6 +146,7 @@ class KeyValueStore {
   std::chrono::steady_clock::time_point coalescedFirst_{}, coalescedLast_{};
   bool checkpointWanted_ = false;
   int checkpoints_ = 0;
+  int commits_ = 0;                  // under mutex_, as every commit is
   std::set<std::string> shadowed_;   // keys the file kept while this run could not read it
   std::mutex checkpointMutex_;       // held while the worker checkpoints
   bool stopping_ = false;

@@ -31,6 +31,19 @@ class LayoutGroup : public UiComponent {
   /// Grows the object along the direction the children stack (a grid grows downwards).
   bool fitContent = false;
 
+  /// Every setting above, to tell whether the arrangement may have changed.
+  struct Settings {
+    LayoutKind kind;
+    glm::vec4 padding;
+    glm::vec2 spacing;
+    glm::vec2 cellSize;
+    int columns;
+    TextAlign childAlignment;
+    bool fitContent;
+    bool operator==(const Settings&) const = default;
+  };
+  Settings settings() const { return {kind, padding, spacing, cellSize, columns, childAlignment, fitContent}; }
+
   /// Grid columns for a rectangle `width` wide.
   int ColumnsFor(float width) const;
   /// The size the children need (reference pixels), for `childCount` children in `width`.

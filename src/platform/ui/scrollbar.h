@@ -33,6 +33,7 @@ class Scrollbar : public Selectable {
   void OnPointerMove(const PointerEventData& e) override;
   void OnDrag(const PointerEventData& e) override;
   void BeforeChildrenLayout() override;
+  bool MovesChildren() const override { return true; }
 
  private:
   void Set(float v, bool notify);

@@ -40,6 +40,7 @@ class Slider : public Selectable {
   void OnPointerMove(const PointerEventData& e) override;
   void OnDrag(const PointerEventData& e) override;
   void BeforeChildrenLayout() override;
+  bool MovesChildren() const override { return true; }
 
  private:
   float Clamp(float v) const;

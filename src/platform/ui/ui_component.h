@@ -28,6 +28,10 @@ class UiComponent : public Component {
   /// Called during layout after the object's rectangle is known and before
   /// its children are placed (sliders and scrollbars move their handles here).
   virtual void BeforeChildrenLayout() {}
+  /// True for components whose BeforeChildrenLayout moves their children from
+  /// their own state (a slider's value): the canvas calls it every frame, so
+  /// that a new value re-lays the handle and nothing else.
+  virtual bool MovesChildren() const { return false; }
 
  private:
   // Components are made and destroyed on the game thread only.

@@ -103,26 +103,7 @@ void UiSystem::Layout(float realDelta) {
       std::swap(canvases_[j - 1], canvases_[j]);
     }
   }
-  const glm::vec2 screen(ScreenSize());
-  auto walkAll = [&] {
-    if (!NodesCurrent()) RebuildNodes();
-    for (int attempt = 0;; ++attempt) {
-      elements_.clear();
-      clips_.clear();
-      activeObjects_.clear();
-      buttons_.clear();
-      bool complete = true;
-      for (std::size_t i = 0; i < canvases_.size() && complete; ++i) {
-        Canvas* canvas = canvases_[i];
-        Frame root;
-        root.rect = {{0.0f, 0.0f}, screen / canvas->ScaleFactorFor(screen)};
-        complete = Walk(roots_[i], root, -1, static_cast<int>(i), true);
-      }
-      if (complete || attempt > 0) return;
-      RebuildNodes();  // children moved since the nodes were found: once more on fresh ones
-    }
-  };
-  walkAll();
+  LayOutChanges();
   // Scroll views move their content after seeing where it is, then their
   // scrollbars follow; each change needs the rectangles again.
   for (int pass = 0; pass < 3; ++pass) {
@@ -132,8 +113,108 @@ void UiSystem::Layout(float realDelta) {
       if (e.engine == &engine_ && pass > 0) changed |= e.item->UpdateScrollbars();
     }
     if (!changed && pass > 0) break;
-    if (changed) walkAll();
+    if (changed) LayOutChanges();
   }
+}
+
+void UiSystem::WatchedObjectChanged(GameObject& object, bool hierarchy) {
+  if (hierarchy) {
+    hierarchyChanged_ = true;
+    return;
+  }
+  const int n = object.layoutNode();
+  if (n >= 0 && static_cast<std::size_t>(n) < nodes_.size() && nodes_[static_cast<std::size_t>(n)].object == &object) {
+    MarkDirty(n);
+    switched_ = true;
+  }
+}
+
+UiSystem::LayoutInputs UiSystem::InputsOf(const Node& node) const {
+  const RectTransform& rt = *node.rect;
+  LayoutInputs in{rt.anchorMin, rt.anchorMax, rt.pivot, rt.anchoredPosition, rt.sizeDelta, 1.0f,
+                  node.object->transform().Version()};
+  for (const Selectable* sel : node.selectables) in.visualScale *= sel->visualScale();
+  return in;
+}
+
+void UiSystem::MarkDirty(int nodeIndex) {
+  for (int i = nodeIndex; i >= 0;) {
+    Node& node = nodes_[static_cast<std::size_t>(i)];
+    node.dirty = true;
+    i = node.parent;
+    // A layout group arranges its children by their sizes and whether they are active.
+    if (i < 0 || nodes_[static_cast<std::size_t>(i)].groups.empty()) break;
+  }
+}
+
+bool UiSystem::LayOutChanges() {
+  bool all = false;
+  if (hierarchyChanged_ || !NodesCurrent()) {
+    RebuildNodes();
+    all = true;
+  }
+  bool any = all;
+  // Sliders and scrollbars set their handles from their values before anything is compared.
+  for (UiComponent* m : movers_) {
+    if (m->IsActiveAndEnabled()) m->BeforeChildrenLayout();
+  }
+  any |= switched_;
+  switched_ = false;
+  if (!renderer_) renderer_ = engine_.GetService<Renderer>();
+  const glm::vec2 screen(renderer_ ? renderer_->ScreenSize() : kDefaultScreenSize);
+  for (std::size_t i = 0; i < canvases_.size(); ++i) {
+    const UiRect r{{0.0f, 0.0f}, screen / canvases_[i]->ScaleFactorFor(screen)};
+    UiRect& laid = rootRects_[i];
+    if (r.min != laid.min || r.max != laid.max) {
+      laid = r;
+      MarkDirty(roots_[i]);
+      any = true;
+    }
+  }
+  if (!all) {
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      const Node& node = nodes_[i];
+      // What is switched off is placed when it comes on: nothing below it is looked at.
+      if (!node.object->activeInHierarchy()) {
+        i = static_cast<std::size_t>(node.end) - 1;
+        continue;
+      }
+      bool changed = node.rect && !(InputsOf(node) == node.laid);
+      for (std::size_t g = 0; g < node.groups.size() && !changed; ++g) {
+        changed = !(node.groups[g]->settings() == node.groupsLaid[g]);
+      }
+      if (!changed) continue;
+      MarkDirty(static_cast<int>(i));
+      any = true;
+    }
+  }
+  if (!any) return false;
+
+  ++stats_.walks;
+  placeAll_ = all;
+  for (int attempt = 0;; ++attempt) {
+    elements_.clear();
+    clips_.clear();
+    activeObjects_.clear();
+    buttons_.clear();
+    bool complete = true;
+    for (std::size_t i = 0; i < canvases_.size() && complete; ++i) {
+      Frame root;
+      root.rect = rootRects_[i];
+      complete = Walk(roots_[i], root, -1, static_cast<int>(i), true, false);
+    }
+    if (complete || attempt > 0) break;
+    RebuildNodes();  // children moved since the nodes were found: once more on fresh ones
+    placeAll_ = true;
+  }
+  placeAll_ = false;
+  // What every rectangle was placed from (the walk's groups and handles included).
+  for (Node& node : nodes_) {
+    if (node.rect) node.laid = InputsOf(node);
+    for (std::size_t g = 0; g < node.groups.size(); ++g) node.groupsLaid[g] = node.groups[g]->settings();
+    node.dirty = false;
+  }
+  return true;
 }
 
 bool UiSystem::NodesCurrent() const {
@@ -143,20 +224,32 @@ bool UiSystem::NodesCurrent() const {
 void UiSystem::RebuildNodes() {
   nodes_.clear();
   roots_.clear();
-  for (Canvas* canvas : canvases_) roots_.push_back(BuildNode(canvas->gameObject(), true));
+  movers_.clear();
+  switched_ = false;
+  hierarchyChanged_ = false;
+  for (Canvas* canvas : canvases_) roots_.push_back(BuildNode(canvas->gameObject(), -1, true));
+  for (const Node& node : nodes_) movers_.insert(movers_.end(), node.movers.begin(), node.movers.end());
+  rootRects_.assign(canvases_.size(), UiRect{});
+  const glm::vec2 screen(ScreenSize());
+  for (std::size_t i = 0; i < canvases_.size(); ++i) {
+    rootRects_[i] = {{0.0f, 0.0f}, screen / canvases_[i]->ScaleFactorFor(screen)};
+  }
   nodesCanvases_ = canvases_;
   nodesGeneration_ = UiComponent::Generation();
 }
 
-int UiSystem::BuildNode(GameObject& object, bool isRoot) {
+int UiSystem::BuildNode(GameObject& object, int parent, bool isRoot) {
   const int index = static_cast<int>(nodes_.size());
   nodes_.emplace_back();
+  object.WatchLayout(watcherId(), index);
   Node node;
   node.object = &object;
+  node.parent = parent;
   for (const auto& c : object.components()) {
     auto* u = dynamic_cast<UiComponent*>(c.get());
     if (!u) continue;
     node.parts.push_back(u);
+    if (u->MovesChildren()) node.movers.push_back(u);
     switch (u->role()) {
       case UiRole::Rect: node.rect = static_cast<RectTransform*>(u); break;
       case UiRole::Layout: node.groups.push_back(static_cast<LayoutGroup*>(u)); break;
@@ -172,17 +265,22 @@ int UiSystem::BuildNode(GameObject& object, bool isRoot) {
     }
     if (auto* sel = dynamic_cast<Selectable*>(u)) node.selectables.push_back(sel);
   }
+  node.groupsLaid.resize(node.groups.size());
+  for (std::size_t g = 0; g < node.groups.size(); ++g) node.groupsLaid[g] = node.groups[g]->settings();
   node.children = object.transform().Children();
   // A canvas inside another is walked from its own root, never from its parent's.
   if (!(node.hasCanvas && !isRoot)) {
-    for (Transform* child : node.children) node.childNodes.push_back(BuildNode(child->gameObject(), false));
+    for (Transform* child : node.children) node.childNodes.push_back(BuildNode(child->gameObject(), index, false));
   }
+  node.end = static_cast<int>(nodes_.size());
   nodes_[static_cast<std::size_t>(index)] = std::move(node);
   return index;
 }
 
-bool UiSystem::Walk(int nodeIndex, const Frame& parent, int clip, int canvasIndex, bool isRoot) {
+bool UiSystem::Walk(int nodeIndex, const Frame& parent, int clip, int canvasIndex, bool isRoot, bool parentPlaced) {
   const Node& node = nodes_[static_cast<std::size_t>(nodeIndex)];
+  // Placed when it changed, its parent was placed, or everything is.
+  const bool placeHere = placeAll_ || parentPlaced || node.dirty;
   GameObject& object = *node.object;
   if (!object.activeInHierarchy() || object.destroyRequested()) return true;
   // A canvas inside another draws as its own root, in its own order.
@@ -215,7 +313,8 @@ bool UiSystem::Walk(int nodeIndex, const Frame& parent, int clip, int canvasInde
       rt->toCanvas_ = parent.toCanvas;
       rt->parentToCanvas_ = parent.toCanvas;
       rt->parentPivotOffset_ = glm::vec2(0.0f);
-    } else {
+      if (placeHere) ++stats_.placed;
+    } else if (placeHere) {
       auto place = [&] {
         const glm::vec2 pSize = parent.rect.size();
         const glm::vec2 aMin = parent.rect.min + rt->anchorMin * pSize;
@@ -246,14 +345,15 @@ bool UiSystem::Walk(int nodeIndex, const Frame& parent, int clip, int canvasInde
         rt->sizeDelta[axis] = need[axis] - span;
         place();
       }
+      ++stats_.placed;
     }
     frame.toCanvas = rt->toCanvas_;
     frame.rect = rt->localRect_;
-    if (group) {
+    if (group && placeHere) {
       activeChildRects();
       group->Arrange(rt->size(), scratchChildren_.data(), static_cast<int>(scratchChildren_.size()));
     }
-    for (UiComponent* u : node.parts) {
+    for (UiComponent* u : node.movers) {
       if (u->IsActiveAndEnabled()) u->BeforeChildrenLayout();
     }
     if (node.reportable && !isRoot) activeObjects_.push_back(&object);
@@ -274,7 +374,7 @@ bool UiSystem::Walk(int nodeIndex, const Frame& parent, int clip, int canvasInde
   const std::size_t childCount = node.childNodes.size();
   for (std::size_t i = 0; i < childCount; ++i) {
     const int child = nodes_[static_cast<std::size_t>(nodeIndex)].childNodes[i];
-    if (!Walk(child, frame, clip, canvasIndex, false)) return false;
+    if (!Walk(child, frame, clip, canvasIndex, false, placeHere)) return false;
   }
   return true;
 }

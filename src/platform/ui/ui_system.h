@@ -1,4 +1,5 @@
-// The canvas service: lays out every active canvas once a frame, routes the
+// The canvas service: lays out what changed on the active canvases once a
+// frame (a steady frame lays out nothing), routes the
 // pointers (mouse, fingers, the scripted driver) to the widgets, builds the
 // overlay the renderer draws, and reports what is on screen for the driver's
 // dumps. It needs no GL: headless runs lay out and take clicks the same way.
@@ -25,8 +26,10 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/core/layout_watcher.h"
 #include "platform/render/overlay.h"
 #include "platform/render/window.h"
+#include "platform/ui/layout_group.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_component.h"
 
@@ -35,7 +38,7 @@ namespace marksman::platform {
 class Button;
 class Canvas;
 class Graphic;
-class LayoutGroup;
+class Renderer;
 class Selectable;
 
 /// First pointer id the scripted driver uses (below it: mouse and fingers).
@@ -44,7 +47,7 @@ inline constexpr int kMaxPointers = 32;
 /// Reference pixels a pointer must move before a press becomes a drag.
 inline constexpr float kDragThreshold = 12.0f;
 
-class UiSystem : public Service, public PointerSink, public OverlaySource {
+class UiSystem : public Service, public PointerSink, public OverlaySource, public LayoutWatcher {
  public:
   explicit UiSystem(Engine& engine);
   ~UiSystem() override;
@@ -64,8 +67,22 @@ class UiSystem : public Service, public PointerSink, public OverlaySource {
   void ProcessPointers();
   void BuildOverlay(OverlayDrawList& out, glm::ivec2 pixelSize) override;
 
-  /// Lays every canvas out now; `realDelta` seconds move coasting scroll views.
+  /// Lays out what changed since the last layout; `realDelta` seconds move
+  /// coasting scroll views. A rectangle is placed again when its anchors,
+  /// pivot, position, size, turn or scale change, when its object or a
+  /// component on it is switched on or off, when its parent is placed again,
+  /// or, under a layout group, when a sibling changes; a new screen size or a
+  /// canvas's scaling places its whole tree, a change of the hierarchy all.
   void Layout(float realDelta = 0.0f);
+
+  /// What layout has done since the service started. A steady frame adds to neither.
+  struct LayoutStats {
+    std::uint64_t walks = 0;   ///< walks of the canvases (each after a change)
+    std::uint64_t placed = 0;  ///< rectangles placed
+  };
+  const LayoutStats& layoutStats() const { return stats_; }
+
+  void WatchedObjectChanged(GameObject& object, bool hierarchy) override;
 
   struct Element {
     Graphic* graphic = nullptr;
@@ -121,11 +138,25 @@ class UiSystem : public Service, public PointerSink, public OverlaySource {
     glm::vec2 lastWindow{0.0f};     // window pixels
   };
 
+  // What places a rectangle, as it was when it was placed last.
+  struct LayoutInputs {
+    glm::vec2 anchorMin{0.0f};
+    glm::vec2 anchorMax{0.0f};
+    glm::vec2 pivot{0.0f};
+    glm::vec2 anchoredPosition{0.0f};
+    glm::vec2 sizeDelta{0.0f};
+    float visualScale = 1.0f;              ///< of the object's selectables
+    std::uint32_t transformVersion = 0;    ///< turn and scale of the object
+    bool operator==(const LayoutInputs&) const = default;
+  };
+
   // What layout needs of one object under a canvas, found once with casts
   // and kept until a canvas component is made or destroyed, a canvas comes or
   // goes, or the object's children change: a steady frame casts nothing.
   struct Node {
     GameObject* object = nullptr;
+    int parent = -1;                   ///< node of the parent, -1 for a canvas's root
+    int end = 0;                       ///< one past the last node below it (they follow it)
     RectTransform* rect = nullptr;
     std::vector<LayoutGroup*> groups;  ///< the last enabled one arranges the children
     std::vector<UiComponent*> masks;   ///< any enabled one clips the children
@@ -133,17 +164,26 @@ class UiSystem : public Service, public PointerSink, public OverlaySource {
     std::vector<Graphic*> graphics;
     std::vector<Button*> buttons;
     std::vector<Selectable*> selectables;
+    std::vector<UiComponent*> movers;  ///< parts whose BeforeChildrenLayout moves the children
+    std::vector<LayoutGroup::Settings> groupsLaid;
+    LayoutInputs laid;
+    bool dirty = false;                ///< placed again at the next walk
     std::vector<Transform*> children;  ///< the children when found
     std::vector<int> childNodes;       ///< their nodes, same order
     bool hasCanvas = false;
     bool reportable = false;
   };
 
-  int BuildNode(GameObject& object, bool isRoot);
+  int BuildNode(GameObject& object, int parent, bool isRoot);
   void RebuildNodes();
   bool NodesCurrent() const;
+  /// Walks the canvases when something changed; true when it did.
+  bool LayOutChanges();
+  LayoutInputs InputsOf(const Node& node) const;
+  /// Marks a node to be placed, with the parents whose layout group arranges it.
+  void MarkDirty(int nodeIndex);
   /// False when the hierarchy changed under it: the nodes are rebuilt and the walk starts again.
-  bool Walk(int nodeIndex, const Frame& parent, int clip, int canvasIndex, bool isRoot);
+  bool Walk(int nodeIndex, const Frame& parent, int clip, int canvasIndex, bool isRoot, bool parentPlaced);
   void Handle(const PointerInput& input);
   PointerEventData EventFor(const PointerState& s, int id, glm::vec2 position) const;
   void UpdateInputPointer(glm::vec2 windowPixels);
@@ -162,6 +202,13 @@ class UiSystem : public Service, public PointerSink, public OverlaySource {
   std::vector<int> roots_;                 ///< node of each canvas in canvases_
   std::vector<Canvas*> nodesCanvases_;     ///< canvases_ when the nodes were built
   std::uint64_t nodesGeneration_ = ~std::uint64_t{0};
+  std::vector<UiRect> rootRects_;          ///< of each canvas in canvases_ when laid out
+  std::vector<UiComponent*> movers_;       ///< every node's movers
+  bool switched_ = false;                  ///< a node was switched on or off since the last layout
+  bool hierarchyChanged_ = true;
+  Renderer* renderer_ = nullptr;           ///< found once: the screen's size is read every frame
+  bool placeAll_ = false;
+  LayoutStats stats_;
   int heldCount_ = 0;
 };
 

@@ -1,4 +1,5 @@
 // The order in which the engine calls components, and when objects come and go.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,35 @@ TEST_F(FrameOrderTest, OneFrameRunsHooksInFrameOrderAndAddOrder) {
   engine.Frame();
   EXPECT_EQ(Take(), (std::vector<std::string>{"b1:physics", "a1:physics", "b1:frame", "a1:frame", "b1:routine",
                                               "a1:routine", "b1:late", "a1:late"}));
+}
+
+// Hooks declared where the engine cannot see them, or inherited from a
+// component that has them, are still called; a plain component's empty
+// hooks are skipped, which nothing can tell apart from calling them.
+class Hidden : public Component {
+ private:
+  void OnFrame() override { gCalls.push_back("hidden:frame"); }
+};
+class Heir : public Recorder {
+ public:
+  Heir() : Recorder("heir") {}
+};
+class Plain : public Component {};
+
+TEST_F(FrameOrderTest, EveryHookWithABodyIsCalledWhereverItIsDeclared) {
+  static_assert(HookMask<Plain>() == 0);
+  static_assert(HookMask<Recorder>() == (kHookFrame | kHookLateFrame | kHookPhysicsStep));
+  static_assert(HookMask<Heir>() == HookMask<Recorder>());
+  GameObject& o = engine.CreateObject("o");
+  o.AddComponent<Plain>();
+  o.AddComponent<Hidden>();
+  o.AddComponent<Heir>();
+  engine.Frame();
+  engine.Frame();
+  const std::vector<std::string> calls = Take();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "hidden:frame"), 2);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "heir:frame"), 2);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "heir:late"), 2);
 }
 
 TEST_F(FrameOrderTest, LateActivationKeepsTheAddOrder) {
