@@ -141,6 +141,11 @@ TEST(LevelDressing, EachLevelsTimeOfDayAndWeatherReachItsEnvironment) {
     EXPECT_EQ(look.skyHorizon, dusk ? def.dusk.skyHorizon : def.skyHorizon) << "level " << i + 1;
     EXPECT_EQ(look.ambient, dusk ? def.dusk.ambient : def.ambient) << "level " << i + 1;
     EXPECT_EQ(static_cast<int>(look.weather), static_cast<int>(level.weather.kind)) << "level " << i + 1;
+    // The sun too, though the environment is still switched off when its level is built.
+    const std::vector<Light*> suns = environment.GetComponentsInChildren<Light>(true);
+    ASSERT_EQ(suns.size(), 1u) << "level " << i + 1;
+    EXPECT_EQ(suns.front()->color, dusk ? def.dusk.sunColor : def.sunColor) << "level " << i + 1;
+    EXPECT_EQ(suns.front()->intensity, dusk ? def.dusk.sunIntensity : def.sunIntensity) << "level " << i + 1;
     if (level.weather.kind != LevelWeather::Kind::None) {
       EXPECT_EQ(look.weatherDensity, level.weather.density) << "level " << i + 1;
     }
