@@ -455,7 +455,15 @@ void BuildDecor(GameObject& root, const EnvironmentDef& def, int index) {
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
   Scene& scene = *root.scene();
   const DressingColours colours = ColoursOf(def);
-  auto ground = [&](float x, float z) { return glm::vec3(x, GroundHeight(def, x, z), z); };
+  // On a slope a piece stands at the lowest ground under its foot: its uphill
+  // side sinks in a little rather than its downhill side hanging in the air.
+  auto ground = [&](float x, float z) {
+    float y = GroundHeight(def, x, z);
+    for (const glm::vec2 d : {glm::vec2(2.0f, 0.0f), glm::vec2(-2.0f, 0.0f), glm::vec2(0.0f, 2.0f), glm::vec2(0.0f, -2.0f)}) {
+      y = std::min(y, GroundHeight(def, x + d.x, z + d.y));
+    }
+    return glm::vec3(x, y, z);
+  };
   auto pick = [&] {
     // Beside and behind the shooting ground, never where a level's targets,
     // people or lines of fire can be (they keep within 80 m of the middle
@@ -528,7 +536,6 @@ void BuildDecor(GameObject& root, const EnvironmentDef& def, int index) {
   } else {
     // The harbour: crate stacks and sheds on the quay, the quay wall, piers,
     // boats and cranes on the sea beyond the range, lamps along the edge.
-    Kit& kit = SharedKit();
     for (int i = 0; i < 30; ++i) {
       GameObject& s = scene.CreateObject("CrateStack", &root.transform());
       s.transform().SetPosition(pick());
@@ -554,14 +561,7 @@ void BuildDecor(GameObject& root, const EnvironmentDef& def, int index) {
     for (int i = 0; i < 16; ++i) Piece(root, "Lamp", lamp, {-120.0f + 16.0f * static_cast<float>(i), 0.0f, quay - 2.5f}, 90.0f);
     const auto& bollard = DressingMesh(DressingDef::Kind::Bollard, 0, colours);
     for (int i = 0; i < 24; ++i) Piece(root, "Bollard", bollard, {-138.0f + 12.0f * static_cast<float>(i), 0.0f, quay - 1.0f}, 0.0f);
-    // A still sea a little under the surface the renderer moves, so the bay
-    // reads as water even where the moving surface is not drawn.
-    auto sea = kit.Plain(def.waterColor * 0.8f, "sea");
-    sea->highlight = 0.5f;
-    sea->shininess = 64.0f;
-    GameObject& plane = scene.CreateObject("Sea", &root.transform());
-    plane.transform().SetPosition({0.0f, def.waterLevel - 0.3f, quay + 300.0f});
-    AddMeshRenderer(plane, MakePlane({1400.0f, 600.0f}, 1, 1.0f), sea);
+    // The sea itself is the renderer's moving water at the look's level.
   }
 }
 
