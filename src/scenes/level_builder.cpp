@@ -540,6 +540,8 @@ void BuildDecor(GameObject& root, const EnvironmentDef& def, int index) {
       GameObject& s = scene.CreateObject("CrateStack", &root.transform());
       s.transform().SetPosition(pick());
       s.transform().SetEulerAngles({0.0f, 90.0f * u(rng), 0.0f});
+      // Stacks of different sizes, so the quay does not repeat one stack.
+      s.transform().SetLocalScale(glm::vec3(0.8f + 0.6f * u(rng), 0.7f + 0.8f * u(rng), 0.8f + 0.6f * u(rng)));
       AddPiece(s, DressingMesh(DressingDef::Kind::Crates, 0, colours));
     }
     Piece(root, "Warehouse", MakeWarehouse(colours), ground(-125.0f, 60.0f), 90.0f);
