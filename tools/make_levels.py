@@ -23,8 +23,8 @@ rng = random.Random(20261222)
 # sun: "clouds" (cover 0..1 and colour), "groundAlt" and "groundVariation"
 # (a second ground colour mixed in by large patches), "water" (a sea at a
 # level beyond the quay, metres), "style" (what the range is built of: the
-# dressing's and the backdrops' colours) and "dusk" (the sky, fog, ambient and
-# sun a level set at dusk is drawn with).
+# dressing's, the backdrops', the posts' and the steel plates' colours) and
+# "dusk" (the sky, fog, ambient and sun a level set at dusk is drawn with).
 ENVIRONMENTS = [
     {
         "name": "Desert",
@@ -37,7 +37,8 @@ ENVIRONMENTS = [
         "clouds": {"cover": 0.15, "color": "#fff6ea"},
         "groundAlt": "#b98a55", "groundVariation": 0.55,
         "style": {"wood": "#9a6a3c", "earth": "#b48a58", "stone": "#a86f48", "foliage": "#5c7a3a",
-                  "board": "#f3e6cc", "frame": "#5a3a22"},
+                  "board": "#f3e6cc", "frame": "#5a3a22",
+                  "post": "#5c4028", "plate": "#c8402c"},
         "dusk": {"skyTop": "#33407a", "skyHorizon": "#f59a5a", "fog": "#c98e6e", "ambient": "#8a7466",
                  "sun": {"direction": [-0.75, -0.22, 0.6], "color": "#ffb880", "intensity": 0.9}},
     },
@@ -52,7 +53,8 @@ ENVIRONMENTS = [
         "clouds": {"cover": 0.45, "color": "#f4f6f8"},
         "groundAlt": "#6b7d3a", "groundVariation": 0.6,
         "style": {"wood": "#7a5230", "earth": "#6a5236", "stone": "#7c7a72", "foliage": "#2f5a2c",
-                  "board": "#efe6d2", "frame": "#3d2a18"},
+                  "board": "#efe6d2", "frame": "#3d2a18",
+                  "post": "#3d2a18", "plate": "#e8642a"},
         "dusk": {"skyTop": "#2e3d6e", "skyHorizon": "#e8925e", "fog": "#8a7f78", "ambient": "#6a6070",
                  "sun": {"direction": [0.7, -0.25, 0.6], "color": "#ffb27a", "intensity": 0.85}},
     },
@@ -66,9 +68,11 @@ ENVIRONMENTS = [
         "decor": "pine",
         "clouds": {"cover": 0.6, "color": "#eef2f7"},
         "groundAlt": "#c9d5e2", "groundVariation": 0.5,
-        # Dark wood and a red board: the glass and the plates read against them on snow.
+        # Dark wood, a yellow board and orange plates: they read on snow, and
+        # every colour of glass reads on the board.
         "style": {"wood": "#5e3c22", "earth": "#dfe6ee", "stone": "#6f7480", "foliage": "#1f3d2a",
-                  "board": "#9c2f2a", "frame": "#3a2414"},
+                  "board": "#e8b84a", "frame": "#3a2414",
+                  "post": "#2c3038", "plate": "#e0572c"},
         "dusk": {"skyTop": "#3a4a7e", "skyHorizon": "#e9a07a", "fog": "#b9a9b4", "ambient": "#8a8aa0",
                  "sun": {"direction": [-0.7, -0.2, 0.65], "color": "#ffc49a", "intensity": 0.85}},
     },
@@ -84,10 +88,11 @@ ENVIRONMENTS = [
         "groundAlt": "#5a5650", "groundVariation": 0.45,
         "water": {"level": -1.2, "color": "#1f4a5c", "quay": 202.5},
         "style": {"wood": "#6e4a2c", "earth": "#5f5a54", "stone": "#77736c", "foliage": "#3d5a36",
-                  "board": "#f2ead8", "frame": "#2e2218"},
+                  "board": "#f2ead8", "frame": "#2e2218",
+                  "post": "#34434e", "plate": "#f2d23a"},
         # The harbour is played at dusk: a warm low sun and enough light on the
         # quay that the targets read against it.
-        "dusk": {"skyTop": "#2b3566", "skyHorizon": "#f29a5e", "fog": "#9a7068", "ambient": "#7a6a78",
+        "dusk": {"skyTop": "#2b3566", "skyHorizon": "#f29a5e", "fog": "#9a7068", "ambient": "#867488",
                  "sun": {"direction": [0.7, -0.3, 0.65], "color": "#ffbf8a", "intensity": 1.05}},
     },
     {
@@ -101,7 +106,8 @@ ENVIRONMENTS = [
         "clouds": {"cover": 0.4, "color": "#ffffff"},
         "groundAlt": "#a39a55", "groundVariation": 0.65,
         "style": {"wood": "#8a5a34", "earth": "#7a6040", "stone": "#8a8478", "foliage": "#3f6a2e",
-                  "board": "#f4ecd8", "frame": "#7a2a22"},
+                  "board": "#f4ecd8", "frame": "#3b2c22",
+                  "post": "#4a4a4e", "plate": "#d8452e"},
         "dusk": {"skyTop": "#34457e", "skyHorizon": "#f4a262", "fog": "#a88a78", "ambient": "#7a6e70",
                  "sun": {"direction": [-0.75, -0.25, 0.6], "color": "#ffbc84", "intensity": 0.95}},
     },
@@ -414,6 +420,9 @@ DRESSING_KINDS = {
     3: {"flank": ["crates", "bollard", "lamp", "crates"], "backstop": ["crates", "sandbags"], "near": ["table", "bollard"]},
     4: {"flank": ["fence", "hay", "tree", "tractor"], "backstop": ["hay", "berm"], "near": ["table", "hay"]},
 }
+# At most this many of a kind along a level's flanks: one tractor parked by
+# the field reads as a farm, a row of them as a dealer's yard.
+FLANK_LIMITS = {"tractor": 1}
 EYE_HEIGHT = 1.6
 
 
@@ -571,7 +580,8 @@ def dressing(index, env, shooter, yaw, props):
         if dist < 9.0 and src.random() < 0.5:
             continue
         s = min(2.5, max(1.0, p.get("scale", 1.0) * 0.8))
-        kind = src.choice(kinds["backstop"])
+        # A crate stands out against an earth bank, not against more wood.
+        kind = "berm" if p["kind"] == "crate" else src.choice(kinds["backstop"])
         back = 2.5 + 1.2 * s
         bx = x + (x - sx) / dist * back
         bz = z + (z - sz) / dist * back
@@ -591,16 +601,18 @@ def dressing(index, env, shooter, yaw, props):
     bearings = [math.degrees(math.atan2(b[0][0] - sx, b[0][2] - sz)) for b in boxes] or [yaw]
     rel = [((a - yaw + 180.0) % 360.0) - 180.0 for a in bearings]
     far = max([math.hypot(b[0][0] - sx, b[0][2] - sz) for b in boxes] + [20.0])
+    placed = {}
     for side in (-1.0, 1.0):
         edge = (max(rel) if side > 0 else min(rel)) + side * 8.0
         dist = 13.0
         while dist < far + 25.0:
-            kind = src.choice(kinds["flank"])
+            kind = src.choice([k for k in kinds["flank"] if placed.get(k, 0) < FLANK_LIMITS.get(k, 1 << 30)])
             bearing_deg = yaw + edge + side * src.uniform(2.0, 14.0 if dist > 30.0 else 20.0)
             x, z = at(bearing_deg, dist)
-            add({"kind": kind, "position": [x, 0.0, z],
-                 "yaw": round(src.uniform(0.0, 360.0) if kind not in ("fence",) else bearing_deg, 1),
-                 "scale": round(src.uniform(0.85, 1.25), 2)})
+            if add({"kind": kind, "position": [x, 0.0, z],
+                    "yaw": round(src.uniform(0.0, 360.0) if kind not in ("fence",) else bearing_deg, 1),
+                    "scale": round(src.uniform(0.85, 1.25), 2)}):
+                placed[kind] = placed.get(kind, 0) + 1
             dist += src.uniform(7.0, 12.0) + dist * 0.08
     return out
 

@@ -209,6 +209,8 @@ void ParseEnvironmentLook(Checker& c, const json& e, EnvironmentDef& env) {
     c.LookColor(s, "foliage", st.foliage);
     c.LookColor(s, "board", st.board);
     c.LookColor(s, "frame", st.frame);
+    c.LookColor(s, "post", st.post);
+    c.LookColor(s, "plate", st.plate);
   }
   // Without a dusk look of its own, dusk lowers and warms the day's.
   DuskLook& d = env.dusk;

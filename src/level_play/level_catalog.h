@@ -26,6 +26,8 @@ struct RangeStyle {
   glm::vec3 foliage{0.2f, 0.38f, 0.2f};
   glm::vec3 board{0.86f, 0.83f, 0.76f};  ///< a backdrop's face
   glm::vec3 frame{0.33f, 0.22f, 0.13f};  ///< a backdrop's frame
+  glm::vec3 post{0.33f, 0.22f, 0.13f};   ///< stand legs, plate, shelf and board posts
+  glm::vec3 plate{0.92f, 0.9f, 0.86f};   ///< a steel plate's painted face
 };
 
 /// The sky, fog, ambient light and sun of an environment at dusk.

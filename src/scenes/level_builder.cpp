@@ -32,6 +32,13 @@ constexpr float kPostHeight = 1.1f;
 constexpr float kStandHeight = 1.0f;
 constexpr float kTyreRadius = 0.3f;
 constexpr float kCartBedY = 0.65f;  // metres, the top of the bed is 0.05 higher
+// Glass lighter than this (the luma of its colour, 0..1) gets a dark backdrop:
+// clear glass is about 0.77, green 0.45, blue 0.4, brown 0.32, red 0.26 (luma
+// of the colour values as they stand).
+constexpr float kPaleGlass = 0.55f;
+// How much of its own colour a bottle's glass shows over what is behind it:
+// enough that its colour reads against its backdrop at a distance.
+constexpr float kGlassOpacity = 0.75f;
 
 glm::vec4 Rgba(const glm::vec3& c, float a = 1.0f) { return {c.x, c.y, c.z, a}; }
 
@@ -88,11 +95,6 @@ struct Kit {
     m->highlight = 0.4f;
     return m;
   }();
-  std::shared_ptr<Material> plateFace = [] {
-    auto m = MakeMaterial({0.92f, 0.9f, 0.86f, 1.0f}, "plate");
-    m->highlight = 0.3f;
-    return m;
-  }();
   std::shared_ptr<Material> bottleCap = MakeMaterial(glm::vec4(1.0f), "bottle cap");
   // The dressing's colours are its vertex tints; what glows (lamps, windows)
   // gives off its own light, and more of it as dusk falls.
@@ -113,12 +115,35 @@ struct Kit {
   }
   std::vector<std::pair<glm::vec3, std::shared_ptr<Material>>> plain;
 
+  // The grain of the place's own wood, for stand tops, shelves and beds.
+  std::shared_ptr<Material> Wood(const glm::vec3& color) {
+    for (auto& [c, m] : woods) {
+      if (c == color) return m;
+    }
+    auto m = MakeTexturedMaterial(MakeWoodTexture(128, Rgba(color)), glm::vec4(1.0f));
+    woods.emplace_back(color, m);
+    return m;
+  }
+  std::vector<std::pair<glm::vec3, std::shared_ptr<Material>>> woods;
+
+  // A steel plate's painted face: a soft sheen where the sun catches it.
+  std::shared_ptr<Material> PlateFace(const glm::vec3& color) {
+    for (auto& [c, m] : plates) {
+      if (c == color) return m;
+    }
+    auto m = MakeMaterial(Rgba(color), "plate");
+    m->highlight = 0.3f;
+    plates.emplace_back(color, m);
+    return m;
+  }
+  std::vector<std::pair<glm::vec3, std::shared_ptr<Material>>> plates;
+
   std::shared_ptr<Material> Glass(const glm::vec3& color) {
     for (auto& [c, m] : glass) {
       if (c == color) return m;
     }
     // Glass that catches the sun: a tight, bright highlight on the curve.
-    auto m = MakeGlassMaterial(Rgba(color, 0.6f));
+    auto m = MakeGlassMaterial(Rgba(color, kGlassOpacity));
     m->highlight = 1.0f;
     m->shininess = 128.0f;
     glass.emplace_back(color, m);
@@ -147,32 +172,41 @@ void AddBox(GameObject& o, const glm::vec3& size, const glm::vec3& center) {
   box.SetCenter(center);
 }
 
-// A small table that a bottle stands on; shots that miss low stop in it.
-void BuildStand(GameObject& group, const glm::vec3& foot) {
+// A small table that a bottle stands on, of the place's wood on its posts;
+// shots that miss low stop in it.
+void BuildStand(GameObject& group, const glm::vec3& foot, const RangeStyle& style) {
   Kit& kit = SharedKit();
   GameObject& stand = group.scene()->CreateObject("Stand", &group.transform());
   stand.transform().SetPosition(foot);
-  Part(stand, "Top", kit.standTop, kit.wood, {0.0f, kStandHeight - 0.03f, 0.0f});
+  Part(stand, "Top", kit.standTop, kit.Wood(style.wood), {0.0f, kStandHeight - 0.03f, 0.0f});
   for (float x : {-0.4f, 0.4f}) {
-    for (float z : {-0.25f, 0.25f}) Part(stand, "Leg", kit.standLeg, kit.darkWood, {x, (kStandHeight - 0.06f) * 0.5f, z});
+    for (float z : {-0.25f, 0.25f}) {
+      Part(stand, "Leg", kit.standLeg, kit.Plain(style.post, "stand post"), {x, (kStandHeight - 0.06f) * 0.5f, z});
+    }
   }
   AddBox(stand, {0.9f, kStandHeight, 0.6f}, {0.0f, kStandHeight * 0.5f, 0.0f});
 }
 
-// A pale board with a dark frame standing behind a bottle on its stand, so the
-// glass reads against it whatever lies beyond (sand, snow, a dusk sky). It has
-// no collider: a shot that misses the bottle flies on as before.
-void BuildBackdrop(GameObject& group, const glm::vec3& top, const glm::vec3& toShooter, float scale, const RangeStyle& style) {
+// A board in the place's colours standing behind a bottle on its stand, so the
+// glass reads against it whatever lies beyond (sand, snow, a dusk sky): the
+// board's face and a dark frame, or for pale (clear) glass, which vanishes on a
+// pale face, the other way round. It has no collider: a shot that misses the
+// bottle flies on as before.
+// `top` is the world point the bottle stands on; the board goes under `parent`
+// (a shelf or a cart carries its bottles' boards along).
+void BuildBackdrop(GameObject& parent, const glm::vec3& top, const glm::vec3& toShooter, float scale, const RangeStyle& style,
+                   const glm::vec3& glass) {
   Kit& kit = SharedKit();
   static const std::shared_ptr<Mesh> frame = MakeBox({0.62f, 0.62f, 0.02f});
   static const std::shared_ptr<Mesh> face = MakeBox({0.54f, 0.54f, 0.02f});
-  GameObject& board = group.scene()->CreateObject("Backdrop", &group.transform());
+  GameObject& board = parent.scene()->CreateObject("Backdrop", &parent.transform());
   const glm::vec3 facing = glm::normalize(glm::vec3(toShooter.x, 0.0f, toShooter.z) + glm::vec3(0.0f, 0.0f, 1e-4f));
   board.transform().SetPosition(top - facing * (0.22f * scale));
   board.transform().SetRotation(LookRotation(facing));
   board.transform().SetLocalScale(glm::vec3(scale));
-  Part(board, "Frame", frame, kit.Plain(style.frame, "backdrop frame"), {0.0f, 0.31f, 0.0f});
-  Part(board, "Face", face, kit.Plain(style.board, "backdrop"), {0.0f, 0.31f, 0.012f});
+  const bool paleGlass = glm::dot(glass, glm::vec3(0.2126f, 0.7152f, 0.0722f)) > kPaleGlass;
+  Part(board, "Frame", frame, kit.Plain(paleGlass ? style.board : style.frame, "backdrop frame"), {0.0f, 0.31f, 0.0f});
+  Part(board, "Face", face, kit.Plain(paleGlass ? style.frame : style.board, "backdrop"), {0.0f, 0.31f, 0.012f});
 }
 
 GameObject& BuildBottle(GameObject& parent, const PropDef& def, const glm::vec3& localPosition, Manger* director) {
@@ -199,40 +233,45 @@ GameObject& BuildCrate(GameObject& group, const PropDef& def, Manger* director) 
 
 // A steel plate on a post, facing the shooter; a hit knocks it back and it
 // swings up again.
-GameObject& BuildPlate(GameObject& group, const PropDef& def, const glm::vec3& toShooter, Manger* director) {
+GameObject& BuildPlate(GameObject& group, const PropDef& def, const glm::vec3& toShooter, Manger* director,
+                       const RangeStyle& style) {
   Kit& kit = SharedKit();
   GameObject& post = group.scene()->CreateObject("PlatePost", &group.transform());
   post.transform().SetPosition(def.position);
   post.transform().SetRotation(LookRotation(glm::vec3(toShooter.x, 0.0f, toShooter.z)));
-  Part(post, "Post", kit.plateStand, kit.darkWood, {0.0f, kPostHeight * 0.5f, 0.0f});
+  Part(post, "Post", kit.plateStand, kit.Plain(style.post, "plate post"), {0.0f, kPostHeight * 0.5f, 0.0f});
   AddBox(post, {0.1f, kPostHeight, 0.1f}, {0.0f, kPostHeight * 0.5f, 0.0f});
   GameObject& plate = group.scene()->CreateObject("Plate", &post.transform());
   plate.transform().SetLocalPosition({0.0f, kPostHeight, 0.0f});
   plate.transform().SetLocalScale(glm::vec3(def.scale));
   // The disc stands on the plate's origin, its face towards the shooter.
-  GameObject& disc = Part(plate, "Disc", kit.plate, kit.plateFace, {0.0f, kPlateSize.y * 0.5f, 0.0f});
+  GameObject& disc = Part(plate, "Disc", kit.plate, kit.PlateFace(style.plate), {0.0f, kPlateSize.y * 0.5f, 0.0f});
   disc.transform().SetLocalRotation(QuatFromEuler({90.0f, 0.0f, 0.0f}));
   AddPlateTarget(plate, def.points, director);
   return post;
 }
 
 // A beam on two posts with a shelf of bottles that gives way when one is hit.
-GameObject& BuildShelf(GameObject& group, const PropDef& def, const glm::vec3& toShooter, Manger* director) {
+GameObject& BuildShelf(GameObject& group, const PropDef& def, const glm::vec3& toShooter, Manger* director,
+                       const RangeStyle& style) {
   Kit& kit = SharedKit();
   GameObject& frame = group.scene()->CreateObject("ShelfFrame", &group.transform());
   frame.transform().SetPosition(def.position);
   frame.transform().SetRotation(LookRotation(glm::vec3(toShooter.x, 0.0f, toShooter.z)));
   for (float x : {-1.15f, 1.15f}) {
-    GameObject& p = Part(frame, "Post", kit.post, kit.darkWood, {x, 1.3f, 0.0f});
+    GameObject& p = Part(frame, "Post", kit.post, kit.Plain(style.post, "shelf post"), {x, 1.3f, 0.0f});
     AddBox(p, {0.12f, 2.6f, 0.12f}, {0.0f, 0.0f, 0.0f});
   }
   GameObject& shelf = frame.scene()->CreateObject("Shelf", &frame.transform());
   shelf.transform().SetLocalPosition({0.0f, 2.2f, 0.0f});
-  Part(shelf, "Board", kit.board, kit.wood, {0.0f, 0.0f, 0.0f});
+  Part(shelf, "Board", kit.board, kit.Wood(style.wood), {0.0f, 0.0f, 0.0f});
   AddBox(shelf, {2.0f, 0.08f, 0.45f}, {0.0f, 0.0f, 0.0f});
   for (const PropDef& t : def.targets) {
     glm::vec3 at = t.offset - glm::vec3(0.0f, 2.2f, 0.0f) + glm::vec3(0.0f, 0.04f, 0.0f);
-    if (t.kind == PropDef::Kind::Bottle) BuildBottle(shelf, t, at, director);
+    if (t.kind != PropDef::Kind::Bottle) continue;
+    const glm::vec3 foot = BuildBottle(shelf, t, at, director).transform().Position();
+    // Up on the shelf the glass would stand against the sky: each bottle has its board.
+    BuildBackdrop(shelf, foot, toShooter, t.scale, style, t.color);
   }
   AddCarrier(shelf);
   return frame;
@@ -241,21 +280,22 @@ GameObject& BuildShelf(GameObject& group, const PropDef& def, const glm::vec3& t
 // A cart carrying bottles that shuttles between the track's two ends (P1 and
 // P2 markers on the ground). The cart's Z runs along the track so the bottles
 // stand side by side across the line of fire; they are its children and ride along.
-GameObject& BuildCart(GameObject& group, const PropDef& def, Manger* director) {
+GameObject& BuildCart(GameObject& group, const PropDef& def, const glm::vec3& toShooter, Manger* director,
+                      const RangeStyle& style) {
   Kit& kit = SharedKit();
   Scene& scene = *group.scene();
   GameObject& p1 = scene.CreateObject("P1", &group.transform());
   p1.transform().SetPosition(def.position);
-  AddMeshRenderer(p1, kit.marker, kit.darkWood);
+  AddMeshRenderer(p1, kit.marker, kit.Plain(style.post, "track end"));
   GameObject& p2 = scene.CreateObject("P2", &group.transform());
   p2.transform().SetPosition(def.endPosition);
-  AddMeshRenderer(p2, kit.marker, kit.darkWood);
+  AddMeshRenderer(p2, kit.marker, kit.Plain(style.post, "track end"));
 
   GameObject& cart = scene.CreateObject("Cart", &group.transform());
   cart.transform().SetPosition(def.position);
   glm::vec3 along = def.endPosition - def.position;
   cart.transform().SetRotation(LookRotation(glm::vec3(along.x, 0.0f, along.z)));
-  Part(cart, "Bed", kit.cartBed, kit.wood, {0.0f, kCartBedY, 0.0f});
+  Part(cart, "Bed", kit.cartBed, kit.Wood(style.wood), {0.0f, kCartBedY, 0.0f});
   AddBox(cart, {1.1f, 0.1f, 1.8f}, {0.0f, kCartBedY, 0.0f});
   auto& mover = cart.AddComponent<CartMover>();
   mover.P1 = Ref<GameObject>(&p1);
@@ -272,24 +312,28 @@ GameObject& BuildCart(GameObject& group, const PropDef& def, Manger* director) {
     }
   }
   for (const PropDef& t : def.targets) {
-    if (t.kind == PropDef::Kind::Bottle) BuildBottle(cart, t, t.offset, director);
+    if (t.kind != PropDef::Kind::Bottle) continue;
+    const glm::vec3 foot = BuildBottle(cart, t, t.offset, director).transform().Position();
+    // The boards ride along behind the bottles, square to the line of fire.
+    BuildBackdrop(cart, foot, toShooter, t.scale, style, t.color);
   }
   return cart;
 }
 
 // A round board on a post, turning slowly about the vertical with bottles on it.
-GameObject& BuildTurningBoard(GameObject& group, const PropDef& def, const glm::vec3& toShooter, Manger* director) {
+GameObject& BuildTurningBoard(GameObject& group, const PropDef& def, const glm::vec3& toShooter, Manger* director,
+                              const RangeStyle& style) {
   Kit& kit = SharedKit();
   Scene& scene = *group.scene();
   GameObject& base = scene.CreateObject("BoardPost", &group.transform());
   base.transform().SetPosition(def.position);
-  Part(base, "Post", kit.boardPost, kit.darkWood, {0.0f, 0.5f, 0.0f});
+  Part(base, "Post", kit.boardPost, kit.Plain(style.post, "board post"), {0.0f, 0.5f, 0.0f});
   AddBox(base, {0.12f, 1.0f, 0.12f}, {0.0f, 0.5f, 0.0f});
   GameObject& board = scene.CreateObject("TurningBoard", &base.transform());
   board.transform().SetLocalPosition({0.0f, 1.0f, 0.0f});
   // It starts square to the shooter, every bottle in the open.
   board.transform().SetRotation(LookRotation(glm::vec3(toShooter.x, 0.0f, toShooter.z)));
-  Part(board, "Top", kit.boardTop, kit.wood, {0.0f, 0.0f, 0.0f});
+  Part(board, "Top", kit.boardTop, kit.Wood(style.wood), {0.0f, 0.0f, 0.0f});
   auto& turn = board.AddComponent<Rotatr>();
   turn.y = true;
   turn.Rotation_Value = glm::quat(0.0f, 0.0f, def.speed, 0.0f);  // x, y, z are degrees per second
@@ -411,7 +455,15 @@ void BuildDecor(GameObject& root, const EnvironmentDef& def, int index) {
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
   Scene& scene = *root.scene();
   const DressingColours colours = ColoursOf(def);
-  auto ground = [&](float x, float z) { return glm::vec3(x, GroundHeight(def, x, z), z); };
+  // On a slope a piece stands at the lowest ground under its foot: its uphill
+  // side sinks in a little rather than its downhill side hanging in the air.
+  auto ground = [&](float x, float z) {
+    float y = GroundHeight(def, x, z);
+    for (const glm::vec2 d : {glm::vec2(2.0f, 0.0f), glm::vec2(-2.0f, 0.0f), glm::vec2(0.0f, 2.0f), glm::vec2(0.0f, -2.0f)}) {
+      y = std::min(y, GroundHeight(def, x + d.x, z + d.y));
+    }
+    return glm::vec3(x, y, z);
+  };
   auto pick = [&] {
     // Beside and behind the shooting ground, never where a level's targets,
     // people or lines of fire can be (they keep within 80 m of the middle
@@ -484,11 +536,12 @@ void BuildDecor(GameObject& root, const EnvironmentDef& def, int index) {
   } else {
     // The harbour: crate stacks and sheds on the quay, the quay wall, piers,
     // boats and cranes on the sea beyond the range, lamps along the edge.
-    Kit& kit = SharedKit();
     for (int i = 0; i < 30; ++i) {
       GameObject& s = scene.CreateObject("CrateStack", &root.transform());
       s.transform().SetPosition(pick());
       s.transform().SetEulerAngles({0.0f, 90.0f * u(rng), 0.0f});
+      // Stacks of different sizes, so the quay does not repeat one stack.
+      s.transform().SetLocalScale(glm::vec3(0.8f + 0.6f * u(rng), 0.7f + 0.8f * u(rng), 0.8f + 0.6f * u(rng)));
       AddPiece(s, DressingMesh(DressingDef::Kind::Crates, 0, colours));
     }
     Piece(root, "Warehouse", MakeWarehouse(colours), ground(-125.0f, 60.0f), 90.0f);
@@ -510,14 +563,7 @@ void BuildDecor(GameObject& root, const EnvironmentDef& def, int index) {
     for (int i = 0; i < 16; ++i) Piece(root, "Lamp", lamp, {-120.0f + 16.0f * static_cast<float>(i), 0.0f, quay - 2.5f}, 90.0f);
     const auto& bollard = DressingMesh(DressingDef::Kind::Bollard, 0, colours);
     for (int i = 0; i < 24; ++i) Piece(root, "Bollard", bollard, {-138.0f + 12.0f * static_cast<float>(i), 0.0f, quay - 1.0f}, 0.0f);
-    // A still sea a little under the surface the renderer moves, so the bay
-    // reads as water even where the moving surface is not drawn.
-    auto sea = kit.Plain(def.waterColor * 0.8f, "sea");
-    sea->highlight = 0.5f;
-    sea->shininess = 64.0f;
-    GameObject& plane = scene.CreateObject("Sea", &root.transform());
-    plane.transform().SetPosition({0.0f, def.waterLevel - 0.3f, quay + 300.0f});
-    AddMeshRenderer(plane, MakePlane({1400.0f, 600.0f}, 1, 1.0f), sea);
+    // The sea itself is the renderer's moving water at the look's level.
   }
 }
 
@@ -607,8 +653,8 @@ GameObject& BuildPropsGroup(Scene& scene, const LevelDef& level, int index, Mang
     switch (p.kind) {
       case PropDef::Kind::Bottle: {
         glm::vec3 foot(p.position.x, 0.0f, p.position.z);
-        BuildStand(group, foot);
-        BuildBackdrop(group, foot + glm::vec3(0.0f, kStandHeight, 0.0f), toShooter, p.scale, place->style);
+        BuildStand(group, foot, place->style);
+        BuildBackdrop(group, foot + glm::vec3(0.0f, kStandHeight, 0.0f), toShooter, p.scale, place->style, p.color);
         GameObject& b = BuildBottle(group, p, glm::vec3(0.0f), director);
         b.transform().SetPosition(foot + glm::vec3(0.0f, kStandHeight, 0.0f));
         break;
@@ -617,16 +663,16 @@ GameObject& BuildPropsGroup(Scene& scene, const LevelDef& level, int index, Mang
         BuildCrate(group, p, director);
         break;
       case PropDef::Kind::Plate:
-        BuildPlate(group, p, toShooter, director);
+        BuildPlate(group, p, toShooter, director, place->style);
         break;
       case PropDef::Kind::Shelf:
-        BuildShelf(group, p, toShooter, director);
+        BuildShelf(group, p, toShooter, director, place->style);
         break;
       case PropDef::Kind::Cart:
-        BuildCart(group, p, director);
+        BuildCart(group, p, toShooter, director, place->style);
         break;
       case PropDef::Kind::TurningBoard:
-        BuildTurningBoard(group, p, toShooter, director);
+        BuildTurningBoard(group, p, toShooter, director, place->style);
         break;
       case PropDef::Kind::Windmill:
         BuildWindmill(group, p, toShooter);
@@ -654,7 +700,8 @@ void ApplyLevelLook(GameObject& environment, const EnvironmentDef& def, const Le
   if (!env) return;
   EnvironmentLook& look = env->look;
   Light* sun = nullptr;
-  for (Light* l : environment.GetComponentsInChildren<Light>()) sun = l;
+  // The environment is usually still switched off when its level is built.
+  for (Light* l : environment.GetComponentsInChildren<Light>(true)) sun = l;
   const bool dusk = level.timeOfDay == TimeOfDay::Dusk;
   look.dusk = dusk ? 1.0f : 0.0f;
   look.skyTop = dusk ? def.dusk.skyTop : def.skyTop;

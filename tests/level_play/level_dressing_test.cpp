@@ -2,10 +2,12 @@
 // shooting position, rays from the eye to the corners and the middle of every
 // target and person miss every piece of the level's dressing and every piece
 // of its environment's scenery, each taken as the box around its drawn mesh.
-// And the look follows the level: its time of day and weather reach the
-// environment it is played in.
+// Every piece stands on the ground: neither floating nor sunk. And the look
+// follows the level: its time of day and weather reach the environment it is
+// played in.
 #include <algorithm>
 #include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -74,9 +76,8 @@ std::vector<const MeshRenderer*> Scenery(GameObject& group, GameObject& environm
     for (MeshRenderer* r : child->gameObject().GetComponentsInChildren<MeshRenderer>(true)) out.push_back(r);
   }
   for (MeshRenderer* r : environment.GetComponentsInChildren<MeshRenderer>(true)) {
-    // The ground and the sea lie under everything.
-    const std::string& name = r->gameObject().name();
-    if (name == "Ground" || name == "Sea") continue;
+    // The ground lies under everything.
+    if (r->gameObject().name() == "Ground") continue;
     out.push_back(r);
   }
   return out;
@@ -141,6 +142,11 @@ TEST(LevelDressing, EachLevelsTimeOfDayAndWeatherReachItsEnvironment) {
     EXPECT_EQ(look.skyHorizon, dusk ? def.dusk.skyHorizon : def.skyHorizon) << "level " << i + 1;
     EXPECT_EQ(look.ambient, dusk ? def.dusk.ambient : def.ambient) << "level " << i + 1;
     EXPECT_EQ(static_cast<int>(look.weather), static_cast<int>(level.weather.kind)) << "level " << i + 1;
+    // The sun too, though the environment is still switched off when its level is built.
+    const std::vector<Light*> suns = environment.GetComponentsInChildren<Light>(true);
+    ASSERT_EQ(suns.size(), 1u) << "level " << i + 1;
+    EXPECT_EQ(suns.front()->color, dusk ? def.dusk.sunColor : def.sunColor) << "level " << i + 1;
+    EXPECT_EQ(suns.front()->intensity, dusk ? def.dusk.sunIntensity : def.sunIntensity) << "level " << i + 1;
     if (level.weather.kind != LevelWeather::Kind::None) {
       EXPECT_EQ(look.weatherDensity, level.weather.density) << "level " << i + 1;
     }
@@ -152,6 +158,51 @@ TEST(LevelDressing, EachLevelsTimeOfDayAndWeatherReachItsEnvironment) {
   EXPECT_LT(dusks, 100);
   EXPECT_GT(weathers, 0);
   EXPECT_EQ(catalog.levels[99].timeOfDay, TimeOfDay::Dusk);
+}
+
+// The height of the bottom of a renderer's mesh under its middle, world metres.
+glm::vec3 Foot(const MeshRenderer& r) {
+  const glm::vec3 c = r.mesh->boundsCenter();
+  return r.transform().TransformPoint({c.x, r.mesh->boundsMin().y, c.z});
+}
+
+TEST(LevelDressing, EveryPieceStandsOnTheGround) {
+  testing::GameWorld w({.level = 0});
+  w.Frames(1);
+  Manger& director = w.director();
+  const LevelCatalog& catalog = LevelCatalog::Current();
+  std::vector<bool> environmentChecked(catalog.environments.size(), false);
+  int pieces = 0;
+  for (std::size_t i = 0; i < director.L_Props.size(); ++i) {
+    ASSERT_TRUE(BuildLevel(*director.gameObject().scene(), director, static_cast<int>(i)));
+    const auto e = static_cast<std::size_t>(catalog.levels[i].record.Envirment);
+    const EnvironmentDef& place = catalog.environments[e];
+    // The level's own pieces stand on the flat shooting ground.
+    for (Transform* child : director.L_Props[i]->transform().Children()) {
+      if (child->gameObject().name() != kDressingObject) continue;
+      for (MeshRenderer* r : child->gameObject().GetComponentsInChildren<MeshRenderer>(true)) {
+        const glm::vec3 foot = Foot(*r);
+        EXPECT_NEAR(foot.y, GroundHeight(place, foot.x, foot.z), 0.05f)
+            << "level " << i + 1 << ": " << r->gameObject().name() << " at " << foot.x << ", " << foot.z;
+        ++pieces;
+      }
+    }
+    if (environmentChecked[e]) continue;
+    environmentChecked[e] = true;
+    // The place's scattered scenery on the hills: at or a little into the
+    // ground under its middle (the uphill side of a slope), never above it.
+    for (MeshRenderer* r : director.Enviroment[e]->GetComponentsInChildren<MeshRenderer>(true)) {
+      static const std::vector<std::string> kScattered{"Tree", "Pine", "Rock", "Cactus", "Log", "HayBale", "CrateStack",
+                                                       "Cabin", "Barn", "Silo", "Warehouse", "Tractor", "Fence"};
+      if (std::find(kScattered.begin(), kScattered.end(), r->gameObject().name()) == kScattered.end()) continue;
+      const glm::vec3 foot = Foot(*r);
+      const float ground = GroundHeight(place, foot.x, foot.z);
+      EXPECT_LE(foot.y, ground + 0.05f) << place.name << ": " << r->gameObject().name() << " floats at " << foot.x << ", " << foot.z;
+      EXPECT_GE(foot.y, ground - 1.5f) << place.name << ": " << r->gameObject().name() << " is sunk at " << foot.x << ", " << foot.z;
+      ++pieces;
+    }
+  }
+  EXPECT_GT(pieces, 1000) << "every level's dressing and every place's scenery were looked at";
 }
 
 }  // namespace
