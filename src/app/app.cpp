@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include "ads_services/ad_consent.h"
 #include "ads_services/ads_driver_commands.h"
 #include "ads_services/billing_driver_commands.h"
 #include "level_play/bullet_camera.h"
@@ -177,6 +178,7 @@ int RunApp(int argc, char** argv) {
 
   Log("marksman " MARKSMAN_VERSION " starting" + std::string(options.headless ? " headless" : ""));
   ResetGameSession();
+  if (auto consent = ParseAdConsent(options.adConsent)) SetAdConsentForRun(*consent);
   if (options.viewer && !options.showcase) {
     Manger::Level_No = *options.viewer;
     engine.StartWithScene(1);

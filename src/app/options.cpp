@@ -38,6 +38,12 @@ ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& mes
   // damaged is read with a log line and the built-in settings (see LoadSandboxSettings).
   app.add_option("--sandbox", o.sandbox, "Settings of the sandbox ad networks and online services (JSON)")
       ->check(CLI::ExistingFile);
+  // Scripted runs and tests that are not about the advertising choice answer it
+  // here, so the dialog does not hold their advertisements; a saved choice wins.
+  app.add_option("--ad-consent", o.adConsent,
+                 "Answer the advertising choice for this run without saving it: ask (default), personalised, "
+                 "non-personalised")
+      ->check(CLI::IsMember({"ask", "personalised", "non-personalised"}));
   app.add_flag("--analytics", o.analytics, "Print the analytics events stored beside the saved progress, then stop");
   app.add_flag("--showcase", o.showcase, "Open a scene showing every widget and mesh kind, to check the look");
   app.add_option("--viewer", o.viewer, "Open level index N in the level viewer (Tab switches cameras)")

@@ -21,6 +21,7 @@ struct AppOptions {
   std::uint64_t seed = 1;
   std::optional<int> level;             ///< start "MainScene" at this level index (0-based)
   std::string script;                   ///< command script; "-" reads standard input
+  std::string adConsent = "ask";        ///< ask, personalised, non-personalised: this run's answer to the ad choice, unsaved
   std::filesystem::path sandbox;        ///< sandbox services settings; empty: sandbox.json in the data folder
   bool analytics = false;               ///< print the stored analytics events and stop
   bool showcase = false;                ///< open the look-check scene instead of the game

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <string>
 
+#include "ads_services/ad_consent_toggle.h"
 #include "ads_services/ads_services_setup.h"
 #include "ads_services/product_price.h"
 #include "ads_services/purchase_manager.h"
@@ -444,7 +445,8 @@ void BuildBulletCamRow(GameObject& card, const Object& owner, float y) {
 // Panel 2: the music and sound sliders, and the bullet camera's switch.
 void BuildSettings(Menu& m) {
   MenuManger& menu = *m.menu;
-  Modal modal = CreateModal(*m.canvas, "SettingsPanel", {980, 760}, "SETTINGS");
+  // Four rows: music, sound, the bullet camera, the advertising choice.
+  Modal modal = CreateModal(*m.canvas, "SettingsPanel", {980, 900}, "SETTINGS");
   menu.ALL_Panel[MenuManger::kSettingsPanel] = modal.shade;
   GameObject& card = *modal.card;
   struct Row {
@@ -471,6 +473,16 @@ void BuildSettings(Menu& m) {
     }
   }
   BuildBulletCamRow(card, menu, -470.0f);
+  // The advertising choice of the consent dialog, changeable here.
+  CreateImage(card, "AdsIcon", {.place = {Anchor::Top, {-380, -590.0f}, {80, 80}}, .sprite = Icons::NoAds()}).preserveAspect = true;
+  CreateLabel(card, "AdsCaption", {.place = {Anchor::Top, {-110, -600.0f}, {420, 60}}, .text = "ADS", .fontSize = 40,
+              .color = T().text, .alignment = TextAlign::MiddleLeft, .bold = true});
+  Button& consent = CreateButton(card, "AdConsentButton", {.place = {Anchor::Top, {220, -582.0f}, {380, 96}},
+                                                           .label = AdConsentToggle::LabelText(), .color = T().neutral, .fontSize = 32});
+  AdConsentToggle& toggle = consent.gameObject().AddComponent<AdConsentToggle>();
+  toggle.label = consent.gameObject().GetComponentInChildren<Text>();
+  Bind(consent, "Toggle_AdConsent", toggle, [&toggle] { toggle.Toggle_AdConsent(); });
+  BindClick(consent, menu);
   Button& done = CreateButton(card, "SettingOffButton", {.place = {Anchor::Bottom, {0, 50}, {340, 120}}, .label = "DONE", .color = T().positive});
   Bind(done, "Setting_off_Function", menu, [&menu] { menu.Setting_off_Function(); });
   Bind(done, "ShowInterstitial", *m.levels, [l = m.levels] { l->ShowInterstitial(); });
