@@ -66,7 +66,7 @@ void AdConsentDialog::Build() {
   GameObject& canvas = CreateCanvas("AdConsentCanvas", kSortingOrder);
   engine.KeepAcrossScenes(canvas);
   canvas_ = canvas;
-  GameObject& shade = CreatePanel(canvas, "AdConsentDialog",
+  GameObject& shade = CreatePanel(canvas, "AdConsentPanel",
                                   {.place = {Anchor::Center, {0, 0}, kCoverAll}, .color = {0.0f, 0.0f, 0.0f, 0.6f},
                                    .shadow = false});
   shade_ = shade;

@@ -31,10 +31,12 @@
 #include "platform/online/crash_reporter.h"
 #include "platform/paths.h"
 #include "platform/ads/sandbox_services.h"
+#include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "level_play/level_catalog.h"
 #include "level_play/manger.h"
 #include "progress/saved_keys.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/presentation.h"
 #include "platform/ui/finger_driver_commands.h"
 #include "platform/ui/ui_driver_commands.h"
@@ -155,6 +157,9 @@ int RunApp(int argc, char** argv) {
       return 1;
     }
   }
+  // Without a window the canvas and the cameras lay out for the size asked.
+  SetHeadlessScreenSize({options.windowWidth, options.windowHeight});
+  if (!options.safeArea.empty()) SetSafeArea(*ParseSafeArea(options.safeArea));
   InstallRenderAndUi(engine, window.isOpen() ? &window : nullptr);
 
   std::unique_ptr<ScriptDriver> driver;

@@ -138,14 +138,14 @@ dump
   EXPECT_EQ(WEXITSTATUS(r.status), 0) << Stderr();
   ASSERT_EQ(r.dumps.size(), 3u);
   const auto& asking = r.dumps[0];
-  EXPECT_TRUE(Has(asking["active"], "AdConsentDialog")) << asking["active"].dump();
+  EXPECT_TRUE(Has(asking["active"], "AdConsentPanel")) << asking["active"].dump();
   EXPECT_EQ(asking["ads"]["isWaitingForConsent"], true);
   for (const char* network : {"admob", "facebook", "unity"}) {
     EXPECT_TRUE(asking["ads"]["lastRequests"][network].is_null()) << network << ": " << asking["ads"]["lastRequests"].dump();
   }
   EXPECT_TRUE(Has(r.dumps[1]["active"], "AdPrivacyText")) << r.dumps[1]["active"].dump();
   const auto& chosen = r.dumps[2];
-  EXPECT_FALSE(Has(chosen["active"], "AdConsentDialog"));
+  EXPECT_FALSE(Has(chosen["active"], "AdConsentPanel"));
   EXPECT_EQ(chosen["store"]["AdConsent"], 2);
   for (const char* network : {"admob", "facebook", "unity"}) {
     EXPECT_EQ(chosen["ads"]["lastRequests"][network]["nonPersonalized"], true) << network << ": " << chosen["ads"]["lastRequests"].dump();

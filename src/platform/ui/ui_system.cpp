@@ -115,7 +115,9 @@ void UiSystem::Layout(float realDelta) {
       for (std::size_t i = 0; i < canvases_.size() && complete; ++i) {
         Canvas* canvas = canvases_[i];
         Frame root;
-        root.rect = {{0.0f, 0.0f}, screen / canvas->ScaleFactorFor(screen)};
+        const float scale = canvas->ScaleFactorFor(screen);
+        root.rect = SafeRectFor(screen, scale);
+        root.window = UiRect{{0.0f, 0.0f}, screen / scale};
         complete = Walk(roots_[i], root, -1, static_cast<int>(i), true);
       }
       if (complete || attempt > 0) return;
@@ -216,10 +218,11 @@ bool UiSystem::Walk(int nodeIndex, const Frame& parent, int clip, int canvasInde
       rt->parentToCanvas_ = parent.toCanvas;
       rt->parentPivotOffset_ = glm::vec2(0.0f);
     } else {
+      const UiRect& within = rt->ignoreSafeArea && parent.window ? *parent.window : parent.rect;
       auto place = [&] {
-        const glm::vec2 pSize = parent.rect.size();
-        const glm::vec2 aMin = parent.rect.min + rt->anchorMin * pSize;
-        const glm::vec2 aMax = parent.rect.min + rt->anchorMax * pSize;
+        const glm::vec2 pSize = within.size();
+        const glm::vec2 aMin = within.min + rt->anchorMin * pSize;
+        const glm::vec2 aMax = within.min + rt->anchorMax * pSize;
         const glm::vec2 size = glm::max(aMax - aMin + rt->sizeDelta, glm::vec2(0.0f));
         const glm::vec2 ref = aMin + (aMax - aMin) * rt->pivot;
         rt->parentPivotOffset_ = ref;
@@ -242,13 +245,14 @@ bool UiSystem::Walk(int nodeIndex, const Frame& parent, int clip, int canvasInde
         glm::vec2 need = group->ContentSize(static_cast<int>(scratchChildren_.size()), rt->size().x,
                                             scratchChildren_.data());
         const int axis = group->kind == LayoutKind::Horizontal ? 0 : 1;
-        float span = (rt->anchorMax[axis] - rt->anchorMin[axis]) * parent.rect.size()[axis];
+        float span = (rt->anchorMax[axis] - rt->anchorMin[axis]) * within.size()[axis];
         rt->sizeDelta[axis] = need[axis] - span;
         place();
       }
     }
     frame.toCanvas = rt->toCanvas_;
     frame.rect = rt->localRect_;
+    if (!isRoot) frame.window.reset();
     if (group) {
       activeChildRects();
       group->Arrange(rt->size(), scratchChildren_.data(), static_cast<int>(scratchChildren_.size()));

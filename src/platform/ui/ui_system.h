@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,8 @@ class UiSystem : public Service, public PointerSink, public OverlaySource {
   struct Frame {
     glm::mat3 toCanvas{1.0f};
     UiRect rect;
+    /// The whole window, for the root's children that ignore the safe area.
+    std::optional<UiRect> window;
   };
   struct PointerState {
     bool held = false;
