@@ -1,7 +1,6 @@
 #include "app/app.h"
 
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -56,11 +55,10 @@ bool ReadScript(const std::string& path, std::string& text) {
     text = ss.str();
     return true;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  text = ss.str();
+  std::string error;
+  std::optional<std::string> read = ReadFileText(path, error);
+  if (!read) return false;
+  text = std::move(*read);
   return true;
 }
 
@@ -88,6 +86,7 @@ int RunApp(int argc, char** argv) {
   EngineConfig config;
   config.saveDir = options.saveDir.empty() ? SaveDir() : options.saveDir;
   config.dataDir = options.dataDir.empty() ? GameDataDir(argv[0]) : options.dataDir;
+  SetGameDataDir(config.dataDir);
   config.seed = options.seed;
   config.fixedFrameTime = options.frameTime;
   config.headless = options.headless;
@@ -124,7 +123,8 @@ int RunApp(int argc, char** argv) {
   // with a line that names the level and the field.
   {
     std::string error;
-    auto catalog = LevelCatalog::Load(config.dataDir / "levels.json", error);
+    std::optional<LevelCatalog> catalog;
+    if (auto text = ReadGameData("levels.json", error)) catalog = LevelCatalog::Parse(*text, "levels.json", error);
     if (!catalog) {
       std::cerr << "marksman: " << error << std::endl;
       return 1;
