@@ -175,6 +175,13 @@ int RunApp(int argc, char** argv) {
     RegisterLifecycleDriverCommands(*driver);
     RegisterAudioDriverCommands(*driver);
     RegisterMenuDriverCommands(*driver);
+    // The GL context lost, as a phone loses it: the next frame rebuilds every GPU resource.
+    driver->RegisterCommand("gpu-reset", [&window](ScriptDriver&, const ScriptLine&) {
+      if (!window.isOpen()) return ScriptStep::Fail("gpu-reset needs a window (run without --headless)");
+      std::string error;
+      if (!window.ResetGlContext(error)) return ScriptStep::Fail("gpu-reset: " + error);
+      return ScriptStep::Done();
+    });
   }
   // A script says itself when the app goes away (`app background`); the
   // focus of the window it plays in says nothing then.
