@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "ads_services/ad_consent.h"
 #include "ads_services/ads_manager.h"
 #include "ads_services/ads_services_setup.h"
 #include "ads_services/firebase_manager.h"
@@ -24,6 +25,8 @@ struct World {
     ConfigureLog(LogOptions{{}, false, false});
     AdsManager::ResetStatics();
     FirebaseManager::ResetStatics();
+    // A returning player's run: the advertising choice is made, the networks load.
+    SetAdConsentForRun(AdConsent::NonPersonalized);
     engine = std::make_unique<Engine>(EngineConfig{});
     engine->device().SetOfflineOverride(false);
     SandboxSettings s;
@@ -47,6 +50,7 @@ struct World {
     engine.reset();
     AdsManager::ResetStatics();
     FirebaseManager::ResetStatics();
+    SetAdConsentForRun(AdConsent::NotChosen);
   }
   std::unique_ptr<Engine> engine;
 };

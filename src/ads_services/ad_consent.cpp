@@ -11,6 +11,11 @@ namespace marksman {
 
 using namespace platform;
 
+namespace {
+// Main thread only, like every read of the choice.
+AdConsent runAnswer = AdConsent::NotChosen;
+}  // namespace
+
 AdConsent SavedAdConsent() {
   KeyValueStore& store = Store();
   if (!store.HasKey(keys::kAdConsent)) return AdConsent::NotChosen;
@@ -34,6 +39,15 @@ void SaveAdConsent(AdConsent consent) {
   Log("AdConsent: the player chose " + std::string(ToString(consent)) + " advertisements");
 }
 
+void SetAdConsentForRun(AdConsent consent) { runAnswer = consent; }
+
+AdConsent CurrentAdConsent() {
+  const AdConsent saved = SavedAdConsent();
+  return saved != AdConsent::NotChosen ? saved : runAnswer;
+}
+
+bool AdConsentAnswered() { return CurrentAdConsent() != AdConsent::NotChosen; }
+
 std::string_view ToString(AdConsent consent) {
   switch (consent) {
     case AdConsent::Personalized: return "personalised";
@@ -52,7 +66,7 @@ std::optional<AdConsent> ParseAdConsent(std::string_view text) {
 
 AdRequest ConsentRequest() {
   AdRequest request;
-  request.nonPersonalized = SavedAdConsent() != AdConsent::Personalized;
+  request.nonPersonalized = CurrentAdConsent() != AdConsent::Personalized;
   const FirebaseManager* remote = FirebaseManager::Instance.get();
   request.childDirected = remote && remote->isUnderAge.load(std::memory_order_relaxed);
   return request;

@@ -22,12 +22,23 @@ AdConsent SavedAdConsent();
 /// NotChosen saves 0, so the player is asked again.
 void SaveAdConsent(AdConsent consent);
 
+/// The answer this run gives while no choice is saved (the `--ad-consent`
+/// option, test worlds): the dialog is not shown and loads go ahead with it,
+/// but nothing is saved, so a real player is still asked. NotChosen (the
+/// default) asks.
+void SetAdConsentForRun(AdConsent consent);
+/// The choice loads go by: the saved one, else this run's answer.
+AdConsent CurrentAdConsent();
+/// Whether loads may start: a choice is saved or this run answered. Until
+/// then the advertising manager requests nothing and the dialog asks.
+bool AdConsentAnswered();
+
 /// "personalised", "non-personalised", "not-chosen".
 std::string_view ToString(AdConsent consent);
 std::optional<AdConsent> ParseAdConsent(std::string_view text);
 
-/// What a load asks for now: non-personalised unless the player chose
-/// personalised advertisements; child-directed while the remote configuration
+/// What a load asks for now: non-personalised unless the player (or this
+/// run's answer) chose personalised advertisements; child-directed while the remote configuration
 /// says the audience is under age.
 platform::AdRequest ConsentRequest();
 

@@ -181,8 +181,17 @@ void AdsManager::ScheduleLoader(std::string_view name, void (AdsManager::*loader
 
 // ---------------------------------------------------------------- initialisation
 
+WaitUntil AdsManager::ConsentGiven() {
+  return WaitUntil{[this] {
+    isWaitingForConsent = !AdConsentAnswered();
+    return !isWaitingForConsent;
+  }};
+}
+
 Routine AdsManager::InitializeAdmobAds() {
   co_await WaitUntil{[] { return FetchedAndEnabled(&FirebaseManager::isAdmob); }};
+  co_await ConsentGiven();
+  SendConsent();
   ads_->admob().Initialize(Guarded([this](const InitializationStatus&) {
     // The client's thread; the routine below sees it on a later frame.
     isAdsInitialized.store(true, std::memory_order_release);
@@ -200,6 +209,7 @@ Routine AdsManager::InitializeAdmobAds() {
 Routine AdsManager::InitializeFacebookAds() {
   if (Device().Platform() != RuntimePlatform::Android) co_return;
   co_await WaitUntil{[] { return FetchedAndEnabled(&FirebaseManager::isFacebook); }};
+  co_await ConsentGiven();
   SendConsent();
   ads_->audienceNetwork().Initialize();
   co_await WaitUntil{[this] { return ads_->audienceNetwork().IsInitialized(); }};
@@ -217,6 +227,7 @@ Routine AdsManager::InitializeFacebookAds() {
 
 Routine AdsManager::LoadUnityAds() {
   co_await WaitUntil{[] { return FetchedAndEnabled(&FirebaseManager::isUnity); }};
+  co_await ConsentGiven();
   if (!UnityAdId.empty()) InitializeUnityAds();
   // With no game identifier this waits for as long as the manager lives.
   co_await WaitUntil{[this] { return ads_->unityAds().IsInitialized(); }};
@@ -226,6 +237,10 @@ Routine AdsManager::LoadUnityAds() {
 
 void AdsManager::InitializeUnityAds() {
   if (!ads_ || ads_->unityAds().IsInitialized()) return;
+  if (!AdConsentAnswered()) {
+    LogWarning("AdsManager: Unity Ads waits for the player's advertising choice; not initialised yet");
+    return;
+  }
   SendConsent();
   // Unity Ads always runs with test mode off, whatever `testMode` says.
   ads_->unityAds().Initialize(UnityAdId, false, this);

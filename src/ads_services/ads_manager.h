@@ -133,6 +133,9 @@ class AdsManager final : public platform::Component,
   std::atomic<bool> isUnityRewardedLoading{false};
   std::atomic<bool> IsUnityInterstitialClose{false};
   std::atomic<bool> isFbMediumRectShowing{false};
+  /// A network is ready to start but the player has not made the advertising
+  /// choice yet: nothing is requested, and the consent dialog asks (main thread).
+  bool isWaitingForConsent = false;
 
   // ------------------------------------------------------------ hooks
   void OnCreate() override;
@@ -242,6 +245,9 @@ class AdsManager final : public platform::Component,
   bool TryShowUnityInterstitial();
   bool TryShowAdmobInterstitial();
 
+  /// Holds a network's start until the advertising choice is made (or
+  /// answered for this run), raising `isWaitingForConsent` meanwhile.
+  platform::WaitUntil ConsentGiven();
   /// Runs `loader` 2 s from now, then every `timeToLoadAds` s.
   void ScheduleLoader(std::string_view name, void (AdsManager::*loader)());
   /// Reads the player's choice and the under-age switch (main thread, every

@@ -1,5 +1,6 @@
 #include "ads_services/ads_services_setup.h"
 
+#include "ads_services/ad_consent_dialog.h"
 #include "ads_services/ads_manager.h"
 #include "ads_services/fire_base_handler.h"
 #include "ads_services/firebase_crashlytics.h"
@@ -35,6 +36,8 @@ AdsManager& AddAdsAndOnlineServices(platform::Scene& scene) {
   scene.CreateObject("FireBaseHandler").AddComponent<FireBaseHandler>();
   // Draws the sandbox networks' creatives, banners and the F3 overlay over every scene.
   scene.CreateObject("TestAdScreen").AddComponent<TestCreativeScreen>();
+  // Asks a new player's advertising choice before the first request.
+  scene.CreateObject("AdConsentDialog").AddComponent<AdConsentDialog>();
   // The shop's purchases through the store, for the whole run.
   scene.CreateObject("PurchaseManager").AddComponent<PurchaseManager>();
   // Draws the sandbox store's purchase sheet over every scene.

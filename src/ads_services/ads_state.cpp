@@ -76,6 +76,7 @@ json ManagerJson(AdsManager& a) {
   MK_FLAG(isUnityRewardedLoading);
   MK_FLAG(IsUnityInterstitialClose);
   MK_FLAG(isFbMediumRectShowing);
+  MK_FIELD(isWaitingForConsent);
 #undef MK_FIELD
 #undef MK_FLAG
   // What the queries answer, as the screens see it.

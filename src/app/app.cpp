@@ -1,13 +1,13 @@
 #include "app/app.h"
 
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
 
 #include <SDL.h>
 
+#include "ads_services/ad_consent.h"
 #include "ads_services/ads_driver_commands.h"
 #include "ads_services/billing_driver_commands.h"
 #include "level_play/bullet_camera.h"
@@ -30,10 +30,12 @@
 #include "platform/online/crash_reporter.h"
 #include "platform/paths.h"
 #include "platform/ads/sandbox_services.h"
+#include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "level_play/level_catalog.h"
 #include "level_play/manger.h"
 #include "progress/saved_keys.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/presentation.h"
 #include "platform/ui/finger_driver_commands.h"
 #include "platform/ui/ui_driver_commands.h"
@@ -53,11 +55,10 @@ bool ReadScript(const std::string& path, std::string& text) {
     text = ss.str();
     return true;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  text = ss.str();
+  std::string error;
+  std::optional<std::string> read = ReadFileText(path, error);
+  if (!read) return false;
+  text = std::move(*read);
   return true;
 }
 
@@ -85,6 +86,7 @@ int RunApp(int argc, char** argv) {
   EngineConfig config;
   config.saveDir = options.saveDir.empty() ? SaveDir() : options.saveDir;
   config.dataDir = options.dataDir.empty() ? GameDataDir(argv[0]) : options.dataDir;
+  SetGameDataDir(config.dataDir);
   config.seed = options.seed;
   config.fixedFrameTime = options.frameTime;
   config.headless = options.headless;
@@ -121,7 +123,8 @@ int RunApp(int argc, char** argv) {
   // with a line that names the level and the field.
   {
     std::string error;
-    auto catalog = LevelCatalog::Load(config.dataDir / "levels.json", error);
+    std::optional<LevelCatalog> catalog;
+    if (auto text = ReadGameData("levels.json", error)) catalog = LevelCatalog::Parse(*text, "levels.json", error);
     if (!catalog) {
       std::cerr << "marksman: " << error << std::endl;
       return 1;
@@ -154,6 +157,9 @@ int RunApp(int argc, char** argv) {
       return 1;
     }
   }
+  // Without a window the canvas and the cameras lay out for the size asked.
+  SetHeadlessScreenSize({options.windowWidth, options.windowHeight});
+  if (!options.safeArea.empty()) SetSafeArea(*ParseSafeArea(options.safeArea));
   InstallRenderAndUi(engine, window.isOpen() ? &window : nullptr);
 
   std::unique_ptr<ScriptDriver> driver;
@@ -169,6 +175,13 @@ int RunApp(int argc, char** argv) {
     RegisterLifecycleDriverCommands(*driver);
     RegisterAudioDriverCommands(*driver);
     RegisterMenuDriverCommands(*driver);
+    // The GL context lost, as a phone loses it: the next frame rebuilds every GPU resource.
+    driver->RegisterCommand("gpu-reset", [&window](ScriptDriver&, const ScriptLine&) {
+      if (!window.isOpen()) return ScriptStep::Fail("gpu-reset needs a window (run without --headless)");
+      std::string error;
+      if (!window.ResetGlContext(error)) return ScriptStep::Fail("gpu-reset: " + error);
+      return ScriptStep::Done();
+    });
   }
   // A script says itself when the app goes away (`app background`); the
   // focus of the window it plays in says nothing then.
@@ -177,6 +190,7 @@ int RunApp(int argc, char** argv) {
 
   Log("marksman " MARKSMAN_VERSION " starting" + std::string(options.headless ? " headless" : ""));
   ResetGameSession();
+  if (auto consent = ParseAdConsent(options.adConsent)) SetAdConsentForRun(*consent);
   if (options.viewer && !options.showcase) {
     Manger::Level_No = *options.viewer;
     engine.StartWithScene(1);

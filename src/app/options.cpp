@@ -6,6 +6,7 @@
 
 #include "app/autoplay_run.h"
 #include "platform/device/device_info.h"
+#include "platform/ui/canvas.h"
 #include "progress/level_count.h"
 
 namespace marksman {
@@ -38,6 +39,12 @@ ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& mes
   // damaged is read with a log line and the built-in settings (see LoadSandboxSettings).
   app.add_option("--sandbox", o.sandbox, "Settings of the sandbox ad networks and online services (JSON)")
       ->check(CLI::ExistingFile);
+  // Scripted runs and tests that are not about the advertising choice answer it
+  // here, so the dialog does not hold their advertisements; a saved choice wins.
+  app.add_option("--ad-consent", o.adConsent,
+                 "Answer the advertising choice for this run without saving it: ask (default), personalised, "
+                 "non-personalised")
+      ->check(CLI::IsMember({"ask", "personalised", "non-personalised"}));
   app.add_flag("--analytics", o.analytics, "Print the analytics events stored beside the saved progress, then stop");
   app.add_flag("--showcase", o.showcase, "Open a scene showing every widget and mesh kind, to check the look");
   app.add_option("--viewer", o.viewer, "Open level index N in the level viewer (Tab switches cameras)")
@@ -48,6 +55,11 @@ ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& mes
   app.add_option("--supersize", o.supersize, "Screenshot size multiplier (default 1)")->check(CLI::Range(1, 8));
   app.add_option("--window-width", o.windowWidth, "Window width in pixels (default 1280)")->check(CLI::Range(320, 7680));
   app.add_option("--window-height", o.windowHeight, "Window height in pixels (default 720)")->check(CLI::Range(240, 4320));
+  app.add_option("--safe-area", o.safeArea,
+                 "Keep controls out of bands at the window's edges, as a phone's notch does: L,T,R,B pixels")
+      ->check([](const std::string& v) {
+        return platform::ParseSafeArea(v) ? std::string() : "not four pixel counts L,T,R,B: \"" + v + "\"";
+      });
   app.add_flag("--autoplay", o.autoplay, "The autoplay player plays the levels of --levels (in a window: watch it)");
   app.add_option("--levels", o.levels, "Autoplay: shown level numbers, 1-100 or 25 (default 1)")
       ->check([](const std::string& v) {
@@ -77,6 +89,12 @@ ParseOutcome ParseOptions(int argc, char** argv, AppOptions& o, std::string& mes
   }
   if (!o.autoplay && (!o.report.empty() || app.count("--levels") || app.count("--runs") || app.count("--skill"))) {
     message = "marksman: --levels, --runs, --skill and --report go with --autoplay (see --help)";
+    return ParseOutcome::ExitUsage;
+  }
+  // The game plays in landscape only, as the phone build's manifest fixes it.
+  if (o.windowHeight > o.windowWidth) {
+    message = "marksman: the game plays in landscape: --window-height " + std::to_string(o.windowHeight) +
+              " is more than --window-width " + std::to_string(o.windowWidth) + " (see --help)";
     return ParseOutcome::ExitUsage;
   }
   if (o.autoplay && ParseSkillList(o.skill)->size() > 1 && o.report.empty()) {

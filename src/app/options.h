@@ -21,6 +21,7 @@ struct AppOptions {
   std::uint64_t seed = 1;
   std::optional<int> level;             ///< start "MainScene" at this level index (0-based)
   std::string script;                   ///< command script; "-" reads standard input
+  std::string adConsent = "ask";        ///< ask, personalised, non-personalised: this run's answer to the ad choice, unsaved
   std::filesystem::path sandbox;        ///< sandbox services settings; empty: sandbox.json in the data folder
   bool analytics = false;               ///< print the stored analytics events and stop
   bool showcase = false;                ///< open the look-check scene instead of the game
@@ -31,6 +32,7 @@ struct AppOptions {
   int supersize = 1;                    ///< screenshot size multiplier, 1..8
   int windowWidth = 1280;               ///< window pixels, 320..7680
   int windowHeight = 720;               ///< window pixels, 240..4320
+  std::string safeArea;                 ///< "L,T,R,B" window pixels kept clear of controls; empty: none
   bool autoplay = false;                ///< the autoplay player plays `levels`
   std::string levels = "1";             ///< shown level numbers, "1-100" or "25"
   int runs = 1;                         ///< autoplay attempts of each level, >= 1

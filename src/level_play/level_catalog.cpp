@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -12,6 +11,7 @@
 
 #include "platform/core/assert.h"
 #include "platform/core/log.h"
+#include "platform/paths.h"
 
 namespace marksman {
 
@@ -648,14 +648,9 @@ std::optional<LevelCatalog> LevelCatalog::Parse(const std::string& text, const s
 }
 
 std::optional<LevelCatalog> LevelCatalog::Load(const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file.string() + ": cannot be read";
-    return std::nullopt;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str(), file.filename().string(), error);
+  std::optional<std::string> text = platform::ReadFileText(file, error);
+  if (!text) return std::nullopt;
+  return Parse(*text, file.filename().string(), error);
 }
 
 const LevelCatalog& LevelCatalog::Current() {

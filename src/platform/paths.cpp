@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <SDL.h>
+
 namespace marksman::platform {
 
 std::filesystem::path GameDataDir(const char* argv0) {
@@ -32,6 +34,44 @@ std::vector<std::filesystem::path> FontDirs() {
   dirs.emplace_back("/usr/share/fonts/dejavu");
   dirs.emplace_back("/usr/share/fonts/TTF");
   return dirs;
+}
+
+namespace {
+std::filesystem::path& DataDirSlot() {
+  static std::filesystem::path dir;
+  return dir;
+}
+}  // namespace
+
+void SetGameDataDir(const std::filesystem::path& dir) { DataDirSlot() = dir; }
+const std::filesystem::path& CurrentGameDataDir() { return DataDirSlot(); }
+
+std::optional<std::string> ReadGameData(std::string_view relativePath, std::string& error) {
+  return ReadFileText(DataDirSlot() / std::filesystem::path(relativePath), error);
+}
+
+std::optional<std::string> ReadFileText(const std::filesystem::path& file, std::string& error) {
+  // SDL's reader: on Android it also reads a relative path out of the package's assets.
+  SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb");
+  if (!rw) {
+    error = file.string() + ": cannot be read";
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const std::size_t got = SDL_RWread(rw, buffer, 1, sizeof buffer);
+    if (got == 0) break;
+    text.append(buffer, got);
+  }
+  SDL_RWclose(rw);
+  // A folder opens on some systems and reads as nothing: not a data file either.
+  std::error_code ec;
+  if (text.empty() && std::filesystem::is_directory(file, ec)) {
+    error = file.string() + ": cannot be read";
+    return std::nullopt;
+  }
+  return text;
 }
 
 }  // namespace marksman::platform

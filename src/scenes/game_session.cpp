@@ -1,5 +1,7 @@
 #include "scenes/game_session.h"
 
+#include "ads_services/ad_consent.h"
+#include "ads_services/ad_consent_dialog.h"
 #include "ads_services/ads_manager.h"
 #include "ads_services/fire_base_handler.h"
 #include "ads_services/firebase_manager.h"
@@ -21,6 +23,8 @@ void ResetGameSession() {
   FireBaseHandler::instance.reset();
   RewardDispatch::Reset();
   TestCreativeScreen::Instance.reset();
+  AdConsentDialog::Instance.reset();
+  SetAdConsentForRun(AdConsent::NotChosen);
   MenuManger::instance.reset();
   AudioManger::Instance.reset();
   ScoreMangMent::Instance.reset();

@@ -146,7 +146,9 @@ struct Side {
 };
 
 void BuildSide(GameObject& panel, GameManager& shots, Side& side) {
-  GameObject& box = CreatePanel(panel, side.boxName, {.place = {Anchor::Center, {0, 20}, {1180, 380}}, .color = glm::vec4(0.0f), .shadow = false});
+  GameObject& box = CreatePanel(panel, side.boxName, {.place = {Anchor::Center, {0, 0}, {1180, 380}}, .color = glm::vec4(0.0f), .shadow = false});
+  // Only holds the cards: a press between them, or on the close button it reaches under, is not its own.
+  if (auto* image = box.GetComponent<Image>()) image->raycastTarget = false;
   side.box = &box;
   const int count = static_cast<int>(side.guns->size());
   const float cardWidth = 340.0f;
@@ -249,7 +251,9 @@ void BuildGunPanel(GameObject& canvas, GameManager& shots, const PlayerRigDef& g
                       guns.snipers.empty() ? Icons::SniperRifle() : GunPicture(guns.snipers.front())};
 
   // The panel: the coin balance, a side per family, a rewarded button for coins.
-  GameObject& panel = CreatePanel(canvas, kGunsPanelName, {.place = {Anchor::Center, {0, 30}, {1280, 640}}});
+  // From the bottom edge, above the banner; low enough to pass under the gun
+  // button where the screen is narrow (4:3, 16:9 with a notch).
+  GameObject& panel = CreatePanel(canvas, kGunsPanelName, {.place = {Anchor::Bottom, {0, 104}, {1280, 620}}});
   CreateLabel(panel, "GunsPanelTitle", {.place = {Anchor::TopLeft, {50, -30}, {500, 80}}, .text = "CHOOSE YOUR GUN", .fontSize = 52, .color = T().gold,
               .alignment = TextAlign::MiddleLeft, .bold = true});
   GameObject& balance = CreatePanel(panel, "GunsPanelCoins", {.place = {Anchor::Top, {250, -34}, {240, 72}}, .color = T().panelInner, .shadow = false});

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <string>
 
+#include "ads_services/ad_consent_toggle.h"
 #include "ads_services/ads_services_setup.h"
 #include "ads_services/product_price.h"
 #include "ads_services/purchase_manager.h"
@@ -40,6 +41,7 @@
 #include "platform/render/texture.h"
 #include "platform/ui/canvas.h"
 #include "assets/icons.h"
+#include "platform/ui/fit_in_parent.h"
 #include "platform/ui/layout_group.h"
 #include "platform/ui/widgets.h"
 #include "props/rotatr.h"
@@ -214,6 +216,14 @@ GameObject& Screen(GameObject& parent, std::string name) {
   return o;
 }
 
+/// Reference pixels a card keeps free inside the safe area: left, top, right,
+/// and at the bottom the banner's 100 and a gap.
+constexpr glm::vec4 kModalInsets{20.0f, 20.0f, 20.0f, 110.0f};
+/// The level grid's: under the coin balance (36 down, 100 high, at the top
+/// left); at 16:9 its 900 high card fits unscaled in the 910 left. The
+/// banner still passes over the bottom of the scrolling grid, as at 16:9.
+constexpr glm::vec4 kLevelGridInsets{20.0f, 150.0f, 20.0f, 20.0f};
+
 struct Modal {
   GameObject* shade = nullptr;  ///< the panel object: a dark full-screen backdrop
   GameObject* card = nullptr;   ///< the rounded card on it
@@ -228,6 +238,8 @@ Modal CreateModal(GameObject& parent, std::string name, glm::vec2 size, const st
   glm::vec4 cardColor = T().panel;
   cardColor.w = 1.0f;
   GameObject& card = CreatePanel(shade, name + "Card", {.place = {Anchor::Center, {0, 0}, size}, .color = cardColor});
+  // Whole at every screen shape, and clear of the bottom banner.
+  card.AddComponent<FitInParent>().insets = kModalInsets;
   CreateLabel(card, name + "Title", {.place = {Anchor::Top, {0, -30}, {size.x - 80.0f, 80}}, .text = title, .fontSize = 60, .color = titleColor,
               .alignment = TextAlign::MiddleCenter, .bold = true});
   return {&shade, &card};
@@ -310,40 +322,41 @@ void BuildMainScreen(Menu& m) {
               .color = T().gold, .alignment = TextAlign::MiddleCenter, .bold = true});
 
   // A soft glow grows behind PLAY when the player lingers on the main screen.
-  Image& glow = CreateImage(screen, "PlayGlow", {.place = {Anchor::Center, {0, -110}, {720, 300}}, .sprite = Icons::Glow(),
+  // PLAY fits between the tagline and the round buttons at the shortest shape (21:9 with a notch).
+  Image& glow = CreateImage(screen, "PlayGlow", {.place = {Anchor::Center, {0, -80}, {720, 280}}, .sprite = Icons::Glow(),
                             .color = glm::vec4(1.0f, 0.7f, 0.2f, 0.55f)});
   glow.raycastTarget = false;
   DisplayButtonTimer& hint = glow.gameObject().AddComponent<DisplayButtonTimer>();
   hint.time = 4;
   hint.startTimer = true;
 
-  Button& play = CreateButton(screen, "PlayButton", {.place = {Anchor::Center, {0, -110}, {520, 170}}, .label = "PLAY", .color = T().accent, .fontSize = 80});
+  Button& play = CreateButton(screen, "PlayButton", {.place = {Anchor::Center, {0, -80}, {520, 150}}, .label = "PLAY", .color = T().accent, .fontSize = 80});
   // The grid is labelled and locked before the selection first shows in this visit.
   Bind(play, "Level_Setting", *m.levels, [l = m.levels] { l->Level_Setting(); });
   Bind(play, "Play_Function", menu, [&menu] { menu.Play_Function(); });
 
-  // The round buttons under PLAY.
-  const float y = -330.0f;
-  Button& settings = CreateIconButton(screen, "SettingButton", {.place = {Anchor::Center, {-330, y}, {130, 130}},
+  // The round buttons under PLAY, from the bottom edge: above the banner at every screen shape.
+  const float y = 160.0f;
+  Button& settings = CreateIconButton(screen, "SettingButton", {.place = {Anchor::Bottom, {-330, y}, {130, 130}},
                                       .icon = Icons::Settings(), .color = T().neutral});
   Bind(settings, "Setting_Function", menu, [&menu] { menu.Setting_Function(); });
-  Button& shop = CreateIconButton(screen, "ShopButton", {.place = {Anchor::Center, {-110, y}, {130, 130}}, .icon = Icons::Shop(),
+  Button& shop = CreateIconButton(screen, "ShopButton", {.place = {Anchor::Bottom, {-110, y}, {130, 130}}, .icon = Icons::Shop(),
                                   .color = T().positive});
   BindClick(shop, menu);
   Bind(shop, "OpenShop", menu, [&menu] { menu.ALL_Panel[MenuManger::kShopPanel]->SetActive(true); });
-  Button& removeAds = CreateIconButton(screen, "RemoveAdsButton", {.place = {Anchor::Center, {110, y}, {130, 130}},
+  Button& removeAds = CreateIconButton(screen, "RemoveAdsButton", {.place = {Anchor::Bottom, {110, y}, {130, 130}},
                                        .icon = Icons::NoAds(), .color = glm::vec4(0.62f, 0.36f, 0.85f, 1.0f)});
   BindClick(removeAds, menu);
   Bind(removeAds, "OpenRemoveAdsOffer", menu,
        [&menu] { menu.ALL_Panel[MenuManger::kRemoveAdsOfferPanel]->SetActive(true); });
   menu.removeAdsButton = &removeAds.gameObject();
-  Button& exit = CreateIconButton(screen, "ExitButton", {.place = {Anchor::Center, {330, y}, {130, 130}}, .icon = Icons::Close(),
+  Button& exit = CreateIconButton(screen, "ExitButton", {.place = {Anchor::Bottom, {330, y}, {130, 130}}, .icon = Icons::Close(),
                                   .color = T().negative});
   Bind(exit, "Exit_Function", menu, [&menu] { menu.Exit_Function(); });
   const std::array<const char*, 4> captions = {"SETTINGS", "SHOP", "NO ADS", "EXIT"};
   for (int i = 0; i < 4; ++i) {
     Text& caption = CreateLabel(screen, std::string(captions[static_cast<std::size_t>(i)]) + "Caption",
-                                {.place = {Anchor::Center, {-330.0f + 220.0f * static_cast<float>(i), y - 95.0f}, {210, 44}},
+                                {.place = {Anchor::Bottom, {-330.0f + 220.0f * static_cast<float>(i), y - 54.0f}, {210, 44}},
                                 .text = captions[static_cast<std::size_t>(i)], .fontSize = 28, .color = T().text, .alignment = TextAlign::MiddleCenter, .bold = true});
     caption.raycastTarget = false;
   }
@@ -393,6 +406,8 @@ void BuildLevelSelection(Menu& m) {
   GameObject& screen = Screen(*m.canvas, "LevelSelectionPanel");
   menu.ALL_Panel[MenuManger::kLevelSelectionPanel] = &screen;
   GameObject& card = CreatePanel(screen, "LevelCard", {.place = {Anchor::Center, {0, -50}, {1520, 900}}});
+  // Shrinks where the grid would reach under the coin balance or the banner (19.5:9, 21:9) or past a notch (4:3).
+  card.AddComponent<FitInParent>().insets = kLevelGridInsets;
   CreateLabel(card, "LevelTitle", {.place = {Anchor::Top, {0, -28}, {900, 90}}, .text = "SELECT LEVEL", .fontSize = 66, .color = T().gold,
               .alignment = TextAlign::MiddleCenter, .bold = true});
   Button& back = CreateIconButton(card, "BackButton", {.place = {Anchor::TopLeft, {30, -24}, {110, 110}}, .icon = Icons::Back(),
@@ -444,7 +459,8 @@ void BuildBulletCamRow(GameObject& card, const Object& owner, float y) {
 // Panel 2: the music and sound sliders, and the bullet camera's switch.
 void BuildSettings(Menu& m) {
   MenuManger& menu = *m.menu;
-  Modal modal = CreateModal(*m.canvas, "SettingsPanel", {980, 760}, "SETTINGS");
+  // Four rows: music, sound, the bullet camera, the advertising choice.
+  Modal modal = CreateModal(*m.canvas, "SettingsPanel", {980, 900}, "SETTINGS");
   menu.ALL_Panel[MenuManger::kSettingsPanel] = modal.shade;
   GameObject& card = *modal.card;
   struct Row {
@@ -471,6 +487,16 @@ void BuildSettings(Menu& m) {
     }
   }
   BuildBulletCamRow(card, menu, -470.0f);
+  // The advertising choice of the consent dialog, changeable here.
+  CreateImage(card, "AdsIcon", {.place = {Anchor::Top, {-380, -590.0f}, {80, 80}}, .sprite = Icons::NoAds()}).preserveAspect = true;
+  CreateLabel(card, "AdsCaption", {.place = {Anchor::Top, {-110, -600.0f}, {420, 60}}, .text = "ADS", .fontSize = 40,
+              .color = T().text, .alignment = TextAlign::MiddleLeft, .bold = true});
+  Button& consent = CreateButton(card, "AdConsentButton", {.place = {Anchor::Top, {220, -582.0f}, {380, 96}},
+                                                           .label = AdConsentToggle::LabelText(), .color = T().neutral, .fontSize = 32});
+  AdConsentToggle& toggle = consent.gameObject().AddComponent<AdConsentToggle>();
+  toggle.label = consent.gameObject().GetComponentInChildren<Text>();
+  Bind(consent, "Toggle_AdConsent", toggle, [&toggle] { toggle.Toggle_AdConsent(); });
+  BindClick(consent, menu);
   Button& done = CreateButton(card, "SettingOffButton", {.place = {Anchor::Bottom, {0, 50}, {340, 120}}, .label = "DONE", .color = T().positive});
   Bind(done, "Setting_off_Function", menu, [&menu] { menu.Setting_off_Function(); });
   Bind(done, "ShowInterstitial", *m.levels, [l = m.levels] { l->ShowInterstitial(); });

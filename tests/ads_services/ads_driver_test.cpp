@@ -1,5 +1,6 @@
 // The advertising layer through the real program: the driver's sandbox and
 // ad-creative commands, the "ads" dump key, --sandbox and --analytics.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -36,7 +37,10 @@ class AdsDriver : public ::testing::Test {
     return dir_ / name;
   }
   ProgramRun Marksman(const std::string& args) {
-    const std::string cmd = std::string(MARKSMAN_BINARY) + " --save-dir " + (dir_ / "save").string() + " " + args + " 2>" +
+    const std::string cmd = std::string(MARKSMAN_BINARY) +
+                            // Runs answer the advertising choice unless they are about it.
+                            (args.find("--ad-consent") == std::string::npos ? " --ad-consent non-personalised" : "") +
+                            " --save-dir " + (dir_ / "save").string() + " " + args + " 2>" +
                             (dir_ / "stderr.txt").string();
     ProgramRun r;
     FILE* p = popen(cmd.c_str(), "r");
@@ -114,6 +118,38 @@ ad-consent maybe
   EXPECT_EQ(r.dumps[1]["store"]["AdConsent"], 1);
   // Back online, the banner is requested again, with the player's choice.
   EXPECT_EQ(after["lastRequests"]["admob"]["nonPersonalized"], false) << after["lastRequests"].dump();
+}
+
+TEST_F(AdsDriver, AFreshInstallShowsTheConsentDialogAndRequestsNothingUntilItIsAnswered) {
+  auto script = Write("s.txt", R"(offline off
+wait 8
+dump
+click AdConsentPrivacyButton
+dump
+click AdPrivacyBackButton
+click AdConsentNonPersonalisedButton
+wait 8
+dump
+)");
+  ProgramRun r = Marksman("--headless --ad-consent ask --script " + script.string());
+  auto Has = [](const nlohmann::json& list, const char* name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+  };
+  EXPECT_EQ(WEXITSTATUS(r.status), 0) << Stderr();
+  ASSERT_EQ(r.dumps.size(), 3u);
+  const auto& asking = r.dumps[0];
+  EXPECT_TRUE(Has(asking["active"], "AdConsentPanel")) << asking["active"].dump();
+  EXPECT_EQ(asking["ads"]["isWaitingForConsent"], true);
+  for (const char* network : {"admob", "facebook", "unity"}) {
+    EXPECT_TRUE(asking["ads"]["lastRequests"][network].is_null()) << network << ": " << asking["ads"]["lastRequests"].dump();
+  }
+  EXPECT_TRUE(Has(r.dumps[1]["active"], "AdPrivacyText")) << r.dumps[1]["active"].dump();
+  const auto& chosen = r.dumps[2];
+  EXPECT_FALSE(Has(chosen["active"], "AdConsentPanel"));
+  EXPECT_EQ(chosen["store"]["AdConsent"], 2);
+  for (const char* network : {"admob", "facebook", "unity"}) {
+    EXPECT_EQ(chosen["ads"]["lastRequests"][network]["nonPersonalized"], true) << network << ": " << chosen["ads"]["lastRequests"].dump();
+  }
 }
 
 TEST_F(AdsDriver, ClosingATestCreativeWithNoneOnScreenIsAnError) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ads_services/ad_consent.h"
 #include "ads_services/ads_manager.h"
 #include "ads_services/ads_services_setup.h"
 #include "ads_services/fire_base_handler.h"
@@ -42,12 +43,16 @@ struct WorldDef {
   platform::DateTime clock{2026, 12, 22, 10, 0, 0};
   /// Folder of the saved progress (and the analytics file); empty keeps both in memory.
   std::filesystem::path saveDir;
+  /// Leaves the advertising choice unanswered, so the consent dialog holds
+  /// every network; otherwise the run answers non-personalised (unsaved).
+  bool askConsent = false;
 };
 
 class AdsWorld {
  public:
   explicit AdsWorld(WorldDef def = {}) : def_(std::move(def)) {
     ResetAdsStatics();
+    if (!def_.askConsent) SetAdConsentForRun(AdConsent::NonPersonalized);
     platform::EngineConfig config;
     config.saveDir = def_.saveDir;
     sb_ = std::make_unique<platform::testing::SandboxEngine>(def_.settings, config);

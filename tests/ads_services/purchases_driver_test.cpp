@@ -46,7 +46,7 @@ class PurchasesDriver : public ::testing::Test {
   ProgramRun Marksman(const std::string& script, const std::filesystem::path& sandbox, const std::string& save = "save",
                       const std::string& extra = "") {
     std::ofstream(dir_ / "script.txt") << script;
-    const std::string cmd = std::string(MARKSMAN_BINARY) + " --headless --save-dir " + (dir_ / save).string() +
+    const std::string cmd = std::string(MARKSMAN_BINARY) + " --headless --ad-consent non-personalised --save-dir " + (dir_ / save).string() +
                             " --sandbox " + sandbox.string() + " " + extra + " --script " + (dir_ / "script.txt").string() +
                             " 2>>" + (dir_ / "stderr.txt").string();
     ProgramRun r;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ads_services/ad_consent.h"
 #include "app/engine_services.h"
 #include "level_play/level_catalog.h"
 #include "platform/online/analytics.h"
@@ -29,6 +30,8 @@ void LoadShippedLevels() {
 GameWorld::GameWorld(GameWorldDef def) {
   LoadShippedLevels();
   ResetGameSession();
+  // These worlds are about the level, not the advertising choice.
+  SetAdConsentForRun(AdConsent::NonPersonalized);
   engine_ = std::make_unique<Engine>(EngineConfig{});
   Engine& e = *engine_;
   InstallServices(e);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ads_services/ad_consent.h"
 #include "ads_services/ads_manager.h"
 #include "ads_services/fire_base_handler.h"
 #include "ads_services/firebase_manager.h"
@@ -55,12 +56,16 @@ struct MenuWorldDef {
   std::function<void(platform::Scene&)> gameScene;
   /// Run before the first frame (statics a test wants in place).
   std::function<void()> beforeStart;
+  /// Leaves the advertising choice unanswered, so the consent dialog asks;
+  /// otherwise the run answers non-personalised (unsaved).
+  bool askConsent = false;
 };
 
 class MenuWorld {
  public:
   explicit MenuWorld(MenuWorldDef def = {}) : def_(std::move(def)) {
     ResetMenuStatics();
+    if (!def_.askConsent) SetAdConsentForRun(AdConsent::NonPersonalized);
     platform::EngineConfig config;
     config.saveDir = def_.saveDir;
     sb_ = std::make_unique<platform::testing::SandboxEngine>(def_.settings, config);

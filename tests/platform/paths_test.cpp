@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <optional>
 #include <string>
 
@@ -62,6 +65,30 @@ TEST(PathsTest, GameDataIsFoundAboveTheProgramAndFontsLookInTheOverrideFirst) {
   ASSERT_GE(dirs.size(), 2u);
   EXPECT_EQ(dirs.front(), "/tmp/fonts");
   EXPECT_EQ(dirs[1], std::filesystem::path(MARKSMAN_SOURCE_DIR) / "data" / "fonts");
+}
+
+TEST(PathsTest, GameDataIsReadByNameFromTheDataFolderAndAFailureSaysWhichFile) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("marksman-data-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "sub");
+  {
+    std::ofstream out(dir / "levels.json", std::ios::binary);
+    out << std::string("{\"a\": 1}\n") << std::string(40000, ' ');  // longer than one read
+  }
+  const std::filesystem::path before = CurrentGameDataDir();
+  SetGameDataDir(dir);
+  std::string error;
+  auto text = ReadGameData("levels.json", error);
+  ASSERT_TRUE(text) << error;
+  EXPECT_EQ(text->size(), 9u + 40000u);
+  EXPECT_EQ(text->rfind("{\"a\": 1}", 0), 0u);
+  for (const char* missing : {"sandbox.json", "sub"}) {
+    SCOPED_TRACE(missing);
+    error.clear();
+    EXPECT_FALSE(ReadGameData(missing, error));
+    EXPECT_EQ(error, (dir / missing).string() + ": cannot be read");
+  }
+  SetGameDataDir(before);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ expect "two folders include each other" 1 "src/level_play/g.cpp:1: level_play/ i
   "$(tree loop menus/m.cpp:level_play/saved_keys.h level_play/g.cpp:menus/audio.h)"
 expect "a loop round three folders through the pair" 1 "src/scenes/s.cpp:1: scenes/ includes menus/" \
   "$(tree longloop first_person/f.cpp:scenes/s.h scenes/s.cpp:menus/m.h menus/m.cpp:level_play/l.h)"
+opener=$(tree opener menus/m.cpp:platform/paths.h)
+printf 'void f() { std::ifstream in("levels.json"); }\n' >> "$opener/menus/m.cpp"
+expect "a game folder opens a file itself" 1 "src/menus/m.cpp:2: a game folder opens a file itself" "$opener"
 expect "the repository" 0 "keeps its layers" "$(cd "$(dirname "$check")/.." && pwd)/src"
 
 echo "$passed passed, $failures failed"

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -69,6 +70,10 @@ ProcessResult RunMarksman(const std::vector<std::string>& args, const std::strin
     std::string binary = MARKSMAN_BINARY;
     argv.push_back(binary.data());
     std::vector<std::string> copy = args;
+    // Runs answer the advertising choice for themselves unless they are about it.
+    if (std::find(copy.begin(), copy.end(), "--ad-consent") == copy.end()) {
+      copy.insert(copy.end(), {"--ad-consent", "non-personalised"});
+    }
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
     execv(binary.c_str(), argv.data());

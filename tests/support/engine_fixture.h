@@ -48,6 +48,8 @@ class TempDir {
 };
 
 /// Runs the game binary with `args`, feeding `stdinText`; returns exit status, stdout and stderr.
+/// Without an `--ad-consent` among `args` the run answers the advertising
+/// choice with non-personalised (unsaved), so the consent dialog holds nothing.
 struct ProcessResult {
   int status = -1;
   std::string out;

@@ -1,13 +1,13 @@
 #include "platform/online/sandbox_settings.h"
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
 #include "platform/core/parse.h"
+#include "platform/paths.h"
 
 namespace marksman::platform {
 
@@ -301,14 +301,13 @@ SandboxSettings ParseSandboxSettings(std::string_view text, std::string_view sou
 }
 
 SandboxSettings LoadSandboxSettings(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::string error;
+  std::optional<std::string> text = ReadFileText(file, error);
+  if (!text) {
     LogError("sandbox: cannot read " + file.string() + "; using the built-in sandbox settings");
     return SandboxSettings{};
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ParseSandboxSettings(ss.str(), file.string());
+  return ParseSandboxSettings(*text, file.string());
 }
 
 }  // namespace marksman::platform

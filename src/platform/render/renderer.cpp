@@ -256,15 +256,21 @@ Renderer* Renderer::Current() {
   return engine ? engine->GetService<Renderer>() : nullptr;
 }
 
+namespace {
+glm::ivec2 gHeadlessScreenSize = kDefaultScreenSize;
+}  // namespace
+
+void SetHeadlessScreenSize(glm::ivec2 pixels) { gHeadlessScreenSize = glm::max(pixels, glm::ivec2(1)); }
+
 glm::ivec2 ScreenSize() {
   Renderer* r = Renderer::Current();
-  return r ? r->ScreenSize() : kDefaultScreenSize;
+  return r ? r->ScreenSize() : gHeadlessScreenSize;
 }
 
 bool Renderer::HasWindow() const { return window_ && window_->isOpen() && window_->contextId() == gLiveContext && gLiveContext != 0; }
 
 glm::ivec2 Renderer::ScreenSize() const {
-  if (!HasWindow()) return kDefaultScreenSize;
+  if (!HasWindow()) return gHeadlessScreenSize;
   glm::ivec2 s = window_->DrawableSize();
   return {std::max(s.x, 1), std::max(s.y, 1)};
 }

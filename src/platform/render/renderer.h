@@ -137,5 +137,8 @@ class Renderer : public Service {
 
 /// The size of the screen the game draws to, in pixels (see Renderer::ScreenSize).
 glm::ivec2 ScreenSize();
+/// The screen size reported without a window (kDefaultScreenSize until set):
+/// headless runs and tests lay out for a phone's shape with it. Each side >= 1.
+void SetHeadlessScreenSize(glm::ivec2 pixels);
 
 }  // namespace marksman::platform

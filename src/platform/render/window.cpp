@@ -61,9 +61,32 @@ bool Window::Open(const WindowDef& def, std::string& error) {
     return false;
   }
   SDL_GL_SetSwapInterval(def.vsync ? 1 : 0);
+  vsync_ = def.vsync;
   contextId_ = BeginGlContext();
   Log(std::string("window: ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " +
       reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  return true;
+}
+
+bool Window::ResetGlContext(std::string& error) {
+  MK_DRIVER_CALLS_SCOPE;
+  if (!window_ || !context_) {
+    error = "there is no window";
+    return false;
+  }
+  // Nothing is deleted through the old context from here on: its names are void.
+  ForgetGlContext();
+  contextId_ = 0;
+  SDL_GL_DeleteContext(context_);
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    error = std::string("cannot make the OpenGL ES 3.0 context again: ") + SDL_GetError();
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  SDL_GL_SetSwapInterval(vsync_ ? 1 : 0);
+  contextId_ = BeginGlContext();
+  Log("window: the GL context was made again; every GPU resource is rebuilt from the CPU side");
   return true;
 }
 
@@ -155,6 +178,10 @@ bool Window::PollEvents(InputSystem& input) {
       }
     }
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) ToggleFullscreen();
+    if (e.type == SDL_RENDER_DEVICE_RESET) {
+      std::string error;
+      if (!ResetGlContext(error)) LogError("window: after a render-device reset: " + error);
+    }
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
       // Lifting every finger, so nothing stays pressed while the game is away.
       if (sink_) {

@@ -72,6 +72,13 @@ class Window {
   /// Drawable pixels per window coordinate (above 1 on high-density screens).
   glm::vec2 PixelScale() const;
   SDL_Window* handle() const { return window_; }
+  /// Drops the GL context and makes a new one, as a phone does when the app
+  /// comes back from the background or SDL reports a render-device reset.
+  /// Everything made in the old context is gone; the renderer, meshes,
+  /// textures, the icon atlas and the fonts make theirs again from the CPU side
+  /// on the next frame (each keeps the id of the context it was made in).
+  /// False, with `error`, when there is no window or no new context.
+  bool ResetGlContext(std::string& error);
   /// The id of this window's GL context (0 when closed).
   std::uint64_t contextId() const { return contextId_; }
 
@@ -82,6 +89,7 @@ class Window {
   void* context_ = nullptr;
   std::uint64_t contextId_ = 0;
   bool fullscreen_ = false;
+  bool vsync_ = false;
   PointerSink* sink_ = nullptr;
   AppLifecycle* lifecycle_ = nullptr;
   bool followFocus_ = false;

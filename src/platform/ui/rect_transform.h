@@ -60,6 +60,11 @@ class RectTransform : public UiComponent {
   glm::vec2 anchorMin{0.5f, 0.5f};
   glm::vec2 anchorMax{0.5f, 0.5f};
   glm::vec2 pivot{0.5f, 0.5f};
+  /// Laid out against the whole window rather than the canvas's safe area
+  /// (see canvas.h): for backdrops and shades that should reach under a
+  /// notch. Only a child of the canvas root uses it; its children lay out
+  /// inside it.
+  bool ignoreSafeArea = false;
   glm::vec2 anchoredPosition{0.0f};
   glm::vec2 sizeDelta{100.0f, 100.0f};
 

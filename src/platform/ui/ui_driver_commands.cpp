@@ -95,12 +95,92 @@ struct DragState {
   double start = 0.0;
 };
 
+
+// The visible part of a control: its rectangle cut by the clip it draws in.
+UiRect VisibleRect(const UiSystem& ui, const RectTransform& rt) {
+  UiRect r = rt.CanvasRect();
+  for (const auto& e : ui.elements()) {
+    if (e.rect == &rt && e.clip >= 0) return r.Intersect(ui.clips()[static_cast<std::size_t>(e.clip)]);
+  }
+  return r;
+}
+
+nlohmann::json LayoutJson(const UiSystem& ui, const std::string& label) {
+  const glm::vec2 screen(ScreenSize());
+  const float reference = ui.ReferenceScale();
+  const UiRect safe = SafeRectFor(screen, reference);
+  auto pixels = [](const UiRect& r, float scale) {
+    return nlohmann::json::array({r.min.x * scale, r.min.y * scale, r.max.x * scale, r.max.y * scale});
+  };
+  nlohmann::json buttons = nlohmann::json::array();
+  for (Button* b : ui.buttons()) {
+    if (!b->IsInteractable()) continue;
+    auto* rt = b->GetComponent<RectTransform>();
+    if (!rt) continue;
+    const UiRect r = VisibleRect(ui, *rt);
+    if (r.width() <= 0.0f || r.height() <= 0.0f) continue;  // scrolled out of its list
+    const float scale = rt->canvas() ? rt->canvas()->ScaleFactor() : reference;
+    // What a finger would touch on its middle and near each corner: itself
+    // (or a part of it), or what covers it there.
+    auto coverAt = [&](glm::vec2 p) -> std::string {
+      const UiSystem::Element* hit = ui.Raycast(p * scale);
+      if (!hit) return {};
+      for (GameObject* o = &hit->graphic->gameObject(); o; o = o->Parent()) {
+        if (o == &b->gameObject()) return {};
+      }
+      return hit->graphic->gameObject().name();
+    };
+    const std::string covering = coverAt(r.center());
+    std::string cornerCover;
+    const glm::vec2 in = glm::min(glm::vec2(3.0f), r.size() * 0.25f);
+    for (glm::vec2 corner : {r.min + in, r.max - in, glm::vec2(r.min.x + in.x, r.max.y - in.y), glm::vec2(r.max.x - in.x, r.min.y + in.y)}) {
+      if (cornerCover.empty()) cornerCover = coverAt(corner);
+    }
+    // A button drawn on another (a lock on its card) belongs to it: the two may overlap.
+    std::string within;
+    for (GameObject* o = b->gameObject().Parent(); o && within.empty(); o = o->Parent()) {
+      if (o->GetComponent<Button>()) within = o->name();
+    }
+    buttons.push_back({{"name", b->gameObject().name()},
+                       {"within", within},
+                       {"rect", pixels(r, scale)},
+                       {"coveredBy", covering},
+                       {"cornerCoveredBy", cornerCover},
+                       {"canvas", rt->canvas() ? rt->canvas()->gameObject().name() : std::string()}});
+  }
+  return {{"layout",
+           {{"label", label},
+            {"screen", {screen.x, screen.y}},
+            {"safe", pixels(safe, reference)},
+            {"buttons", std::move(buttons)}}}};
+}
+
 }  // namespace
 
 void RegisterUiDriverCommands(ScriptDriver& driver) {
   auto uiOf = [](ScriptDriver& d) { return d.engine().GetService<UiSystem>(); };
   // Controls held down by pointer-down, by name.
   auto held = std::make_shared<std::map<std::string, std::pair<int, glm::vec2>>>();
+
+  // A phone's notch and rounded corners: controls move clear of these bands from the next layout.
+  driver.RegisterCommand("safe-area", [](ScriptDriver&, const ScriptLine& line) {
+    if (auto e = Need(line, 1, "safe-area L,T,R,B"); !e.empty()) return ScriptStep::Fail(e);
+    auto insets = ParseSafeArea(line.args[1]);
+    if (!insets) return ScriptStep::Fail("safe-area takes four pixel counts L,T,R,B, not \"" + line.args[1] + "\"");
+    SetSafeArea(*insets);
+    return ScriptStep::Done();
+  });
+
+  // Where every control a finger can reach is, for the screen-shape checks:
+  // one JSON line {"layout": {"screen", "safe", "buttons"}} in window pixels
+  // from the bottom left.
+  driver.RegisterCommand("dump-layout", [uiOf](ScriptDriver& d, const ScriptLine& line) {
+    UiSystem* ui = uiOf(d);
+    if (!ui) return ScriptStep::Fail("there is no canvas in this run");
+    ui->Layout();
+    d.out() << LayoutJson(*ui, line.args.size() > 1 ? line.args[1] : std::string()).dump() << std::endl;
+    return ScriptStep::Done();
+  });
 
   driver.RegisterCommand("click", [uiOf](ScriptDriver& d, const ScriptLine& line) {
     if (auto e = Need(line, 1, "click NAME"); !e.empty()) return ScriptStep::Fail(e);

@@ -163,10 +163,15 @@ bool UiSystem::LayOutChanges() {
   if (!renderer_) renderer_ = engine_.GetService<Renderer>();
   const glm::vec2 screen(renderer_ ? renderer_->ScreenSize() : kDefaultScreenSize);
   for (std::size_t i = 0; i < canvases_.size(); ++i) {
-    const UiRect r{{0.0f, 0.0f}, screen / canvases_[i]->ScaleFactorFor(screen)};
+    // Children lay out inside the safe area; a backdrop that ignores it takes the whole window.
+    const float scale = canvases_[i]->ScaleFactorFor(screen);
+    const UiRect r = SafeRectFor(screen, scale);
+    const UiRect w{{0.0f, 0.0f}, screen / scale};
     UiRect& laid = rootRects_[i];
-    if (r.min != laid.min || r.max != laid.max) {
+    UiRect& window = rootWindows_[i];
+    if (r.min != laid.min || r.max != laid.max || w.min != window.min || w.max != window.max) {
       laid = r;
+      window = w;
       MarkDirty(roots_[i]);
       any = true;
     }
@@ -201,6 +206,7 @@ bool UiSystem::LayOutChanges() {
     for (std::size_t i = 0; i < canvases_.size() && complete; ++i) {
       Frame root;
       root.rect = rootRects_[i];
+      root.window = rootWindows_[i];
       complete = Walk(roots_[i], root, -1, static_cast<int>(i), true, false);
     }
     if (complete || attempt > 0) break;
@@ -230,9 +236,12 @@ void UiSystem::RebuildNodes() {
   for (Canvas* canvas : canvases_) roots_.push_back(BuildNode(canvas->gameObject(), -1, true));
   for (const Node& node : nodes_) movers_.insert(movers_.end(), node.movers.begin(), node.movers.end());
   rootRects_.assign(canvases_.size(), UiRect{});
+  rootWindows_.assign(canvases_.size(), UiRect{});
   const glm::vec2 screen(ScreenSize());
   for (std::size_t i = 0; i < canvases_.size(); ++i) {
-    rootRects_[i] = {{0.0f, 0.0f}, screen / canvases_[i]->ScaleFactorFor(screen)};
+    const float scale = canvases_[i]->ScaleFactorFor(screen);
+    rootRects_[i] = SafeRectFor(screen, scale);
+    rootWindows_[i] = {{0.0f, 0.0f}, screen / scale};
   }
   nodesCanvases_ = canvases_;
   nodesGeneration_ = UiComponent::Generation();
@@ -315,10 +324,11 @@ bool UiSystem::Walk(int nodeIndex, const Frame& parent, int clip, int canvasInde
       rt->parentPivotOffset_ = glm::vec2(0.0f);
       if (placeHere) ++stats_.placed;
     } else if (placeHere) {
+      const UiRect& within = rt->ignoreSafeArea && parent.window ? *parent.window : parent.rect;
       auto place = [&] {
-        const glm::vec2 pSize = parent.rect.size();
-        const glm::vec2 aMin = parent.rect.min + rt->anchorMin * pSize;
-        const glm::vec2 aMax = parent.rect.min + rt->anchorMax * pSize;
+        const glm::vec2 pSize = within.size();
+        const glm::vec2 aMin = within.min + rt->anchorMin * pSize;
+        const glm::vec2 aMax = within.min + rt->anchorMax * pSize;
         const glm::vec2 size = glm::max(aMax - aMin + rt->sizeDelta, glm::vec2(0.0f));
         const glm::vec2 ref = aMin + (aMax - aMin) * rt->pivot;
         rt->parentPivotOffset_ = ref;
@@ -341,7 +351,7 @@ bool UiSystem::Walk(int nodeIndex, const Frame& parent, int clip, int canvasInde
         glm::vec2 need = group->ContentSize(static_cast<int>(scratchChildren_.size()), rt->size().x,
                                             scratchChildren_.data());
         const int axis = group->kind == LayoutKind::Horizontal ? 0 : 1;
-        float span = (rt->anchorMax[axis] - rt->anchorMin[axis]) * parent.rect.size()[axis];
+        float span = (rt->anchorMax[axis] - rt->anchorMin[axis]) * within.size()[axis];
         rt->sizeDelta[axis] = need[axis] - span;
         place();
       }
@@ -349,6 +359,7 @@ bool UiSystem::Walk(int nodeIndex, const Frame& parent, int clip, int canvasInde
     }
     frame.toCanvas = rt->toCanvas_;
     frame.rect = rt->localRect_;
+    if (!isRoot) frame.window.reset();
     if (group && placeHere) {
       activeChildRects();
       group->Arrange(rt->size(), scratchChildren_.data(), static_cast<int>(scratchChildren_.size()));

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,8 @@ class UiSystem : public Service, public PointerSink, public OverlaySource, publi
   struct Frame {
     glm::mat3 toCanvas{1.0f};
     UiRect rect;
+    /// The whole window, for the root's children that ignore the safe area.
+    std::optional<UiRect> window;
   };
   struct PointerState {
     bool held = false;
@@ -203,6 +206,7 @@ class UiSystem : public Service, public PointerSink, public OverlaySource, publi
   std::vector<Canvas*> nodesCanvases_;     ///< canvases_ when the nodes were built
   std::uint64_t nodesGeneration_ = ~std::uint64_t{0};
   std::vector<UiRect> rootRects_;          ///< of each canvas in canvases_ when laid out
+  std::vector<UiRect> rootWindows_;        ///< the whole window of each canvas, for what ignores the safe area
   std::vector<UiComponent*> movers_;       ///< every node's movers
   bool switched_ = false;                  ///< a node was switched on or off since the last layout
   bool hierarchyChanged_ = true;
