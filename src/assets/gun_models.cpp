@@ -139,7 +139,7 @@ void CommonColours(GunModel& m) {
   Colour(m, GunSurface::Steel, {0.13f, 0.145f, 0.17f, 1.0f});
   Colour(m, GunSurface::Glove, {0.2f, 0.17f, 0.13f, 1.0f});
   Colour(m, GunSurface::Sleeve, {0.27f, 0.3f, 0.2f, 1.0f});
-  Colour(m, GunSurface::Lens, {0.35f, 0.6f, 0.85f, 0.55f});
+  Colour(m, GunSurface::Lens, {0.4f, 0.7f, 0.95f, 0.7f});
   Colour(m, GunSurface::Polymer, {0.07f, 0.075f, 0.08f, 1.0f});
   Colour(m, GunSurface::Accent, {0.05f, 0.05f, 0.05f, 1.0f});
 }
@@ -149,7 +149,9 @@ void CommonColours(GunModel& m) {
 void BoltRifle(GunModel& m, Parts& p) {
   Colour(m, GunSurface::Wood, {0.43f, 0.24f, 0.11f, 1.0f});
   Colour(m, GunSurface::Accent, {0.08f, 0.07f, 0.06f, 1.0f});
-  p.Box("Receiver", GunPartKind::Receiver, GunSurface::Steel, {0.0f, 0.004f, 0.0f}, {0.036f, 0.044f, 0.24f});
+  // A round action on a flat-bottomed body.
+  p.Tube("Receiver", GunPartKind::Receiver, GunSurface::Steel, {0.0f, 0.01f, 0.0f}, kAlongZ, 0.018f, 0.24f);
+  p.Box("ReceiverBody", GunPartKind::Receiver, GunSurface::Steel, {0.0f, -0.004f, 0.0f}, {0.034f, 0.026f, 0.24f});
   m.muzzle = p.Barrel(0.008f, 0.12f, 0.0105f, 0.6f);
   p.Tube("Crown", GunPartKind::Barrel, GunSurface::Steel, m.muzzle - glm::vec3(0.0f, 0.0f, 0.01f), kAlongZ, 0.012f, 0.02f);
   p.Box("ForeStock", GunPartKind::Stock, GunSurface::Wood, {0.0f, -0.018f, 0.27f}, {0.044f, 0.04f, 0.32f}, -1.0f);
@@ -173,7 +175,9 @@ void BoltRifle(GunModel& m, Parts& p) {
 void MarksmanRifle(GunModel& m, Parts& p) {
   Colour(m, GunSurface::Wood, {0.6f, 0.5f, 0.34f, 1.0f});  // tan polymer furniture
   Colour(m, GunSurface::Steel, {0.16f, 0.165f, 0.17f, 1.0f});
-  p.Box("Receiver", GunPartKind::Receiver, GunSurface::Steel, {0.0f, 0.004f, 0.0f}, {0.04f, 0.046f, 0.26f});
+  p.Tube("Receiver", GunPartKind::Receiver, GunSurface::Steel, {0.0f, 0.01f, 0.0f}, kAlongZ, 0.019f, 0.26f);
+  p.Box("ReceiverRail", GunPartKind::Receiver, GunSurface::Steel, {0.0f, 0.03f, 0.0f}, {0.022f, 0.008f, 0.26f});
+  p.Box("ReceiverBody", GunPartKind::Receiver, GunSurface::Steel, {0.0f, -0.006f, 0.0f}, {0.036f, 0.026f, 0.26f});
   m.muzzle = p.Barrel(0.008f, 0.13f, 0.0115f, 0.64f);
   for (int i = 0; i < 3; ++i) {
     p.Box("Flute", GunPartKind::Barrel, GunSurface::Polymer, {0.0f, 0.008f + 0.0112f, 0.3f + 0.1f * static_cast<float>(i)},
@@ -234,7 +238,11 @@ void PumpShotgun(GunModel& m, Parts& p) {
   Colour(m, GunSurface::Accent, {0.8f, 0.62f, 0.25f, 1.0f});  // brass bead
   m.action = GunAction::Pump;
   m.actionTravel = 0.085f;
-  p.Box("Receiver", GunPartKind::Receiver, GunSurface::Steel, {0.0f, 0.0f, 0.0f}, {0.044f, 0.066f, 0.2f});
+  m.hold = {0.17f, -0.2f, 0.72f};
+  // The receiver's flat sides under a rounded top, with the loading port beneath.
+  p.Box("Receiver", GunPartKind::Receiver, GunSurface::Steel, {0.0f, -0.008f, 0.0f}, {0.044f, 0.05f, 0.2f});
+  p.Tube("ReceiverTop", GunPartKind::Receiver, GunSurface::Steel, {0.0f, 0.016f, 0.0f}, kAlongZ, 0.022f, 0.2f);
+  p.Box("LoadingPort", GunPartKind::Fitting, GunSurface::Polymer, {0.0f, -0.033f, 0.03f}, {0.026f, 0.002f, 0.08f});
   m.muzzle = p.Barrel(0.014f, 0.1f, 0.0125f, 0.52f);
   p.Box("Rib", GunPartKind::Barrel, GunSurface::Steel, {0.0f, 0.028f, 0.36f}, {0.008f, 0.004f, 0.5f});
   p.Ball("Bead", GunPartKind::Fitting, GunSurface::Accent, m.muzzle + glm::vec3(0.0f, 0.018f, -0.008f), 0.0035f);
@@ -263,7 +271,10 @@ void AutoShotgun(GunModel& m, Parts& p) {
   Colour(m, GunSurface::Accent, {0.55f, 0.12f, 0.08f, 1.0f});
   m.action = GunAction::Pump;
   m.actionTravel = 0.06f;
-  p.Box("Receiver", GunPartKind::Receiver, GunSurface::Polymer, {0.0f, 0.0f, 0.0f}, {0.05f, 0.076f, 0.26f});
+  m.hold = {0.17f, -0.2f, 0.7f};
+  p.Box("Receiver", GunPartKind::Receiver, GunSurface::Polymer, {0.0f, -0.008f, 0.0f}, {0.05f, 0.06f, 0.26f});
+  p.Tube("ReceiverTop", GunPartKind::Receiver, GunSurface::Polymer, {0.0f, 0.02f, 0.0f}, kAlongZ, 0.025f, 0.26f);
+  p.Box("ChargingHandle", GunPartKind::Fitting, GunSurface::Steel, {0.03f, 0.01f, 0.05f}, {0.012f, 0.01f, 0.018f});
   m.muzzle = p.Barrel(0.014f, 0.13f, 0.016f, 0.4f);
   p.Box("HeatShield", GunPartKind::Barrel, GunSurface::Steel, {0.0f, 0.034f, 0.33f}, {0.036f, 0.012f, 0.32f});
   for (int i = 0; i < 6; ++i) {

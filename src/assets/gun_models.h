@@ -66,6 +66,9 @@ struct GunModel {
   std::array<glm::vec4, kGunSurfaceCount> colors{};
   /// Where shots and the flash leave, gun space.
   glm::vec3 muzzle{0.0f};
+  /// Where the gun's origin is held in the first-person view, metres from the
+  /// eye (x right, y up, z ahead): low on the right, the stock by the cheek.
+  glm::vec3 hold{0.2f, -0.21f, 0.6f};
   GunAction action = GunAction::Bolt;
   /// The bolt turns about a line along Z through this point before it slides.
   glm::vec3 boltPivot{0.0f};

@@ -46,12 +46,12 @@ void GunViewModel::Flash(float sinceShot, bool newShot) {
     // Each flash turned and sized a little differently, the same in every run.
     const int n = unit->shotCount();
     flash->transform().SetLocalRotation(AngleAxis(static_cast<float>(n) * 137.5f, kForward));
-    flash->transform().SetLocalScale(glm::vec3(0.85f + 0.3f * static_cast<float>((n * 7) % 5) / 4.0f));
+    flash->transform().SetLocalScale(glm::vec3(1.7f + 0.6f * static_cast<float>((n * 7) % 5) / 4.0f));
   }
   const float glow = sinceShot >= 0.0f && sinceShot < lightTime ? 1.0f - sinceShot / lightTime : 0.0f;
   if (glow <= 0.0f && !lit_) return;
   // The flash's warm light on the gun and the hands.
-  for (const auto& m : litMaterials) m->emission = glm::vec3(1.0f, 0.62f, 0.25f) * (0.55f * glow);
+  for (const auto& m : litMaterials) m->emission = glm::vec3(1.0f, 0.62f, 0.25f) * (0.16f * glow);
   lit_ = glow > 0.0f;
 }
 
@@ -70,7 +70,7 @@ void GunViewModel::Smoke(float sinceShot) {
     puff->transform().SetLocalPosition({side, 0.01f + 0.09f * own, 0.02f + 0.05f * own + 0.015f * static_cast<float>(i)});
     puff->transform().SetLocalScale(glm::vec3(0.5f + 2.2f * own));
   }
-  if (smokeMaterial) smokeMaterial->color.w = showing ? 0.32f * (1.0f - u) * (1.0f - u) : 0.0f;
+  if (smokeMaterial) smokeMaterial->color.w = showing ? 0.22f * (1.0f - u) * (1.0f - u) : 0.0f;
 }
 
 void GunViewModel::OnLateFrame() {

@@ -49,6 +49,20 @@ void PaintGunModel(SpritePainter& p, const GunModel& model) {
   const vec2 middle = (lo + hi) * 0.5f;
   auto place = [&](vec2 q) { return vec2(160.0f + (q.x - middle.x) * scale, 50.0f - (q.y - middle.y) * scale); };
   std::vector<vec2> shape;
+  // A pale rim round the whole gun first, so dark steel reads on the dark card.
+  for (const GunOutline& o : outlines) {
+    vec2 centre(0.0f);
+    for (vec2 q : o.points) centre += place(q);
+    centre /= static_cast<float>(std::max<std::size_t>(o.points.size(), 1));
+    shape.clear();
+    for (vec2 q : o.points) {
+      const vec2 at = place(q);
+      const vec2 out = at - centre;
+      const float length = glm::length(out);
+      shape.push_back(length > 1e-3f ? at + out / length * 1.6f : at);
+    }
+    p.Polygon(shape, vec4(0.75f, 0.8f, 0.88f, 0.35f));
+  }
   for (const GunOutline& o : outlines) {
     shape.clear();
     float top = 1e9f, bottom = -1e9f;

@@ -222,7 +222,7 @@ std::vector<std::shared_ptr<Material>> GunMaterials(const GunModel& model) {
         m = MakeGlassMaterial(color, "Scope lens");
         m->highlight = 1.0f;
         m->shininess = 96.0f;
-        m->emission = glm::vec3(0.06f, 0.14f, 0.2f);
+        m->emission = glm::vec3(0.12f, 0.26f, 0.36f);
         break;
       case GunSurface::Count:
         break;
@@ -242,8 +242,6 @@ const std::shared_ptr<Material>& FlashMaterial() {
   return flash;
 }
 
-// Where the gun is held: low on the right of the view, the stock by the cheek.
-constexpr glm::vec3 kGunOffset{0.2f, -0.21f, 0.55f};
 constexpr int kSmokePuffs = 4;
 
 // The gun's model from its description, held low on the right of the view:
@@ -254,7 +252,7 @@ GameObject& BuildGunModel(Scene& scene, GameObject& slot, GameObject& model, con
   const std::vector<std::shared_ptr<Material>> materials = GunMaterials(desc);
   GameObject& mesh = Child(scene, "Mesh", model);
   mesh.SetLayer(kWeaponLayer);
-  mesh.transform().SetLocalPosition(kGunOffset);
+  mesh.transform().SetLocalPosition(desc.hold);
   GameObject* groups[kGunGroupCount] = {&mesh, nullptr, nullptr};
   for (const GunMesh& part : BuildGunMeshes(desc)) {
     const auto g = static_cast<std::size_t>(part.group);
@@ -281,7 +279,7 @@ GameObject& BuildGunModel(Scene& scene, GameObject& slot, GameObject& model, con
   GunViewModel& view = slot.AddComponent<GunViewModel>();
   view.unit = unit;
   view.kickObj = mesh;
-  view.restPosition = kGunOffset;
+  view.restPosition = desc.hold;
   view.action = desc.action;
   view.boltLift = desc.boltLift;
   view.actionTravel = desc.actionTravel;
@@ -294,8 +292,10 @@ GameObject& BuildGunModel(Scene& scene, GameObject& slot, GameObject& model, con
   for (std::size_t s = 0; s < kGunSurfaceCount; ++s) {
     if (static_cast<GunSurface>(s) != GunSurface::Lens) view.litMaterials.push_back(materials[s]);
   }
-  auto smoke = MakeMaterial({0.78f, 0.78f, 0.76f, 0.0f}, "Gun smoke");
+  // Unlit: a thin grey haze whatever the light, not a lit ball.
+  auto smoke = MakeMaterial({0.8f, 0.8f, 0.8f, 0.0f}, "Gun smoke");
   smoke->transparent = true;
+  smoke->unlit = true;
   view.smokeMaterial = smoke;
   static const std::shared_ptr<Mesh> puffMesh = MakeSphere(0.012f, 5, 8);
   for (int i = 0; i < kSmokePuffs; ++i) {
