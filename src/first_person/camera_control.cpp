@@ -302,6 +302,7 @@ void CameraControl::PlaceFirstPerson(float now, float frameTime) {
     const glm::vec2 recoil = unit->RecoilKick(now);
     if (recoil != glm::vec2(0.0f)) kick = QuatFromEuler({-recoil.x, recoil.y, 0.0f});
     unit->viewKick = kick;
+    unit->viewKickObj = gameObject();
   }
   myTransform->SetLocalRotation(settled * kick);
   appliedKick_ = kick;

@@ -89,7 +89,8 @@ FireResult WeaponUnit::Fire() {
   const Transform& view = viewObj ? viewObj->transform() : transform();
   const glm::vec3 origin = view.Position();
   // Along the aim: the recoil the camera adds on top of it is taken off.
-  const glm::vec3 aim = view.Rotation() * glm::inverse(viewKick) * kForward;
+  const bool kicked = viewKickObj && viewKickObj.get() == &view.gameObject();
+  const glm::vec3 aim = kicked ? view.Rotation() * glm::inverse(viewKick) * kForward : view.Forward();
   ShotDirections(aim, lastDirections_);
   lastShotHits_ = 0;
   if (projectileTemplate) {

@@ -81,10 +81,12 @@ class WeaponUnit : public Component {
   /// Recoil kick of the view per shot, degrees up (a little of it sideways);
   /// the view is back on the aim within the recoil's settle time. 0: none.
   float recoil = 0.0f;
-  /// The turn the camera adds to the view for the recoil now, written by the
-  /// camera every frame. A shot leaves along the aim without it, so a kick
-  /// still settling never moves where the next shot goes.
+  /// The turn the camera adds to the view object `viewKickObj` for the recoil
+  /// now, written by the camera every frame. A shot from that view leaves
+  /// along the aim without it, so a kick still settling never moves where the
+  /// next shot goes.
   glm::quat viewKick{1.0f, 0.0f, 0.0f, 0.0f};
+  Ref<GameObject> viewKickObj;
   /// The view whose centre the shot leaves from (the main camera); this object when empty.
   Ref<GameObject> viewObj;
   /// Where projectiles leave from and where the muzzle flash shows; the view when empty.
