@@ -267,7 +267,8 @@ void PumpShotgun(GunModel& m, Parts& p) {
 // The auto shotgun: black polymer, a vented heat shield over a short barrel,
 // a drum under the receiver, a pistol grip and a red-dot sight.
 void AutoShotgun(GunModel& m, Parts& p) {
-  Colour(m, GunSurface::Wood, {0.11f, 0.115f, 0.12f, 1.0f});  // black polymer furniture
+  Colour(m, GunSurface::Wood, {0.17f, 0.18f, 0.19f, 1.0f});  // dark grey polymer furniture
+  Colour(m, GunSurface::Polymer, {0.1f, 0.105f, 0.11f, 1.0f});
   Colour(m, GunSurface::Accent, {0.55f, 0.12f, 0.08f, 1.0f});
   m.action = GunAction::Pump;
   m.actionTravel = 0.06f;
