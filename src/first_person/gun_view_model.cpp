@@ -79,10 +79,16 @@ void GunViewModel::OnLateFrame() {
   const float sinceShot = Time::Now() - u.lastFireTime();
   const bool newShot = u.shotCount() != seenShots_;
   seenShots_ = u.shotCount();
+  // Long after the shot everything is back at rest: nothing to move.
+  const float cycleEnd = action == GunAction::Bolt ? gun_cycle::kBoltStart + gun_cycle::kBoltLength
+                                                   : gun_cycle::kPumpStart + gun_cycle::kPumpLength;
+  const float busyFor = std::max({u.RecoilSettleTime(), cycleEnd, smokeTime, lightTime});
+  if (atRest_ && !newShot && sinceShot > busyFor) return;
   Kick(sinceShot);
   CycleAction(sinceShot);
   Flash(sinceShot, newShot);
   Smoke(sinceShot);
+  atRest_ = sinceShot > busyFor;
 }
 
 }  // namespace marksman

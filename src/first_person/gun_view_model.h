@@ -65,6 +65,8 @@ class GunViewModel : public platform::Component {
 
   int seenShots_ = 0;
   bool lit_ = false;
+  /// Placed at rest after the last shot's moves ended.
+  bool atRest_ = false;
 };
 
 }  // namespace marksman
