@@ -248,6 +248,7 @@ void CameraControl::PlaceThirdPerson(float now) {
       }
       myTransform->SetLocalPosition(glm::vec3(0.0f));
       myTransform->SetLocalRotation(kIdentity);
+      appliedKick_ = kIdentity;
       angleState = true;
     }
     idleRotating = false;
@@ -270,6 +271,7 @@ void CameraControl::PlaceFirstPerson(float now, float frameTime) {
     look.SetEnabled(false);
     root.SetLocalRotation(QuatFromEuler({-vertical, horizontal, 0.0f}));
     myTransform->SetLocalRotation(kIdentity);
+    appliedKick_ = kIdentity;
     look.SetEnabled(true);
     look.horizontal = horizontal;
     look.vertical = vertical;
@@ -293,7 +295,17 @@ void CameraControl::PlaceFirstPerson(float now, float frameTime) {
   } else {
     returnSpeedAmt = viewUnderwater ? sights.rollReturnSpeedUnderwater : sights.rollReturnSpeed;
   }
-  myTransform->SetLocalRotation(Slerp(myTransform->LocalRotation(), kIdentity, frameTime * returnSpeedAmt));
+  // The roll settles on the view without last frame's recoil; this frame's goes on top.
+  const glm::quat settled = Slerp(myTransform->LocalRotation() * glm::inverse(appliedKick_), kIdentity, frameTime * returnSpeedAmt);
+  glm::quat kick = kIdentity;
+  if (WeaponUnit* unit = CurrentWeaponUnitComponent.get()) {
+    const glm::vec2 recoil = unit->RecoilKick(now);
+    if (recoil != glm::vec2(0.0f)) kick = QuatFromEuler({-recoil.x, recoil.y, 0.0f});
+    unit->viewKick = kick;
+    unit->viewKickObj = gameObject();
+  }
+  myTransform->SetLocalRotation(settled * kick);
+  appliedKick_ = kick;
 }
 
 void CameraControl::LandingDip(float now, float frameTime) {
@@ -325,7 +337,11 @@ void CameraControl::OnFrame() {
   const float frameTime = Time::Delta();
   // Not while paused: the view holds still.
   if (Time::Scale() > 0.0f && frameTime > 0.0f && Time::SmoothDelta() > 0.0f && now > 0.0f) {
-    if (PlayerWeaponsComponent) CurrentWeaponUnitComponent = PlayerWeaponsComponent->CurrentWeaponUnitComponent;
+    if (PlayerWeaponsComponent && PlayerWeaponsComponent->CurrentWeaponUnitComponent.get() != CurrentWeaponUnitComponent.get()) {
+      // The gun put away takes no recoil of the view with it.
+      if (WeaponUnit* old = CurrentWeaponUnitComponent.get()) old->viewKick = kIdentity;
+      CurrentWeaponUnitComponent = PlayerWeaponsComponent->CurrentWeaponUnitComponent;
+    }
     if (allowThirdPerson) ReadToggle(now, frameTime);
 
     const WeaponUnit* unit = CurrentWeaponUnitComponent.get();
@@ -371,6 +387,8 @@ void CameraControl::OnFrame() {
     }
 
     if (thirdPersonActive) {
+      // No recoil turn in third person: the camera there is placed whole every frame.
+      if (WeaponUnit* held = CurrentWeaponUnitComponent.get()) held->viewKick = kIdentity;
       PlaceThirdPerson(now);
     } else {
       PlaceFirstPerson(now, frameTime);

@@ -4,7 +4,9 @@
 // to the eye height, with a small bob; in third person orbiting the player at
 // a zoomable distance, pulled in front of obstacles, circling the idle player
 // without turning the aim, with an animated return to first person. In either
-// mode it dips the weapon briefly when the player lands.
+// mode it dips the weapon briefly when the player lands. In first person the
+// current gun's recoil turns the view up (and a little sideways) on top of the
+// aim, settling back onto it before the gun is ready again.
 //
 // Rotations of the camera root and of the camera are kept relative to the
 // camera root's parent (the rig's root, turned by the level to face its
@@ -138,6 +140,9 @@ class CameraControl : public platform::Component {
   void PlaceThirdPerson(float now);
   void PlaceFirstPerson(float now, float frameTime);
   void LandingDip(float now, float frameTime);
+
+  /// The recoil turn put on the view last frame (taken off before the next is put on).
+  glm::quat appliedKick_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace marksman

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ads_services/product_price.h"
+#include "assets/gun_models.h"
 #include "ads_services/purchase_manager.h"
 #include "level_play/game_manager.h"
 #include "level_play/player_weapon_type.h"
@@ -24,81 +25,70 @@ using namespace platform;
 namespace {
 
 using glm::vec2;
+using glm::vec3;
 using glm::vec4;
 
 // ---------------------------------------------------------------- gun pictures
-// Side views in design units 0..320 x 0..100 (y down), muzzle to the right.
+// Side views of the guns' own models (assets/gun_models.h), muzzle to the
+// right, in design units 0..320 x 0..100 (y down): the same parts, proportions
+// and colours as the gun in the hands.
 
-const vec4 kMetal(0.2f, 0.22f, 0.25f, 1.0f);
-const vec4 kMetalLight(0.4f, 0.43f, 0.48f, 1.0f);
-const vec4 kPolymer(0.1f, 0.11f, 0.12f, 1.0f);
-const vec4 kPolymerLight(0.24f, 0.26f, 0.28f, 1.0f);
-const vec4 kTan(0.55f, 0.46f, 0.32f, 1.0f);
-const vec4 kTanLight(0.72f, 0.62f, 0.45f, 1.0f);
+vec4 Tone(vec4 c, float by) { return vec4(glm::clamp(vec3(c) * by + vec3(0.04f * by), 0.0f, 1.0f), c.w); }
 
-void Stock(SpritePainter& p, float front, vec4 light, vec4 dark) {
-  p.Polygon({{6, 50}, {20, 44}, {front, 46}, {front + 16, 52}, {front + 16, 66}, {front - 8, 66}, {70, 84}, {40, 90}, {8, 86}},
-            Paint(light, dark, {0, 44}, {0, 90}));
-}
-
-void Trigger(SpritePainter& p, float x) {
-  p.Arc({x, 66}, 10, 3, 0, 180, kMetal);
-  p.Line({x, 62}, {x - 2, 72}, 3, kMetal);
-}
-
-// The bought rifles (look 1 and 2); the first one is the kit's rifle picture.
-void PaintSniper(SpritePainter& p, int look) {
-  if (look == 2) {
-    // Heavy rifle: black, a thick barrel with a muzzle brake, a big scope and a bipod.
-    Stock(p, 96, kPolymerLight, kPolymer);
-    p.RoundedRect({100, 42}, {196, 62}, 3, kPolymer);
-    p.RoundedRect({192, 46}, {296, 57}, 2, kMetal);
-    p.RoundedRect({292, 42}, {316, 61}, 2, kMetalLight);
-    for (float x : {298.0f, 304.0f, 310.0f}) p.Line({x, 44}, {x, 59}, 1.5f, kMetal);
-    p.RoundedRect({110, 18}, {206, 34}, 8, kMetal);
-    p.RoundedRect({94, 14}, {118, 38}, 6, kMetalLight);
-    p.RoundedRect({198, 12}, {228, 40}, 6, kMetalLight);
-    p.RoundedRect({138, 34}, {148, 44}, 2, kMetal);
-    p.RoundedRect({168, 34}, {178, 44}, 2, kMetal);
-    p.Line({120, 24}, {196, 24}, 2, vec4(1, 1, 1, 0.3f));
-    p.Line({232, 58}, {218, 94}, 4, kMetal);
-    p.Line({236, 58}, {252, 94}, 4, kMetal);
-    p.RoundedRect({140, 62}, {160, 84}, 3, kPolymerLight);
-    Trigger(p, 124);
-    return;
+void PaintGunModel(SpritePainter& p, const GunModel& model) {
+  const std::vector<GunOutline> outlines = SideOutlines(model);
+  vec2 lo(1e9f), hi(-1e9f);
+  for (const GunOutline& o : outlines) {
+    for (vec2 q : o.points) {
+      lo = glm::min(lo, q);
+      hi = glm::max(hi, q);
+    }
   }
-  // Marksman rifle: a tan stock, a longer barrel and scope, a box magazine.
-  Stock(p, 96, kTanLight, kTan);
-  p.RoundedRect({100, 44}, {190, 60}, 3, kMetal);
-  p.RoundedRect({186, 48}, {318, 55}, 2, kMetal);
-  p.RoundedRect({300, 45}, {318, 58}, 2, kMetalLight);
-  const float scopeEnd = 214.0f;
-  p.RoundedRect({112, 24}, {scopeEnd, 36}, 6, kMetal);
-  p.RoundedRect({98, 20}, {120, 40}, 5, kMetalLight);
-  p.RoundedRect({scopeEnd - 8, 18}, {scopeEnd + 18, 42}, 5, kMetalLight);
-  p.RoundedRect({136, 36}, {146, 46}, 2, kMetal);
-  p.RoundedRect({164, 36}, {174, 46}, 2, kMetal);
-  p.Line({122, 28}, {scopeEnd - 10, 28}, 2, vec4(1, 1, 1, 0.3f));
-  p.RoundedRect({136, 58}, {156, 82}, 3, kPolymer);
-  p.Line({150, 52}, {160, 68}, 5, kMetalLight);
-  p.Circle({161, 70}, 4, kMetalLight);
-  Trigger(p, 124);
-}
-
-// The bought shotgun (the first one is the kit's shotgun picture): black,
-// a vented shroud over a short barrel and a drum.
-void PaintAutoShotgun(SpritePainter& p) {
-  p.Polygon({{8, 52}, {24, 44}, {88, 46}, {104, 52}, {104, 64}, {84, 64}, {66, 82}, {38, 88}, {10, 84}},
-            Paint(kPolymerLight, kPolymer, {0, 44}, {0, 88}));
-  p.RoundedRect({96, 40}, {176, 64}, 4, kPolymer);
-  p.RoundedRect({172, 44}, {272, 58}, 3, kMetal);
-  p.RoundedRect({176, 34}, {262, 46}, 3, kPolymerLight);
-  for (float x = 186.0f; x < 256.0f; x += 14.0f) p.RoundedRect({x, 37}, {x + 7, 43}, 1, kPolymer);
-  p.RoundedRect({268, 42}, {282, 60}, 2, kMetalLight);
-  p.Circle({140, 76}, 18, kMetal);
-  p.Circle({140, 76}, 8, kMetalLight);
-  p.Circle({120, 39}, 3, kMetalLight);
-  Trigger(p, 112);
+  if (outlines.empty() || hi.x <= lo.x || hi.y <= lo.y) return;
+  const float scale = std::min(304.0f / (hi.x - lo.x), 90.0f / (hi.y - lo.y));
+  const vec2 middle = (lo + hi) * 0.5f;
+  auto place = [&](vec2 q) { return vec2(160.0f + (q.x - middle.x) * scale, 50.0f - (q.y - middle.y) * scale); };
+  std::vector<vec2> shape;
+  // A pale rim round the whole gun first, so dark steel reads on the dark card.
+  for (const GunOutline& o : outlines) {
+    vec2 centre(0.0f);
+    for (vec2 q : o.points) centre += place(q);
+    centre /= static_cast<float>(std::max<std::size_t>(o.points.size(), 1));
+    shape.clear();
+    for (vec2 q : o.points) {
+      const vec2 at = place(q);
+      const vec2 out = at - centre;
+      const float length = glm::length(out);
+      shape.push_back(length > 1e-3f ? at + out / length * 1.6f : at);
+    }
+    p.Polygon(shape, vec4(0.75f, 0.8f, 0.88f, 0.35f));
+  }
+  for (const GunOutline& o : outlines) {
+    shape.clear();
+    float top = 1e9f, bottom = -1e9f;
+    for (vec2 q : o.points) {
+      shape.push_back(place(q));
+      top = std::min(top, shape.back().y);
+      bottom = std::max(bottom, shape.back().y);
+    }
+    const vec4 base = model.colors[static_cast<std::size_t>(o.surface)];
+    if (o.surface == GunSurface::Lens) {
+      p.Polygon(shape, Paint(vec4(0.75f, 0.92f, 1.0f, 1.0f), vec4(0.2f, 0.45f, 0.75f, 1.0f), {0, top}, {0, bottom}));
+      continue;
+    }
+    // Lit from above: each part bright along its top, darker underneath.
+    p.Polygon(shape, Paint(Tone(base, 1.7f), Tone(base, 0.75f), {0, top}, {0, bottom}));
+    if ((o.kind == GunPartKind::Barrel || o.kind == GunPartKind::Scope) && bottom - top > 3.0f) {
+      // The sheen along a round part.
+      float left = 1e9f, right = -1e9f;
+      for (vec2 q : shape) {
+        left = std::min(left, q.x);
+        right = std::max(right, q.x);
+      }
+      const float y = top + (bottom - top) * 0.3f;
+      p.Line({left + 2.0f, y}, {right - 2.0f, y}, std::max(1.0f, (bottom - top) * 0.12f), vec4(1.0f, 1.0f, 1.0f, 0.22f));
+    }
+  }
 }
 
 // ---------------------------------------------------------------- layout
@@ -218,18 +208,9 @@ Button& CoinsAdButton(GameObject& parent, const char* name, const Place& place, 
 const Sprite* GunPicture(const GunDef& gun) {
   const bool sniper = gun.category == 0;
   const int look = std::clamp(gun.look, 0, sniper ? 2 : 1);
-  // The first gun of each family is the picture the rest of the game shows.
-  if (look == 0) return sniper ? Icons::SniperRifle() : Icons::Shotgun();
-  const std::string name = std::string(sniper ? "GunSniper" : "GunShotgun") + std::to_string(look);
+  const std::string name = std::string(sniper ? "GunModelSniper" : "GunModelShotgun") + std::to_string(look);
   return SpriteAtlas::Shared().GetOrAdd(
-      name, 512, 160,
-      [sniper, look](SpritePainter& p) {
-        if (sniper) {
-          PaintSniper(p, look);
-        } else {
-          PaintAutoShotgun(p);
-        }
-      },
+      name, 512, 160, [gunName = gun.name, sniper, look](SpritePainter& p) { PaintGunModel(p, DescribeGun(gunName, sniper ? 0 : 1, look)); },
       glm::vec4(0.0f), 320.0f);
 }
 

@@ -32,7 +32,8 @@ inline constexpr const char* kGunsPanelName = "GunsPanel";
 inline constexpr const char* kShopPanelName = "ShopPanel";
 inline constexpr const char* kInfoPanelName = "infoPanel";
 
-/// The picture of a gun as the panel shows it, by family and build (GunDef::look).
+/// The picture of a gun as the panel shows it: a side view of its model
+/// (assets/gun_models.h), painted once and kept in the sprite atlas.
 const platform::Sprite* GunPicture(const GunDef& gun);
 
 /// Builds the gun button, the gun panel for the guns of `guns` and the shop on

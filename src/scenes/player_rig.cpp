@@ -6,8 +6,10 @@
 #include <memory>
 #include <utility>
 
+#include "assets/gun_models.h"
 #include "first_person/camera_control.h"
 #include "first_person/gun_sounds.h"
+#include "first_person/gun_view_model.h"
 #include "first_person/player_weapons.h"
 #include "level_play/aim_sensitivity.h"
 #include "level_play/bullet_detecte.h"
@@ -60,6 +62,7 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
   pump.ammo = 60;
   pump.reloadTime = 0.45f;
   pump.fireInterval = 0.9f;
+  pump.recoil = 4.0f;
   // Zoomed enough that a bottle at the far end of a shotgun level reads (24 px at 720p).
   pump.zoomFov = 26.0f;
   // The farthest target a shotgun level puts up stands 37 m off.
@@ -72,6 +75,7 @@ std::vector<GunDef> PlayerRigDef::DefaultShotguns() {
   automatic.spreadAngle = 2.6f;
   automatic.bulletsPerClip = 24;
   automatic.fireInterval = 0.45f;
+  automatic.recoil = 2.6f;  // the gas action soaks up much of the kick
   automatic.zoomFov = 20.0f;
   automatic.coreAngle = 0.06f;
   automatic.range = 50.0f;
@@ -88,6 +92,7 @@ std::vector<GunDef> PlayerRigDef::DefaultSnipers() {
   bolt.ammo = 60;
   bolt.reloadTime = 1.8f;
   bolt.fireInterval = 1.1f;
+  bolt.recoil = 3.0f;
   bolt.zoomFov = 12.0f;
   // The bought rifles zoom further in, so far and small targets look bigger,
   // and hit harder.
@@ -95,6 +100,7 @@ std::vector<GunDef> PlayerRigDef::DefaultSnipers() {
   marksman.name = "Marksman Rifle";
   marksman.bulletsPerClip = marksman.bulletsToReload = 25;
   marksman.fireInterval = 0.7f;
+  marksman.recoil = 2.2f;  // a lighter round and a muzzle brake
   marksman.zoomFov = 8.0f;
   marksman.hitForce = 5.0f;
   marksman.soundPitch = 1.12f;
@@ -103,6 +109,7 @@ std::vector<GunDef> PlayerRigDef::DefaultSnipers() {
   heavy.name = "Heavy Rifle";
   heavy.bulletsPerClip = heavy.bulletsToReload = 21;
   heavy.fireInterval = 1.4f;
+  heavy.recoil = 4.8f;
   heavy.zoomFov = 5.0f;
   heavy.range = 1500.0f;
   heavy.hitForce = 10.0f;
@@ -127,8 +134,8 @@ std::shared_ptr<const AnimatorController> WeaponController() {
     raise.AddRotation("Model", {{0.0f, {30, 0, 0}}, {0.25f, {0, 0, 0}}});
     AnimationClipDef fire;
     fire.name = "Fire";
-    fire.AddPosition("Model", {{0.0f, {0, 0, 0}}, {0.04f, {0, 0.01f, -0.05f}}, {0.3f, {0, 0, 0}}});
-    fire.AddRotation("Model", {{0.0f, {0, 0, 0}}, {0.04f, {-8, 0, 0}}, {0.3f, {0, 0, 0}}});
+    // The kick itself is the gun's recoil (GunViewModel); the state only marks the shot.
+    fire.AddPosition("Model", {{0.0f, {0, 0, 0}}, {0.3f, {0, 0, 0}}});
     AnimationClipDef reload;
     reload.name = "Reload";
     reload.loop = true;
@@ -180,93 +187,125 @@ GameObject& Child(Scene& scene, const std::string& name, GameObject& parent) {
   return scene.CreateObject(name, &parent.transform());
 }
 
-struct GunLook {
-  std::shared_ptr<Material> metal;
-  std::shared_ptr<Material> wood;
-  std::shared_ptr<Material> lens;
-  std::shared_ptr<Material> flash;
-  std::shared_ptr<Material> polymer;
-  std::shared_ptr<Material> tan;
-};
+// The materials of one gun, its own, so that its muzzle flash lights only it.
+std::vector<std::shared_ptr<Material>> GunMaterials(const GunModel& model) {
+  std::vector<std::shared_ptr<Material>> out(kGunSurfaceCount);
+  for (std::size_t s = 0; s < kGunSurfaceCount; ++s) {
+    const glm::vec4 color = model.colors[s];
+    auto& m = out[s];
+    switch (static_cast<GunSurface>(s)) {
+      case GunSurface::Steel:  // blued steel: dark, with a tight bright highlight
+        m = MakeMaterial(color, "Gun steel");
+        m->highlight = 0.55f;
+        m->shininess = 48.0f;
+        break;
+      case GunSurface::Wood:  // oiled walnut, or the polymer of a modern stock
+        m = MakeMaterial(color, "Gun stock");
+        m->highlight = model.look == 0 ? 0.22f : 0.12f;
+        m->shininess = model.look == 0 ? 20.0f : 10.0f;
+        break;
+      case GunSurface::Polymer:
+      case GunSurface::Accent:
+        m = MakeMaterial(color, "Gun polymer");
+        m->highlight = 0.14f;
+        m->shininess = 12.0f;
+        break;
+      case GunSurface::Glove:
+        m = MakeMaterial(color, "Glove");
+        m->highlight = 0.08f;
+        m->shininess = 6.0f;
+        break;
+      case GunSurface::Sleeve:
+        m = MakeMaterial(color, "Sleeve");
+        break;
+      case GunSurface::Lens:  // coated glass: a bright sky highlight and a blue-green glint of its own
+        m = MakeGlassMaterial(color, "Scope lens");
+        m->highlight = 1.0f;
+        m->shininess = 96.0f;
+        m->emission = glm::vec3(0.12f, 0.26f, 0.36f);
+        break;
+      case GunSurface::Count:
+        break;
+    }
+  }
+  return out;
+}
 
-const GunLook& Look() {
-  static const GunLook look = [] {
-    GunLook l;
-    l.metal = MakeMaterial({0.16f, 0.17f, 0.19f, 1.0f}, "Gun metal");
-    l.metal->highlight = 0.35f;
-    l.wood = MakeMaterial({0.42f, 0.26f, 0.13f, 1.0f}, "Gun wood");
-    l.lens = MakeMaterial({0.2f, 0.35f, 0.5f, 1.0f}, "Scope lens");
-    l.lens->highlight = 0.8f;
-    l.flash = MakeMaterial({1.0f, 0.8f, 0.35f, 1.0f}, "Muzzle flash");
-    l.flash->unlit = true;
-    l.polymer = MakeMaterial({0.07f, 0.075f, 0.08f, 1.0f}, "Gun polymer");
-    l.polymer->highlight = 0.15f;
-    l.tan = MakeMaterial({0.62f, 0.53f, 0.38f, 1.0f}, "Gun tan");
-    return l;
+const std::shared_ptr<Material>& FlashMaterial() {
+  static const std::shared_ptr<Material> flash = [] {
+    auto m = MakeMaterial({1.0f, 0.92f, 0.7f, 1.0f}, "Muzzle flash");
+    m->unlit = true;
+    m->transparent = true;
+    m->doubleSided = true;
+    return m;
   }();
-  return look;
+  return flash;
 }
 
-// A part of a gun model: a mesh at a place in the gun's space (+Z is the muzzle's way).
-GameObject& Part(Scene& scene, GameObject& gun, const char* name, std::shared_ptr<Mesh> mesh,
-                 const std::shared_ptr<Material>& material, const glm::vec3& at, bool alongZ = false) {
-  GameObject& part = Child(scene, name, gun);
-  part.SetLayer(kWeaponLayer);
-  part.transform().SetLocalPosition(at);
-  if (alongZ) part.transform().SetLocalRotation(QuatFromEuler({90.0f, 0.0f, 0.0f}));
-  AddMeshRenderer(part, std::move(mesh), material);
-  return part;
-}
+constexpr int kSmokePuffs = 4;
 
-// Where the gun is held: low on the right of the view, the stock by the cheek.
-constexpr glm::vec3 kGunOffset{0.2f, -0.21f, 0.55f};
-
-// The gun held low on the right of the view; returns the muzzle's place in it.
-// Each build of a family has its own outline, so a bought gun looks bought.
-glm::vec3 BuildGunModel(Scene& scene, GameObject& model, const GunDef& gun) {
+// The gun's model from its description, held low on the right of the view:
+// Model/Mesh carries the frame, Mesh/Bolt or Mesh/Pump the moving action, and
+// Mesh/Muzzle the flash and the smoke. Returns the muzzle object.
+GameObject& BuildGunModel(Scene& scene, GameObject& slot, GameObject& model, const GunDef& gun, WeaponUnit& unit) {
+  const GunModel desc = DescribeGun(gun.name, gun.category, gun.look);
+  const std::vector<std::shared_ptr<Material>> materials = GunMaterials(desc);
   GameObject& mesh = Child(scene, "Mesh", model);
   mesh.SetLayer(kWeaponLayer);
-  mesh.transform().SetLocalPosition(kGunOffset);
-  const GunLook& look = Look();
-  if (gun.category == 0) {
-    if (gun.look == 2) {
-      // Heavy rifle: a thick fluted barrel with a muzzle brake, a big scope, a bipod.
-      Part(scene, mesh, "Barrel", MakeCylinder(0.017f, 0.7f, 12), look.metal, {0.0f, 0.0f, 0.46f}, true);
-      Part(scene, mesh, "Brake", MakeBox({0.05f, 0.04f, 0.07f}), look.metal, {0.0f, 0.0f, 0.83f});
-      Part(scene, mesh, "Body", MakeBox({0.055f, 0.075f, 0.34f}), look.polymer, {0.0f, -0.01f, 0.0f});
-      Part(scene, mesh, "Stock", MakeBox({0.05f, 0.1f, 0.3f}), look.polymer, {0.0f, -0.035f, -0.3f});
-      Part(scene, mesh, "Scope", MakeCylinder(0.03f, 0.32f, 16), look.metal, {0.0f, 0.065f, 0.02f}, true);
-      Part(scene, mesh, "Lens", MakeCylinder(0.027f, 0.004f, 16), look.lens, {0.0f, 0.065f, 0.182f}, true);
-      Part(scene, mesh, "BipodLeft", MakeBox({0.008f, 0.12f, 0.008f}), look.metal, {-0.02f, -0.07f, 0.36f});
-      Part(scene, mesh, "BipodRight", MakeBox({0.008f, 0.12f, 0.008f}), look.metal, {0.02f, -0.07f, 0.36f});
-      return kGunOffset + glm::vec3(0.0f, 0.0f, 0.87f);
+  mesh.transform().SetLocalPosition(desc.hold);
+  GameObject* groups[kGunGroupCount] = {&mesh, nullptr, nullptr};
+  for (const GunMesh& part : BuildGunMeshes(desc)) {
+    const auto g = static_cast<std::size_t>(part.group);
+    if (!groups[g]) {
+      GameObject& group = Child(scene, part.group == GunGroup::Bolt ? "Bolt" : "Pump", mesh);
+      group.SetLayer(kWeaponLayer);
+      if (part.group == GunGroup::Bolt) group.transform().SetLocalPosition(desc.boltPivot);
+      groups[g] = &group;
     }
-    const bool marksman = gun.look == 1;
-    // The marksman rifle: a tan polymer stock, a box magazine and a longer scope.
-    Part(scene, mesh, "Barrel", MakeCylinder(0.012f, marksman ? 0.66f : 0.62f, 12), look.metal,
-         {0.0f, 0.0f, marksman ? 0.44f : 0.42f}, true);
-    Part(scene, mesh, "Body", MakeBox({0.045f, 0.06f, 0.3f}), look.metal, {0.0f, -0.01f, 0.0f});
-    Part(scene, mesh, "Stock", MakeBox({0.04f, 0.09f, 0.28f}), marksman ? look.tan : look.wood, {0.0f, -0.03f, -0.28f});
-    Part(scene, mesh, "Scope", MakeCylinder(0.022f, marksman ? 0.3f : 0.26f, 16), look.metal, {0.0f, 0.055f, 0.02f}, true);
-    Part(scene, mesh, "Lens", MakeCylinder(0.019f, 0.004f, 16), look.lens,
-         {0.0f, 0.055f, marksman ? 0.172f : 0.152f}, true);
-    if (marksman) Part(scene, mesh, "Magazine", MakeBox({0.03f, 0.08f, 0.06f}), look.polymer, {0.0f, -0.07f, 0.04f});
-    return kGunOffset + glm::vec3(0.0f, 0.0f, marksman ? 0.77f : 0.73f);
+    GameObject& holder = Child(scene, "Part", *groups[g]);
+    holder.SetLayer(kWeaponLayer);
+    AddMeshRenderer(holder, part.mesh, materials[static_cast<std::size_t>(part.surface)]);
   }
-  if (gun.look == 1) {
-    // Auto shotgun: black polymer, a drum magazine, a short vented barrel.
-    Part(scene, mesh, "Barrel", MakeCylinder(0.02f, 0.42f, 12), look.metal, {0.0f, 0.01f, 0.32f}, true);
-    Part(scene, mesh, "Shroud", MakeBox({0.05f, 0.03f, 0.3f}), look.polymer, {0.0f, 0.04f, 0.28f});
-    Part(scene, mesh, "Body", MakeBox({0.055f, 0.08f, 0.26f}), look.polymer, {0.0f, -0.005f, 0.0f});
-    Part(scene, mesh, "Drum", MakeCylinder(0.06f, 0.05f, 16), look.metal, {0.0f, -0.08f, 0.05f});
-    Part(scene, mesh, "Stock", MakeBox({0.045f, 0.09f, 0.24f}), look.polymer, {0.0f, -0.03f, -0.24f});
-    return kGunOffset + glm::vec3(0.0f, 0.01f, 0.53f);
+
+  GameObject& muzzle = Child(scene, "Muzzle", mesh);
+  muzzle.transform().SetLocalPosition(desc.muzzle);
+  GameObject& flash = Child(scene, "Flash", muzzle);
+  flash.SetLayer(kWeaponLayer);
+  static const std::shared_ptr<Mesh> flashMesh = MakeMuzzleFlashMesh();
+  AddMeshRenderer(flash, flashMesh, FlashMaterial());
+  flash.SetActive(false);
+  unit.muzzleFlash = flash;
+
+  GunViewModel& view = slot.AddComponent<GunViewModel>();
+  view.unit = unit;
+  view.kickObj = mesh;
+  view.restPosition = desc.hold;
+  view.action = desc.action;
+  view.boltLift = desc.boltLift;
+  view.actionTravel = desc.actionTravel;
+  const GunGroup moving = desc.action == GunAction::Bolt ? GunGroup::Bolt : GunGroup::Pump;
+  if (GameObject* action = groups[static_cast<std::size_t>(moving)]) {
+    view.actionObj = *action;
+    view.actionRest = action->transform().LocalPosition();
   }
-  Part(scene, mesh, "Barrel", MakeCylinder(0.018f, 0.5f, 12), look.metal, {0.0f, 0.01f, 0.36f}, true);
-  Part(scene, mesh, "Pump", MakeCylinder(0.026f, 0.16f, 12), look.wood, {0.0f, -0.02f, 0.3f}, true);
-  Part(scene, mesh, "Body", MakeBox({0.05f, 0.07f, 0.24f}), look.metal, {0.0f, -0.005f, 0.0f});
-  Part(scene, mesh, "Stock", MakeBox({0.045f, 0.1f, 0.26f}), look.wood, {0.0f, -0.035f, -0.25f});
-  return kGunOffset + glm::vec3(0.0f, 0.01f, 0.61f);
+  view.flashObj = flash;
+  for (std::size_t s = 0; s < kGunSurfaceCount; ++s) {
+    if (static_cast<GunSurface>(s) != GunSurface::Lens) view.litMaterials.push_back(materials[s]);
+  }
+  // Unlit: a thin grey haze whatever the light, not a lit ball.
+  auto smoke = MakeMaterial({0.8f, 0.8f, 0.8f, 0.0f}, "Gun smoke");
+  smoke->transparent = true;
+  smoke->unlit = true;
+  view.smokeMaterial = smoke;
+  static const std::shared_ptr<Mesh> puffMesh = MakeSphere(0.012f, 5, 8);
+  for (int i = 0; i < kSmokePuffs; ++i) {
+    GameObject& puff = Child(scene, "Smoke", muzzle);
+    puff.SetLayer(kWeaponLayer);
+    AddMeshRenderer(puff, puffMesh, smoke);
+    puff.SetActive(false);
+    view.smoke.emplace_back(puff);
+  }
+  return muzzle;
 }
 
 void SetUpUnit(WeaponUnit& unit, const GunDef& gun, const PlayerRig& rig, Animator& animator, Animator& cameraAnimator,
@@ -285,6 +324,7 @@ void SetUpUnit(WeaponUnit& unit, const GunDef& gun, const PlayerRig& rig, Animat
   unit.reloadTime = gun.reloadTime;
   unit.shellInsertTime = gun.reloadTime;
   unit.fireInterval = gun.fireInterval;
+  unit.recoil = gun.recoil;
   unit.zoomFov = gun.zoomFov;
   unit.viewObj = rig.mainCamera;
   unit.muzzleObj = muzzle;
@@ -417,21 +457,12 @@ PlayerRig BuildPlayerRig(Scene& scene, const PlayerRigDef& def) {
     const GunDef& gun = *guns[i];
     GameObject& slot = Child(scene, gun.name, weaponRoot);
     GameObject& gunModel = Child(scene, "Model", slot);
-    GameObject& muzzle = Child(scene, "Muzzle", gunModel);
-    if (i > 0) muzzle.transform().SetLocalPosition(BuildGunModel(scene, gunModel, gun));
     Animator& animator = slot.AddComponent<Animator>(WeaponController());
     WeaponUnit& unit = slot.AddComponent<WeaponUnit>();
+    GameObject& muzzle = i > 0 ? BuildGunModel(scene, slot, gunModel, gun, unit) : Child(scene, "Muzzle", gunModel);
     SetUpUnit(unit, gun, rig, animator, cameraAnimator, fireChannel, muzzle);
     if (i > 0) slot.AddComponent<GunSounds>(gun.name, gun.category);
-    if (i == 0) {
-      unit.bulletsLeft = 0;  // empty hands fire nothing
-    } else {
-      GameObject& flash = Child(scene, "Flash", muzzle);
-      flash.SetLayer(kWeaponLayer);
-      AddMeshRenderer(flash, MakeSphere(0.025f, 6, 8), Look().flash);
-      flash.SetActive(false);
-      unit.muzzleFlash = flash;
-    }
+    if (i == 0) unit.bulletsLeft = 0;  // empty hands fire nothing
     slot.SetActive(false);
     weapons.weaponOrder.emplace_back(slot);
     rig.slots.push_back(&slot);

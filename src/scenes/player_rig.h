@@ -9,7 +9,9 @@
 //       Main Camera ["MainCamera"]  CameraControl, Animator (camera triggers), AudioListener
 //         WeaponCamera              draws the held weapon; hidden under the scope overlay
 //     WeaponRoot                    PlayerWeapons, WeaponSway, three AudioSources
-//       slot objects                WeaponUnit, Animator; child Model (the gun), Model/Muzzle
+//       slot objects                WeaponUnit, Animator, GunViewModel; child Model, and under it
+//                                   Mesh (the gun and hands, assets/gun_models.h) with Bolt or
+//                                   Pump (the moving action) and Muzzle (flash and smoke)
 //
 // Slots: 0 empty hands; the shotgun family at 1 and 2; the sniper family from 3
 // (3, 4, 5 by default). The first gun of each family is the one a level starts
@@ -58,6 +60,8 @@ struct GunDef {
   int ammo = 60;
   float reloadTime = 1.6f;   ///< seconds
   float fireInterval = 0.8f; ///< seconds
+  /// Degrees the view kicks up per shot (WeaponUnit::recoil), 0..6: heavier guns kick more.
+  float recoil = 3.0f;
   float zoomFov = 12.0f;     ///< degrees while the scope is up
   float range = 1000.0f;     ///< metres
   float hitForce = 3.0f;     ///< newton-seconds pushed into what the shot hits

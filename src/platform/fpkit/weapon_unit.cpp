@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <glm/gtc/constants.hpp>
 
@@ -76,6 +77,7 @@ FireResult WeaponUnit::Fire() {
   const float now = Time::Now();
   shooting = true;
   lastFireTime_ = now;
+  ++shotCount_;
   releaseTimer = now;
   Trigger(weaponAnimator, "Fire");
   if (AudioSource* a = audio.get(); a && fireSound) a->PlayOneShot(fireSound);
@@ -86,7 +88,10 @@ FireResult WeaponUnit::Fire() {
 
   const Transform& view = viewObj ? viewObj->transform() : transform();
   const glm::vec3 origin = view.Position();
-  ShotDirections(view.Forward(), lastDirections_);
+  // Along the aim: the recoil the camera adds on top of it is taken off.
+  const bool kicked = viewKickObj && viewKickObj.get() == &view.gameObject();
+  const glm::vec3 aim = kicked ? view.Rotation() * glm::inverse(viewKick) * kForward : view.Forward();
+  ShotDirections(aim, lastDirections_);
   lastShotHits_ = 0;
   if (projectileTemplate) {
     SpawnProjectiles(muzzleObj ? muzzleObj->transform().Position() : origin);
@@ -103,6 +108,30 @@ FireResult WeaponUnit::Fire() {
     HandleImpact(*hit, direction, force);
   }
   return FireResult::Fired;
+}
+
+float WeaponUnit::RecoilSettleTime() const { return std::clamp(fireInterval * 0.8f, kRecoilRise * 3.0f, 0.9f); }
+
+float WeaponUnit::RecoilShare(float sinceShot, float settle) {
+  if (sinceShot <= 0.0f || sinceShot >= settle) return 0.0f;
+  if (sinceShot < kRecoilRise) {
+    // A sharp rise that slows into the peak.
+    const float u = sinceShot / kRecoilRise;
+    return u * (2.0f - u);
+  }
+  // Eased back down, arriving without a jolt.
+  const float u = (sinceShot - kRecoilRise) / (settle - kRecoilRise);
+  return 1.0f - u * u * (3.0f - 2.0f * u);
+}
+
+glm::vec2 WeaponUnit::RecoilKick(float now) const {
+  if (recoil <= 0.0f) return glm::vec2(0.0f);
+  const float share = RecoilShare(now - lastFireTime_, RecoilSettleTime());
+  if (share <= 0.0f) return glm::vec2(0.0f);
+  // A little sideways, left or right by the shot, the same every run.
+  const std::uint32_t h = static_cast<std::uint32_t>(shotCount_) * 2654435761u;
+  const float side = static_cast<float>((h >> 16) & 0xFFFFu) / 65535.0f * 2.0f - 1.0f;
+  return glm::vec2(recoil, recoil * 0.2f * side) * share;
 }
 
 void WeaponUnit::HandleImpact(const RaycastHit& hit, const glm::vec3& direction, float force) {

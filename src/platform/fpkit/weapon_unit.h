@@ -26,6 +26,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_clip.h"
@@ -77,8 +78,15 @@ class WeaponUnit : public Component {
   float hitForce = 3.0f;
   /// Seconds after a shot during which the firing flag stays up (the bolt or pump).
   float fireInterval = 0.8f;
-  /// Recoil kick of the view per shot, degrees up.
+  /// Recoil kick of the view per shot, degrees up (a little of it sideways);
+  /// the view is back on the aim within the recoil's settle time. 0: none.
   float recoil = 0.0f;
+  /// The turn the camera adds to the view object `viewKickObj` for the recoil
+  /// now, written by the camera every frame. A shot from that view leaves
+  /// along the aim without it, so a kick still settling never moves where the
+  /// next shot goes.
+  glm::quat viewKick{1.0f, 0.0f, 0.0f, 0.0f};
+  Ref<GameObject> viewKickObj;
   /// The view whose centre the shot leaves from (the main camera); this object when empty.
   Ref<GameObject> viewObj;
   /// Where projectiles leave from and where the muzzle flash shows; the view when empty.
@@ -166,6 +174,21 @@ class WeaponUnit : public Component {
   bool StartReload();
   Routine Reload();
 
+  /// Seconds the recoil takes to reach its peak after a shot.
+  static constexpr float kRecoilRise = 0.045f;
+  /// Seconds from a shot until the recoil has settled: most of the fire
+  /// interval, so the view is still again before the gun is ready.
+  float RecoilSettleTime() const;
+  /// Share of the full kick at `sinceShot` seconds after a shot, 0..1: up to 1
+  /// over kRecoilRise, eased back to exactly 0 at `settle` seconds.
+  static float RecoilShare(float sinceShot, float settle);
+  /// The view's recoil at game time `now`, degrees: x pitch up, y yaw right.
+  glm::vec2 RecoilKick(float now) const;
+  /// Game time of the last shot, seconds (-10 before the first).
+  float lastFireTime() const { return lastFireTime_; }
+  /// Shots fired since the weapon was made.
+  int shotCount() const { return shotCount_; }
+
   /// Traced hits of the last shot (tests, tools); a pellet that hit nothing adds none.
   int lastShotHits() const { return lastShotHits_; }
   /// Directions the last shot left along, unit vectors.
@@ -185,6 +208,7 @@ class WeaponUnit : public Component {
   float lastFireTime_ = -10.0f;
   float flashUntil_ = -10.0f;
   int lastShotHits_ = 0;
+  int shotCount_ = 0;
   std::vector<glm::vec3> lastDirections_;
 };
 
