@@ -58,7 +58,9 @@ void main() {
   vUv += vec2(coarse.g - 0.5, fine - 0.5) * 0.9;
 #endif
   if (uFlags.x > 0.5) {
-    vMul = vec4(base.rgb * uGlow, base.a);
+    // Brighter by the glow, as far as its brightest channel allows: a lamp keeps its hue.
+    float peak = max(max(base.r, base.g), max(base.b, 0.001));
+    vMul = vec4(base.rgb * min(uGlow, 1.0 / peak), base.a);
     vAdd = vec4(0.0);
     return;
   }
