@@ -121,9 +121,9 @@ void BM_LevelRenderedFrame(benchmark::State& state) {
   state.counters["load1"] = LoadAverage();
 }
 // The busiest level of each environment (most props): desert, forest, snow,
-// harbour; and the last level. Then the first level behind its intro card.
+// harbour, farm; and the last level. Then the first level behind its intro card.
 BENCHMARK(BM_LevelRenderedFrame)
-    ->ArgsProduct({{80, 86, 74, 95, 99}, {1280, 2400}, {0}})
+    ->ArgsProduct({{80, 86, 90, 95, 74, 99}, {1280, 2400}, {0}})
     ->Args({0, 1280, 1})
     ->Args({0, 2400, 1})
     ->Unit(benchmark::kMillisecond)

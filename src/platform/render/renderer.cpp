@@ -126,7 +126,7 @@ std::string WithDefines(const char* source, const char* defines) {
 
 // Grid lines of the water's mesh on one axis: metres from its centre, close
 // together near the camera and far apart at the edge.
-constexpr int kWaterGridLines = 56;
+constexpr int kWaterGridLines = 40;
 constexpr float kWaterRadius = 900.0f;
 // The ground's fine texture fades out between these distances (metres).
 constexpr float kDetailNear = 18.0f;
@@ -155,10 +155,11 @@ struct Renderer::Gl {
   GLuint weatherProgram = 0;
   GLuint weatherVao = 0;
   GLuint weatherVbo = 0;
-  GLuint domeVao = 0;
-  GLuint domeVbo = 0;
-  GLuint domeIbo = 0;
-  GLsizei domeIndices = 0;
+  // Sky domes: [0] for a clear sky, [1] denser, for clouds worked out at its vertices.
+  GLuint domeVao[2]{};
+  GLuint domeVbo[2]{};
+  GLuint domeIbo[2]{};
+  GLsizei domeIndices[2]{};
   // The sun's shadow blobs: a stream of fans, and indices for as many
   // blobs as have been drawn at once so far (they never change).
   GLuint shadowProgram = 0;
@@ -232,9 +233,9 @@ Renderer::~Renderer() {
   glDeleteProgram(gl_->weatherProgram);
   glDeleteVertexArrays(1, &gl_->weatherVao);
   glDeleteBuffers(1, &gl_->weatherVbo);
-  glDeleteVertexArrays(1, &gl_->domeVao);
-  glDeleteBuffers(1, &gl_->domeVbo);
-  glDeleteBuffers(1, &gl_->domeIbo);
+  glDeleteVertexArrays(2, gl_->domeVao);
+  glDeleteBuffers(2, gl_->domeVbo);
+  glDeleteBuffers(2, gl_->domeIbo);
   glDeleteProgram(gl_->shadowProgram);
   glDeleteVertexArrays(1, &gl_->shadowVao);
   glDeleteBuffers(1, &gl_->shadowVbo);
@@ -288,9 +289,8 @@ bool Renderer::Gl::LinkPrograms() {
   meshes[2].program = Link(groundVs.c_str(), shaders::kMeshFragment, "ground");
   meshes[3].program = Link(texturedGroundVs.c_str(), texturedFs.c_str(), "textured ground");
   const std::string cloudsVs = WithDefines(shaders::kSkyVertex, "CLOUDS");
-  const std::string cloudsFs = WithDefines(shaders::kSkyFragment, "CLOUDS");
   skyPrograms[0] = Link(shaders::kSkyVertex, shaders::kSkyFragment, "sky");
-  skyPrograms[1] = Link(cloudsVs.c_str(), cloudsFs.c_str(), "cloudy sky");
+  skyPrograms[1] = Link(cloudsVs.c_str(), shaders::kSkyFragment, "cloudy sky");
   sunProgram = Link(shaders::kSunVertex, shaders::kSunFragment, "sun");
   waterProgram = Link(shaders::kWaterVertex, shaders::kWaterFragment, "water");
   weatherProgram = Link(shaders::kWeatherVertex, shaders::kWeatherFragment, "weather");
@@ -350,39 +350,45 @@ bool Renderer::Gl::LinkPrograms() {
   return true;
 }
 
-// The sky dome: rings closer together near the horizon, where the colours change fastest.
+// The sky domes: rings closer together near the horizon, where the colours
+// change fastest; the cloudy one has rings and segments enough to carry clouds.
 void Renderer::Gl::MakeSkyDome() {
-  std::vector<glm::vec3> dirs;
-  std::vector<std::uint32_t> idx;
-  const int segments = 32;
-  const float elevations[] = {-90, -30, -12, -5, -1.5f, 0, 1.5f, 4, 8, 14, 22, 32, 45, 60, 75, 90};
-  const int rings = static_cast<int>(std::size(elevations));
-  for (int i = 0; i < rings; ++i) {
-    float e = glm::radians(elevations[i]);
-    for (int k = 0; k <= segments; ++k) {
-      float a = glm::two_pi<float>() * static_cast<float>(k) / segments;
-      dirs.push_back({std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)});
+  const std::vector<float> clear = {-90, -30, -12, -5, -1.5f, 0, 1.5f, 4, 8, 14, 22, 32, 45, 60, 75, 90};
+  const std::vector<float> cloudy = {-90, -30, -12, -5, -1.5f, 0,  1.5f, 3,  4.5f, 6,  8,  10, 12, 14.5f, 17, 20,
+                                     23,  26,  30,  34, 38,    43, 48,   54, 60,   67, 75, 82, 90};
+  for (int d = 0; d < 2; ++d) {
+    const std::vector<float>& elevations = d == 0 ? clear : cloudy;
+    const int segments = d == 0 ? 32 : 96;
+    std::vector<glm::vec3> dirs;
+    std::vector<std::uint32_t> idx;
+    const int rings = static_cast<int>(elevations.size());
+    for (int i = 0; i < rings; ++i) {
+      float e = glm::radians(elevations[static_cast<std::size_t>(i)]);
+      for (int k = 0; k <= segments; ++k) {
+        float a = glm::two_pi<float>() * static_cast<float>(k) / static_cast<float>(segments);
+        dirs.push_back({std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)});
+      }
     }
-  }
-  for (int i = 0; i + 1 < rings; ++i) {
-    for (int k = 0; k < segments; ++k) {
-      std::uint32_t a = static_cast<std::uint32_t>(i * (segments + 1) + k);
-      std::uint32_t b = a + static_cast<std::uint32_t>(segments + 1);
-      idx.insert(idx.end(), {a, b, b + 1, a, b + 1, a + 1});
+    for (int i = 0; i + 1 < rings; ++i) {
+      for (int k = 0; k < segments; ++k) {
+        std::uint32_t a = static_cast<std::uint32_t>(i * (segments + 1) + k);
+        std::uint32_t b = a + static_cast<std::uint32_t>(segments + 1);
+        idx.insert(idx.end(), {a, b, b + 1, a, b + 1, a + 1});
+      }
     }
+    domeIndices[d] = static_cast<GLsizei>(idx.size());
+    glGenVertexArrays(1, &domeVao[d]);
+    glGenBuffers(1, &domeVbo[d]);
+    glGenBuffers(1, &domeIbo[d]);
+    glBindVertexArray(domeVao[d]);
+    glBindBuffer(GL_ARRAY_BUFFER, domeVbo[d]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dirs.size() * sizeof(glm::vec3)), dirs.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, domeIbo[d]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
   }
-  domeIndices = static_cast<GLsizei>(idx.size());
-  glGenVertexArrays(1, &domeVao);
-  glGenBuffers(1, &domeVbo);
-  glGenBuffers(1, &domeIbo);
-  glBindVertexArray(domeVao);
-  glBindBuffer(GL_ARRAY_BUFFER, domeVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dirs.size() * sizeof(glm::vec3)), dirs.data(), GL_STATIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, domeIbo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
-               GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
   glBindVertexArray(0);
 }
 
@@ -920,7 +926,7 @@ void Renderer::DrawSky(const CameraView& view, const Lighting& lighting) {
   glDisable(GL_CULL_FACE);
   const float cover = std::clamp(look.cloudCover, 0.0f, 1.0f);
   const float dusk = std::clamp(look.dusk, 0.0f, 1.0f);
-  // A clear sky skips the clouds' lookup on every pixel.
+  // A clear sky draws the lighter dome, without the clouds' lookups.
   const int variant = cover > 0.005f ? 1 : 0;
   const auto& u = g.sky[variant];
   glUseProgram(g.skyPrograms[variant]);
@@ -944,8 +950,8 @@ void Renderer::DrawSky(const CameraView& view, const Lighting& lighting) {
     const glm::vec3 shade = glm::mix(look.cloudColor * 0.68f, look.skyHorizon * 0.75f, 0.25f + 0.35f * dusk);
     glUniform3fv(u.cloudShade, 1, glm::value_ptr(shade));
   }
-  glBindVertexArray(g.domeVao);
-  glDrawElements(GL_TRIANGLES, g.domeIndices, GL_UNSIGNED_INT, nullptr);
+  glBindVertexArray(g.domeVao[variant]);
+  glDrawElements(GL_TRIANGLES, g.domeIndices[variant], GL_UNSIGNED_INT, nullptr);
   // Behind a full overcast the disc does not show.
   if (sun && cover < 0.95f) {
     // The disc, added over the sky's colour; a low dusk sun looks larger.

@@ -58,7 +58,9 @@ void main() {
   vUv += vec2(coarse.g - 0.5, fine - 0.5) * 0.9;
 #endif
   if (uFlags.x > 0.5) {
-    vMul = vec4(base.rgb * uGlow, base.a);
+    // Brighter by the glow, as far as its brightest channel allows: a lamp keeps its hue.
+    float peak = max(max(base.r, base.g), max(base.b, 0.001));
+    vMul = vec4(base.rgb * min(uGlow, 1.0 / peak), base.a);
     vAdd = vec4(0.0);
     return;
   }
@@ -111,10 +113,11 @@ void main() {
 )";
 
 // The sky is a dome around the camera whose colours (the gradient, the
-// sun's glow and, at dusk, the warm band under a low sun) are worked out at
-// its vertices: a clear sky's pixels cost what a flat fill costs. Clouds
-// (the CLOUDS variant) take one lookup of the world's noise per pixel, cut
-// by the cover. The sun's disc is a small quad of its own.
+// sun's glow, at dusk the warm band under a low sun, and the clouds) are
+// worked out at its vertices: its pixels cost what a flat fill costs. With
+// clouds (the CLOUDS variant) it is drawn as a denser dome, and each vertex
+// cuts the cover from the world's noise; soft clouds need no more than
+// that. The sun's disc is a small quad of its own.
 const char* const kSkyVertex = R"(#version 300 es
 layout(location = 0) in vec3 aDir;
 uniform mat4 uSkyViewProj;  // projection with the view's turn only
@@ -127,9 +130,9 @@ uniform float uSun;
 uniform float uDusk;
 #ifdef CLOUDS
 uniform float uTime;
-out vec2 vCloudUv;
-out float vCloudFade;
-out vec3 vCloudGlow;
+uniform sampler2D uNoise;
+uniform vec4 uCloud;       // colour, cover 0..1
+uniform vec3 uCloudShade;  // the colour of a cloud's thick, shaded middle
 #endif
 out vec3 vColor;
 void main() {
@@ -148,13 +151,19 @@ void main() {
   float toward = max(dot(flatDir, flatSun), 0.0);
   float band = (1.0 - min(abs(t) * 3.0, 1.0));
   c += vec3(1.0, 0.45, 0.18) * (uDusk * 0.35 * band * band * toward * toward) * uSun;
-  vColor = c + uSunColor * glow;
+  c += uSunColor * glow;
 #ifdef CLOUDS
-  // A flat layer overhead seen through the dome: far clouds crowd to the horizon.
-  vCloudUv = dir.xz / (max(t, 0.0) + 0.12) * 0.16 + vec2(uTime * 0.0016, uTime * 0.0007);
-  vCloudFade = smoothstep(0.0, 0.22, t);
-  vCloudGlow = uSunColor * (glow * 0.6);
+  // A flat layer overhead seen through the dome: far clouds crowd to the
+  // horizon, where they fade. A coarse mip level keeps them soft between vertices.
+  vec2 uv = dir.xz / (max(t, 0.0) + 0.12) * 0.16 + vec2(uTime * 0.0016, uTime * 0.0007);
+  vec4 nz = textureLod(uNoise, uv, 2.0);
+  float n = nz.r * 0.72 + nz.b * 0.28;
+  float edge = 1.0 - uCloud.a;
+  float a = smoothstep(edge - 0.1, edge + 0.1, n) * smoothstep(0.0, 0.22, t);
+  vec3 cloud = mix(uCloud.rgb, uCloudShade, smoothstep(edge + 0.1, edge + 0.6, n)) + uSunColor * (glow * 0.6);
+  c = mix(c, cloud, a * 0.95);
 #endif
+  vColor = c;
   gl_Position = (uSkyViewProj * vec4(dir, 1.0)).xyww;  // on the far plane
 }
 )";
@@ -162,28 +171,8 @@ void main() {
 const char* const kSkyFragment = R"(#version 300 es
 precision mediump float;
 in vec3 vColor;
-#ifdef CLOUDS
-in vec2 vCloudUv;
-in float vCloudFade;
-in vec3 vCloudGlow;
-uniform sampler2D uNoise;
-uniform vec4 uCloud;       // colour, cover 0..1
-uniform vec3 uCloudShade;  // the colour of a cloud's thick, shaded middle
-#endif
 out vec4 oColor;
-void main() {
-#ifdef CLOUDS
-  // Coarse billows with finer detail on their edges, from one lookup.
-  vec4 t = texture(uNoise, vCloudUv);
-  float n = t.r * 0.72 + t.b * 0.28;
-  float edge = 1.0 - uCloud.a;
-  float a = smoothstep(edge - 0.1, edge + 0.1, n) * vCloudFade;
-  vec3 cloud = mix(uCloud.rgb, uCloudShade, smoothstep(edge + 0.1, edge + 0.6, n)) + vCloudGlow;
-  oColor = vec4(mix(vColor, cloud, a * 0.95), 1.0);
-#else
-  oColor = vec4(vColor, 1.0);
-#endif
-}
+void main() { oColor = vec4(vColor, 1.0); }
 )";
 
 const char* const kSunVertex = R"(#version 300 es

@@ -14,9 +14,10 @@ namespace marksman::platform::shaders {
 extern const char* const kMeshVertex;
 /// Lit mesh; with TEXTURED defined it samples uTex.
 extern const char* const kMeshFragment;
-/// Sky dome, drawn at the far plane; with CLOUDS defined it passes the cloud layer's place.
+/// Sky dome, drawn at the far plane; with CLOUDS defined it cuts clouds from
+/// the world's noise by the cover, at its vertices.
 extern const char* const kSkyVertex;
-/// Sky dome; with CLOUDS defined it cuts clouds from the world's noise by the cover.
+/// Sky dome.
 extern const char* const kSkyFragment;
 /// The sun's disc: a quad spanned by uSunRight and uSunUp.
 extern const char* const kSunVertex;
