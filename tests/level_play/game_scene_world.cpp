@@ -29,7 +29,9 @@ void LoadShippedLevels() {
 GameWorld::GameWorld(GameWorldDef def) {
   LoadShippedLevels();
   ResetGameSession();
-  engine_ = std::make_unique<Engine>(EngineConfig{});
+  EngineConfig config;
+  config.saveDir = def.saveDir;
+  engine_ = std::make_unique<Engine>(config);
   Engine& e = *engine_;
   InstallServices(e);
   std::string error;
