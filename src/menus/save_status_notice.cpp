@@ -93,7 +93,7 @@ SaveStatusNotice& CreateSaveStatusNotice(GameObject& canvas) {
   glm::vec4 card = theme.panel;
   card.w = 0.92f;
   GameObject& panel = CreatePanel(canvas, SaveStatusNotice::kObjectName,
-                                  {.place = {Anchor::Top, {0, -150}, {1040, 140}}, .color = card});
+                                  {.place = {Anchor::Top, {0, -250}, {1040, 140}}, .color = card});
   Text& text = CreateLabel(panel, "SaveStatusText", {.place = {Anchor::Center, {0, 0}, {980, 120}}, .text = "",
                                                       .fontSize = 40, .color = theme.gold, .bold = true});
   // A note, not a screen: touches go through to the controls under it.
