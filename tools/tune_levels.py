@@ -6,8 +6,10 @@
 
 REPORT is a balance report (`marksman --autoplay --report DIR`, scripts/balance)
 of the levels as data/levels.json has them now; several reports of the same
-levels (other seeds) are pooled. The tuning file holds, per level shown number,
-"L_Try_No" and "L_Score" (the target score; "T_Score" follows it); the level
+levels (other seeds) are pooled; a level the report played with other tries or
+score is left for the next report. The tuning file holds, per level shown
+number, "L_Try_No" and "L_Score" (the target score; "T_Score" follows it), and
+"shotgunPlatePoints", what a plate of a shotgun level is worth; the level
 maker applies it when it writes the levels, so the content and the tuning are
 made apart.
 
@@ -18,8 +20,11 @@ it, and a player who hits with chance p wins when at least that many of the
 tries hit. p is fitted to the win rate measured for each skill at the level's
 present tries and score; then the tries and score are chosen whose predicted
 win rate for the average skill is nearest the goal, while the expert's stays
-at least EXPERT_FLOOR. A level already near its goal is left as it is, so
-the measured noise does not shake the curve.
+at least EXPERT_FLOOR, each round a few steps at most. A level already near
+its goal is left as it is, so the measured noise does not shake the curve.
+Every level stays winnable as the game's level checker counts it (a plate
+scores once a shot there), gives tries for all but one of its breaking
+targets, and fewer spare tries towards the last levels.
 """
 import json
 import math
