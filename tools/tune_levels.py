@@ -23,7 +23,7 @@ win rate for the average skill is nearest the goal, while the expert's stays
 at least EXPERT_FLOOR, each round a few steps at most. A level already near
 its goal is left as it is, so the measured noise does not shake the curve.
 Every level stays winnable as the game's level checker counts it (a plate
-scores once a shot there), gives tries for all but one of its breaking
+scores once a shot there), gives tries for every one of its breaking
 targets, and fewer spare tries towards the last levels.
 """
 import json
@@ -47,6 +47,9 @@ TOLERANCE = 0.07
 # The first level is the one every new player meets and the black-box tests
 # play; it keeps what the level maker gives it.
 KEEP = {1}
+# Most tries a level may give: the score bar has 20 bullet icons and the
+# smallest magazine holds 20 rounds.
+MAX_TRIES = 20
 # Most tries beyond the breaking targets where a level has plates to spend them on.
 MAX_SPARE = 12
 # How far one round may move a level: the fit is rough where the measured
@@ -202,10 +205,11 @@ def choose(level_number, once, plate, tries, score, average, expert, targets=Non
     want = goal(level_number)
     full = sum(once)
     best = None
-    # A player shoots what stands there, not only the best of it: at most
-    # one breaking target may be left standing for want of tries.
-    fewest = max(1, len(once) - 1, tries - MAX_TRY_STEP)
+    # A player shoots what stands there, not only the best of it: there are
+    # tries for every breaking target.
+    fewest = max(1, len(once), tries - MAX_TRY_STEP)
     most = len(once) + MAX_SPARE if targets is None else targets + spare_cap(level_number)
+    most = min(most, MAX_TRIES)
     for t in range(fewest, max(fewest, min(most, tries + MAX_TRY_STEP)) + 1):
         reach = best_after(once, plate, t)
         low = max(5, min(int(score * (1.0 - MAX_SCORE_STEP)), reach) // 5 * 5)
@@ -286,10 +290,14 @@ def main(argv):
     for number, level in enumerate(levels, 1):
         once, plate = level_hits(level)
         entry = dict(tuned.get(number, {"L_Try_No": level["record"]["L_Try_No"], "L_Score": level["record"]["L_Score"]}))
-        cap = target_count(level) + spare_cap(number)
+        cap = min(MAX_TRIES, target_count(level) + spare_cap(number))
         if number not in KEEP and entry["L_Try_No"] > cap:
             print("L%-3d %d tries are more than %d: %d" % (number, entry["L_Try_No"], cap, cap))
             entry["L_Try_No"] = cap
+            tuned[number] = entry
+        if number not in KEEP and entry["L_Try_No"] < len(once):
+            print("L%-3d %d tries are fewer than its %d breaking targets" % (number, entry["L_Try_No"], len(once)))
+            entry["L_Try_No"] = len(once)
             tuned[number] = entry
         reach = best_after(once, plate, entry["L_Try_No"])
         if entry["L_Score"] > reach:
