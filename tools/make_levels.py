@@ -785,7 +785,11 @@ def level(index):
 
 
 def main():
-    data = {"environments": ENVIRONMENTS, "levels": [level(i) for i in range(100)]}
+    levels = [level(i) for i in range(100)]
+    # Tries and target scores measured by play (tools/tune_levels.py).
+    from tune_levels import apply_tuning
+    apply_tuning(levels)
+    data = {"environments": ENVIRONMENTS, "levels": levels}
     here = os.path.dirname(os.path.abspath(__file__))
     out = os.path.join(here, "..", "data", "levels.json")
     with open(out, "w") as f:

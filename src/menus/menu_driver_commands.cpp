@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "menus/audio_manger.h"
+#include "menus/save_status_notice.h"
 #include "platform/driver/script_driver.h"
 
 namespace marksman {
@@ -19,6 +20,7 @@ void RegisterMenuDriverCommands(ScriptDriver& driver) {
     const AudioSource* effects = settings->EffectsPlayer();
     audio["clickVolumeScale"] = effects ? effects->lastOneShotScale() : -1.0f;
   });
+  AddSaveStatusDumpSection(driver);
 }
 
 }  // namespace marksman

@@ -25,6 +25,7 @@
 #include "menus/loading_next_scene.h"
 #include "menus/menu_loading.h"
 #include "menus/menu_manger.h"
+#include "menus/save_status_notice.h"
 #include "menus/score_mang_ment.h"
 #include "menus/set_reward_type.h"
 #include "progress/level_count.h"
@@ -738,6 +739,7 @@ void BuildMainMenu(Scene& scene) {
   BuildRewardPopup(m);
   BuildInfoPanel(m);
   BuildLoadingCovers(m);
+  CreateSaveStatusNotice(canvas);
   // The start-up cover shows first; MenuLoading opens the main screen when its bar is full.
   m.menu->ALL_Panel_Off();
 }

@@ -8,6 +8,7 @@
 #include "level_play/manger.h"
 #include "menus/audio_manger.h"
 #include "menus/loading_next_scene.h"
+#include "menus/save_status_notice.h"
 #include "assets/game_clips.h"
 #include "platform/core/engine.h"
 #include "platform/render/camera.h"
@@ -111,6 +112,7 @@ void BuildMainScene(Scene& scene) {
   loading.AddComponent<LoadingNextScene>().LoadingBar = bar;
   loading.SetActive(false);
   gui.loadingPanel = loading;
+  CreateSaveStatusNotice(*screens.canvas);
 }
 
 }  // namespace marksman

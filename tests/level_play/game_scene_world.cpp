@@ -32,7 +32,9 @@ GameWorld::GameWorld(GameWorldDef def) {
   ResetGameSession();
   // These worlds are about the level, not the advertising choice.
   SetAdConsentForRun(AdConsent::NonPersonalized);
-  engine_ = std::make_unique<Engine>(EngineConfig{});
+  EngineConfig config;
+  config.saveDir = def.saveDir;
+  engine_ = std::make_unique<Engine>(config);
   Engine& e = *engine_;
   InstallServices(e);
   std::string error;

@@ -24,6 +24,8 @@ struct GameWorldDef {
   bool online = true;
   std::vector<std::pair<std::string, float>> floatKeys;
   std::vector<std::pair<std::string, int>> intKeys;
+  /// Folder of the saved progress; empty keeps it in memory.
+  std::filesystem::path saveDir;
   /// Changes to the sandbox settings of data/sandbox.json before the networks start.
   std::function<void(platform::SandboxSettings&)> sandbox;
 };

@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 #include <sys/mount.h>
 
+#include "menus/menu_world.h"
+#include "menus/save_status_notice.h"
 #include "platform/core/log.h"
 #include "platform/store/key_value_store.h"
 #include "support/engine_fixture.h"
@@ -91,6 +93,27 @@ TEST(ReliabilityFullDisk, AFullDiskKeepsTheSaveAndEverythingHeldIsWrittenOnceThe
   for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "disk")) {
     EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
   }
+}
+
+TEST(ReliabilityFullDisk, ThePlayerIsToldTheDeviceIsFullAndThenThatProgressWasSaved) {
+  TempDir dir;
+  SmallDisk disk(dir.path() / "disk");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+  marksman::testing::MenuWorldDef def;
+  def.saveDir = dir.path() / "disk";
+  marksman::testing::MenuWorld w(def);
+  w.RunUntilMainScreen();
+  disk.Fill();
+  w.store().SetInt("Total_Score", 900);
+  ASSERT_EQ(w.store().saveState(), KeyValueStore::SaveState::Held);
+  w.Frames(1);
+  ASSERT_TRUE(w.Active(SaveStatusNotice::kObjectName));
+  EXPECT_EQ(w.TextOf("SaveStatusText"), std::string(SaveStatusNotice::kCannotSave) + "\nTHE DEVICE IS FULL");
+  disk.Free();
+  w.store().RetryNow();
+  w.Frames(1);
+  EXPECT_EQ(w.TextOf("SaveStatusText"), SaveStatusNotice::kSaved);
+  EXPECT_EQ(IntOnDisk(dir.path() / "disk" / "progress.db", "Total_Score"), 900);
 }
 
 }  // namespace
