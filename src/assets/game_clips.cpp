@@ -138,8 +138,8 @@ AudioClipPtr Shot(std::string name, const GameClips::ShotVoice& v, int variant) 
   // The first milliseconds' spike held down: the crack stays as loud to the
   // ear, and the shot leaves room above it for the hit and the music it
   // lands on.
-  Limit(b, kRate, 0.6f, 0.001f, 0.06f, false);
-  return Finish(name + "_" + std::to_string(variant + 1), b, 0.72f, 0.15f);
+  Limit(b, kRate, 0.5f, 0.001f, 0.06f, false);
+  return Finish(name + "_" + std::to_string(variant + 1), b, 0.66f, 0.15f);
 }
 
 // A rifle's bolt: lifted, drawn back to its stop, pushed home and turned down;
@@ -612,8 +612,8 @@ AudioClipPtr LevelMusic() {
                 {{0, 1, 2, 3, 0, 1, 2, 3}, true, true, 2}};
   d.seed = 0x1E7Eu;
   // Further up than the menu's: it is ducked under every shot, and its intro has no drums.
-  d.ceiling = 0.3f;
-  d.peak = 0.7f;
+  d.ceiling = 0.25f;
+  d.peak = 0.65f;
   return Piece(d);
 }
 
