@@ -135,11 +135,9 @@ AudioClipPtr Shot(std::string name, const GameClips::ShotVoice& v, int variant) 
   AddEchoes(b, 0.18f, {{0.17f, 0.30f, 1400.0f}, {0.43f, 0.17f, 900.0f}, {0.78f, 0.08f, 600.0f}});
   HighPass(b, 70.0f);
   SoftClip(b, v.drive);
-  // The first milliseconds' spike held down: the crack stays as loud to the
-  // ear, and the shot leaves room above it for the hit and the music it
-  // lands on.
-  Limit(b, kRate, 0.5f, 0.001f, 0.06f, false);
-  return Finish(name + "_" + std::to_string(variant + 1), b, 0.66f, 0.15f);
+  // Peaking well under full scale: the shot leaves room above it for the
+  // hit and the music it lands on.
+  return Finish(name + "_" + std::to_string(variant + 1), b, 0.7f, 0.15f);
 }
 
 // A rifle's bolt: lifted, drawn back to its stop, pushed home and turned down;
