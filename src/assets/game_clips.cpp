@@ -135,7 +135,9 @@ AudioClipPtr Shot(std::string name, const GameClips::ShotVoice& v, int variant) 
   AddEchoes(b, 0.18f, {{0.17f, 0.30f, 1400.0f}, {0.43f, 0.17f, 900.0f}, {0.78f, 0.08f, 600.0f}});
   HighPass(b, 70.0f);
   SoftClip(b, v.drive);
-  return Finish(name + "_" + std::to_string(variant + 1), b, 0.95f, 0.15f);
+  // Peaking well under full scale: the shot leaves room above it for the
+  // hit and the music it lands on.
+  return Finish(name + "_" + std::to_string(variant + 1), b, 0.7f, 0.15f);
 }
 
 // A rifle's bolt: lifted, drawn back to its stop, pushed home and turned down;
@@ -426,6 +428,11 @@ struct PieceDef {
   std::vector<Section> sections;
   std::uint32_t seed;
   float padLevel = 0.05f;
+  /// Where the limiter holds the peaks (of a peak of 1) and the peak the piece
+  /// is then brought to: `peak / ceiling` is how far the body of the piece
+  /// comes up. The calm bed is not limited.
+  float ceiling = 0.45f;
+  float peak = 0.68f;
   bool calm = false;  ///< a soft pad only (the bed under the result screens)
 };
 
@@ -568,7 +575,11 @@ AudioClipPtr Piece(const PieceDef& def) {
   // far below everything.
   Normalize(b, 1.0f);
   SoftClip(b, 1.5f);
-  Normalize(b, def.calm ? 0.6f : 0.85f);
+  // The drum hits and the loudest plucks held down, so the piece as a whole
+  // can come up to sit with the shots instead of under them (the gain comes
+  // back within a beat; the loop's seam is limited as the rest is).
+  if (!def.calm) Limit(b, kRate, def.ceiling, 0.004f, 0.2f, true);
+  Normalize(b, def.peak);
   return AudioClip::FromFloat(def.name, b, 1, GameClips::kSampleRate);
 }
 
@@ -598,6 +609,9 @@ AudioClipPtr LevelMusic() {
                 {{4, 5, 1, 3, 4, 5, 1, 3}, true, true, 0},
                 {{0, 1, 2, 3, 0, 1, 2, 3}, true, true, 2}};
   d.seed = 0x1E7Eu;
+  // Further up than the menu's: it is ducked under every shot, and its intro has no drums.
+  d.ceiling = 0.25f;
+  d.peak = 0.65f;
   return Piece(d);
 }
 
@@ -612,6 +626,7 @@ AudioClipPtr MusicBed() {
   d.seed = 0xBEDu;
   d.padLevel = 0.06f;
   d.calm = true;
+  d.peak = 0.6f;
   return Piece(d);
 }
 

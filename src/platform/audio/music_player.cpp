@@ -7,6 +7,18 @@
 
 namespace marksman::platform {
 
+MusicPlayer::~MusicPlayer() {
+  for (std::thread& t : makers_) t.join();
+}
+
+void MusicPlayer::Hurry(const AudioClipPtr& clip) {
+  if (std::find(hurried_.begin(), hurried_.end(), clip->id()) != hurried_.end()) return;
+  hurried_.push_back(clip->id());
+  // Making a clip twice is impossible (it is made once, by whoever asks
+  // first), so this thread and the clips' own never both make it.
+  makers_.emplace_back([clip] { clip->Prepare(); });
+}
+
 void MusicPlayer::DuckUnder(const AudioClipPtr& clip, float holdSeconds) {
   if (!clip) return;
   duckers_[clip->id()] = std::isfinite(holdSeconds) ? std::max(0.0f, holdSeconds) : 0.0f;
@@ -49,6 +61,7 @@ void MusicPlayer::Want(AudioBackend& backend, const AudioClipPtr& clip, float le
   // plays now plays on meanwhile.
   if (clip && !wanted && !clip->IsReady()) {
     waiting_ = true;
+    Hurry(clip);
     return;
   }
   for (Deck& d : decks_) {

@@ -12,7 +12,11 @@
 //
 // A piece whose samples are still being made (they are made on the clips'
 // own thread) is waited for without stalling a frame, and faded in once it
-// is there: the first frame never waits for the music.
+// is there: the first frame never waits for the music. A piece asked for
+// before the clips' thread reaches it (a level started straight from the
+// command line asks for the levels' piece while the menu's is still being
+// made) is made at once on a thread of its own, so it is not queued behind
+// clips nobody needs yet.
 //
 // Loud sounds duck the music: a one-shot of a clip named with DuckUnder pulls
 // it down by `duckDepthDb` within about 30 ms and lets it back up over about
@@ -23,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +40,11 @@ class AudioSource;
 
 class MusicPlayer {
  public:
+  MusicPlayer() = default;
+  ~MusicPlayer();
+  MusicPlayer(const MusicPlayer&) = delete;
+  MusicPlayer& operator=(const MusicPlayer&) = delete;
+
   /// Seconds a crossfade between two pieces takes.
   static constexpr float kCrossfadeSeconds = 1.5f;
   /// Seconds with no piece asked for before the bed comes in (a scene change asks again at once).
@@ -89,6 +99,7 @@ class MusicPlayer {
   };
 
   void Want(AudioBackend& backend, const AudioClipPtr& clip, float level);
+  void Hurry(const AudioClipPtr& clip);
 
   std::vector<Deck> decks_;
   AudioClipPtr bed_;
@@ -100,6 +111,8 @@ class MusicPlayer {
   bool waiting_ = false;
   bool pauseWanted_ = false;
   bool paused_ = false;
+  std::vector<std::uint64_t> hurried_;  // ids of the pieces given a thread of their own
+  std::vector<std::thread> makers_;     // those threads; joined when the player goes
 };
 
 }  // namespace marksman::platform

@@ -98,6 +98,35 @@ void SoftClip(std::vector<float>& samples, float drive) {
   for (float& s : samples) s = std::tanh(s * drive) * norm;
 }
 
+void Limit(std::vector<float>& samples, float sampleRate, float ceiling, float attack, float release, bool loop) {
+  const std::size_t n = samples.size();
+  if (n == 0 || ceiling <= 0.0f) return;
+  std::vector<float> gain(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float a = std::abs(samples[i]);
+    gain[i] = a > ceiling ? ceiling / a : 1.0f;
+  }
+  // Backwards: the gain may rise by at most `step` a sample going back from a
+  // peak, so going forwards it is already down when the peak comes.
+  const float step = 1.0f / std::max(1.0f, attack * sampleRate);
+  const std::size_t rounds = loop ? 2 : 1;
+  for (std::size_t r = 0; r < rounds; ++r) {
+    if (loop) gain[n - 1] = std::min(gain[n - 1], gain[0] + step);
+    for (std::size_t k = n - 1; k > 0; --k) gain[k - 1] = std::min(gain[k - 1], gain[k] + step);
+  }
+  // Forwards: back up towards 1 with the release's time constant, never above
+  // what the backward pass allows.
+  const float back = 1.0f - std::exp(-1.0f / std::max(1.0f, release * sampleRate));
+  for (std::size_t r = 0; r < rounds; ++r) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i == 0 && !loop) continue;
+      const float before = gain[i == 0 ? n - 1 : i - 1];
+      gain[i] = std::min(gain[i], before + (1.0f - before) * back);
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) samples[i] *= gain[i];
+}
+
 void FadeEdges(std::vector<float>& samples, float sampleRate, float fadeIn, float fadeOut) {
   const std::size_t half = samples.size() / 2;
   const std::size_t in = std::min(half, static_cast<std::size_t>(fadeIn * sampleRate));

@@ -56,6 +56,12 @@ float NoteHz(float note);
 void Normalize(std::vector<float>& samples, float peak);
 /// Gentle saturation: rounds off peaks the way a loud real sound does. `drive` >= 1.
 void SoftClip(std::vector<float>& samples, float drive);
+/// A look-ahead peak limiter: the gain falls over `attack` seconds before any
+/// sample that would pass `ceiling` and comes back up with `release`, so no
+/// sample ends above `ceiling` and nothing is distorted. With `loop` the clip
+/// is treated as running round (its last sample before its first), so a
+/// looping clip's gain matches at the seam.
+void Limit(std::vector<float>& samples, float sampleRate, float ceiling, float attack, float release, bool loop);
 /// Short fades at both ends (seconds) so a clip never starts or stops with a click.
 void FadeEdges(std::vector<float>& samples, float sampleRate, float fadeIn, float fadeOut);
 

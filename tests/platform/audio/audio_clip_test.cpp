@@ -153,6 +153,38 @@ double Share(const std::vector<std::int16_t>& s, synth::Biquad filter) {
   return all > 0.0 ? kept / all : 0.0;
 }
 
+// The limiter under the music and the shots: nothing passes the ceiling, the
+// gain is already down when a spike comes and eases back after it, what is
+// far from a spike is left alone, and a looping clip's spike at its start
+// holds its end down too (the seam stays smooth).
+TEST(Synth, TheLimiterHoldsPeaksUnderItsCeilingWithoutSteps) {
+  const float rate = 1000.0f;
+  for (bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "looping" : "once");
+    std::vector<float> s(2000, 0.2f);
+    for (std::size_t i = 0; i < s.size(); i += 2) s[i] = -0.2f;
+    s[0] = 1.0f;
+    s[1000] = -0.9f;
+    std::vector<float> limited = s;
+    synth::Limit(limited, rate, 0.5f, 0.01f, 0.05f, loop);
+    for (float v : limited) EXPECT_LE(std::abs(v), 0.5f + 1e-6f);
+    EXPECT_FLOAT_EQ(limited[1000], -0.5f);
+    EXPECT_LT(std::abs(limited[998]), 0.2f) << "down before the spike";
+    EXPECT_LT(std::abs(limited[1010]), 0.2f) << "coming back after it";
+    EXPECT_NEAR(std::abs(limited[1600]), 0.2f, 1e-4f) << "left alone far from any spike";
+    for (std::size_t i = 2; i + 1 < s.size(); ++i) {
+      if (i == 1000 || i == 999 || i == 1001) continue;
+      const float g0 = limited[i - 1] / s[i - 1], g1 = limited[i] / s[i];
+      EXPECT_LE(std::abs(g1 - g0), 0.11f) << "the gain moves smoothly at " << i;
+    }
+    if (loop) {
+      EXPECT_LT(std::abs(limited.back()), 0.2f) << "the end is held down for the start's spike";
+    } else {
+      EXPECT_NEAR(std::abs(limited.back()), 0.2f, 1e-4f);
+    }
+  }
+}
+
 TEST(GameClips, EveryClipIsMadeAndSoundsLikeSomething) {
   const GameClips& clips = GameClips::Shared();
   const std::vector<AudioClipPtr> all = clips.All();

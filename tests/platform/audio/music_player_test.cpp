@@ -172,5 +172,32 @@ TEST_F(MusicPlayerTest, APieceStillBeingMadeIsWaitedForWithoutStallingAFrame) {
   EXPECT_LT(music().currentGain(), 0.2f) << "and it starts quiet, fading in";
 }
 
+// A level started straight from the command line asks for its piece while
+// the clips' thread is still on others: the player has it made at once, off
+// the frame, instead of waiting its turn.
+TEST_F(MusicPlayerTest, APieceNobodyIsMakingYetIsMadeOffTheFrameAtOnce) {
+  std::atomic<bool> madeOffTheFrame{false};
+  const std::thread::id frames = std::this_thread::get_id();
+  AudioClipPtr queued = AudioClip::Deferred("queued piece", [&madeOffTheFrame, frames] {
+    madeOffTheFrame = std::this_thread::get_id() != frames;
+    return Tone("queued piece", 3.0f, 200.0f);
+  });
+  RunReal(MusicPlayer::kCrossfadeSeconds + 0.1f);
+  GameObject& object = engine.CreateObject("Level music");
+  AudioSourceDef def;
+  def.clip = queued;
+  def.loop = true;
+  def.music = true;
+  def.playOnEnable = true;
+  object.AddComponent<AudioSource>(def);
+  // Nobody else ever makes it here; a frame that made it itself would be seen below.
+  for (int i = 0; i < 500 && music().current()->name() != "queued piece"; ++i) {
+    engine.Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(music().current()->name(), "queued piece");
+  EXPECT_TRUE(madeOffTheFrame);
+}
+
 }  // namespace
 }  // namespace marksman::platform
