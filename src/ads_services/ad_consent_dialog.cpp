@@ -2,6 +2,7 @@
 
 #include "ads_services/ad_consent.h"
 #include "ads_services/ads_manager.h"
+#include "ads_services/screen_over_scenes.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/ui/button.h"
@@ -44,21 +45,10 @@ Text& Body(GameObject& parent, const char* name, const Place& place, const char*
 }  // namespace
 
 void AdConsentDialog::OnCreate() {
-  if (Instance.alive() && Instance.get() != this) {
-    duplicate_ = true;
-    Destroy(gameObject());
-    return;
-  }
-  Instance = this;
-  Engine::Current().KeepAcrossScenes(gameObject());
-  Build();
+  if (TakeFirstCopy(*this, Instance, duplicate_)) Build();
 }
 
-void AdConsentDialog::OnDestroy() {
-  if (duplicate_) return;
-  if (canvas_.alive()) Engine::Current().Destroy(*canvas_);
-  if (Instance.get() == this) Instance = nullptr;
-}
+void AdConsentDialog::OnDestroy() { ReleaseFirstCopy(*this, Instance, duplicate_, canvas_); }
 
 void AdConsentDialog::Build() {
   Engine& engine = Engine::Current();

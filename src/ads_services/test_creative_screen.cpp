@@ -5,6 +5,7 @@
 #include "ads_services/ads_manager.h"
 #include "ads_services/ads_overlay.h"
 #include "ads_services/reward_dispatch.h"
+#include "ads_services/screen_over_scenes.h"
 #include "ads_services/billing_state.h"
 #include "platform/ads/sandbox_ad_networks.h"
 #include "platform/core/engine.h"
@@ -51,23 +52,11 @@ void Act(CreativeAction action) {
 }  // namespace
 
 void TestCreativeScreen::OnCreate() {
-  if (Instance.alive() && Instance.get() != this) {
-    // A later visit to the menu: the first screen keeps drawing.
-    duplicate_ = true;
-    Destroy(gameObject());
-    return;
-  }
-  Instance = this;
-  Engine::Current().KeepAcrossScenes(gameObject());
-  Build();
+  if (TakeFirstCopy(*this, Instance, duplicate_)) Build();
 }
 
 void TestCreativeScreen::OnDestroy() {
-  if (duplicate_) return;
-  for (Ref<GameObject>* c : {&creativeCanvas_, &bannerCanvas_, &overlayCanvas_}) {
-    if (c->alive()) Engine::Current().Destroy(**c);
-  }
-  if (Instance.get() == this) Instance = nullptr;
+  ReleaseFirstCopy(*this, Instance, duplicate_, creativeCanvas_, bannerCanvas_, overlayCanvas_);
 }
 
 void TestCreativeScreen::Build() {

@@ -1,5 +1,6 @@
 #include "ads_services/test_purchase_sheet.h"
 
+#include "ads_services/screen_over_scenes.h"
 #include "platform/audio/interface_click.h"
 #include "platform/billing/sandbox_billing.h"
 #include "platform/core/engine.h"
@@ -29,21 +30,10 @@ void Act(PurchaseSheetAction action) {
 }  // namespace
 
 void TestPurchaseSheet::OnCreate() {
-  if (Instance.alive() && Instance.get() != this) {
-    duplicate_ = true;
-    Destroy(gameObject());
-    return;
-  }
-  Instance = this;
-  Engine::Current().KeepAcrossScenes(gameObject());
-  Build();
+  if (TakeFirstCopy(*this, Instance, duplicate_)) Build();
 }
 
-void TestPurchaseSheet::OnDestroy() {
-  if (duplicate_) return;
-  if (canvas_.alive()) Engine::Current().Destroy(*canvas_);
-  if (Instance.get() == this) Instance = nullptr;
-}
+void TestPurchaseSheet::OnDestroy() { ReleaseFirstCopy(*this, Instance, duplicate_, canvas_); }
 
 void TestPurchaseSheet::Build() {
   Engine& engine = Engine::Current();
