@@ -5,6 +5,7 @@
 #include <array>
 #include <initializer_list>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 #include <functional>
 #include <string>
@@ -479,6 +480,11 @@ void AddPluck(Buffer& b, float start, float note, float tau, float level) {
 }
 
 AudioClipPtr Piece(const PieceDef& def) {
+  // One piece at a time: a piece holds several buffers of its whole length
+  // while it is made (tens of megabytes), and the clips' worker and the music
+  // player's own thread may both ask for one at once.
+  static std::mutex making;
+  const std::lock_guard<std::mutex> one(making);
   const float beat = 60.0f / def.bpm;
   const float bar = 4.0f * beat;
   int bars = 0;
@@ -566,6 +572,7 @@ AudioClipPtr Piece(const PieceDef& def) {
   Biquad soft = Biquad::LowPass(def.calm ? 1200.0f : 2200.0f, 0.7f, kRate);
   for (std::size_t i = 0; i < n; ++i) soft.Process(pad[i]);
   for (std::size_t i = 0; i < n; ++i) b[i] += soft.Process(pad[i]);
+  Buffer().swap(pad);  // mixed in: its memory goes before the limiter takes its own
   // No DC: the mean comes out.
   double mean = 0.0;
   for (float s : b) mean += s;
