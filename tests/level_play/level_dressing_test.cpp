@@ -19,27 +19,18 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "scenes/level_builder.h"
+#include "support/collider_corners.h"
 
 namespace marksman {
 namespace {
 
 using namespace platform;
 
+// The middle and the eight corners of a target.
 std::vector<glm::vec3> Points(const Collider& collider) {
-  glm::vec3 half{0.0f};
-  if (auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
-    half = box->size() * 0.5f;
-  } else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider)) {
-    half = glm::vec3(capsule->radius());
-    half[static_cast<int>(capsule->direction())] = capsule->height() * 0.5f;
-  } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) {
-    half = glm::vec3(sphere->radius());
-  }
   std::vector<glm::vec3> out{collider.transform().TransformPoint(collider.center())};
-  for (int i = 0; i < 8; ++i) {
-    const glm::vec3 sign{(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f};
-    out.push_back(collider.transform().TransformPoint(collider.center() + sign * half));
-  }
+  const std::vector<glm::vec3> corners = testing::ColliderCorners(collider);
+  out.insert(out.end(), corners.begin(), corners.end());
   return out;
 }
 

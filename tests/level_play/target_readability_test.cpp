@@ -32,6 +32,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "scenes/level_builder.h"
 #include "scenes/player_rig.h"
+#include "support/collider_corners.h"
 
 namespace marksman {
 namespace {
@@ -42,25 +43,6 @@ constexpr float kScreenWidth = 1280.0f;
 constexpr float kScreenHeight = 720.0f;
 constexpr float kScopedPixels = 24.0f;
 constexpr float kRestPixels = 5.0f;
-
-// The collider's bounding box corners in world space.
-std::vector<glm::vec3> Corners(const Collider& collider) {
-  glm::vec3 half{0.0f};
-  if (auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
-    half = box->size() * 0.5f;
-  } else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider)) {
-    half = glm::vec3(capsule->radius());
-    half[static_cast<int>(capsule->direction())] = capsule->height() * 0.5f;
-  } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) {
-    half = glm::vec3(sphere->radius());
-  }
-  std::vector<glm::vec3> out;
-  for (int i = 0; i < 8; ++i) {
-    const glm::vec3 sign{(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f};
-    out.push_back(collider.transform().TransformPoint(collider.center() + sign * half));
-  }
-  return out;
-}
 
 // Pixels from the lowest to the highest corner on a 1280x720 screen, with the
 // view at `eye` turned onto the box's middle and a vertical field of `fov` degrees.
@@ -116,7 +98,7 @@ TEST(TargetReadability, EveryTargetOfEveryLevelCanBeMadeOutScopedAndAtRest) {
     for (const Collider* target : targets) {
       ++n;
       ASSERT_NE(target, nullptr) << "level " << i + 1;
-      const std::vector<glm::vec3> corners = Corners(*target);
+      const std::vector<glm::vec3> corners = testing::ColliderCorners(*target);
       const float distance = glm::length(target->transform().Position() - eye);
       const float scoped = PixelsTall(corners, eye, scopedFov);
       const float rest = PixelsTall(corners, eye, restFov);
