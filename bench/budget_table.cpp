@@ -4,8 +4,10 @@
 // the figures scripts/bench measures outside it (peak memory, profile shares).
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,12 @@ Results ReadResults(const std::string& file) {
   Results out;
   std::ifstream in(file);
   if (!in) return out;
-  nlohmann::json all = nlohmann::json::parse(in, nullptr, false);
+  // Google Benchmark writes a counter that is zero in every repetition with a
+  // coefficient of variation of NaN, which is not JSON: read it as null so
+  // one such counter does not hide the whole table.
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  text = std::regex_replace(text, std::regex(R"((:\s*)-?(nan|inf|infinity)\b)", std::regex::icase), "$1null");
+  nlohmann::json all = nlohmann::json::parse(text, nullptr, false);
   if (all.is_discarded() || !all.contains("benchmarks")) return out;
   for (const auto& b : all["benchmarks"]) {
     const std::string name = b.value("run_name", b.value("name", ""));
