@@ -238,8 +238,10 @@ class SceneLoads : public Service {
 void BM_AutoplaySoak(benchmark::State& state) {
   const int frameCount = static_cast<int>(state.range(0));
   std::vector<double> steady;
+  std::vector<double> steadyCpu;  // the game thread's own CPU time: a frame the machine's load stretched is short here
   std::vector<double> setUp;
   steady.reserve(static_cast<std::size_t>(frameCount));
+  steadyCpu.reserve(static_cast<std::size_t>(frameCount));
   int attempts = 0;
   for (auto _ : state) {
     auto engine = MakeHeadlessGame(FreshSaveDir("soak"));
@@ -253,9 +255,16 @@ void BM_AutoplaySoak(benchmark::State& state) {
     AutoplayPlayer player(*engine, *AutoplaySkill::Named("expert"), plan, 7);
     for (int f = 0; f < frameCount && player.Tick(); ++f) {
       const int before = loads.loads;
+      const double cpu = ThreadCpuMicros();
       const auto t = Clock::now();
       engine->Frame();
-      (loads.loads == before ? steady : setUp).push_back(Micros(Clock::now() - t));
+      const double wall = Micros(Clock::now() - t);
+      if (loads.loads == before) {
+        steady.push_back(wall);
+        steadyCpu.push_back(ThreadCpuMicros() - cpu);
+      } else {
+        setUp.push_back(wall);
+      }
     }
     attempts = static_cast<int>(player.attempts().size());
     state.SetIterationTime(steady.empty() ? 0.0 : *std::max_element(steady.begin(), steady.end()) / 1e6);
@@ -267,6 +276,10 @@ void BM_AutoplaySoak(benchmark::State& state) {
   state.counters["p999SteadyUs"] = at(0.999);
   state.counters["medianSteadyUs"] = at(0.5);
   state.counters["steadyOver2ms"] = static_cast<double>(std::count_if(steady.begin(), steady.end(), [](double us) { return us > 2000.0; }));
+  std::sort(steadyCpu.begin(), steadyCpu.end());
+  state.counters["longestSteadyCpuUs"] = steadyCpu.empty() ? 0.0 : steadyCpu.back();
+  state.counters["p999SteadyCpuUs"] =
+      steadyCpu.empty() ? 0.0 : steadyCpu[static_cast<std::size_t>(0.999 * static_cast<double>(steadyCpu.size() - 1))];
   state.counters["longestSetUpUs"] = setUp.empty() ? 0.0 : *std::max_element(setUp.begin(), setUp.end());
   state.counters["setUpFrames"] = static_cast<double>(setUp.size());
   state.counters["attempts"] = attempts;

@@ -5,12 +5,12 @@
 #include <array>
 #include <initializer_list>
 #include <cmath>
-#include <mutex>
 #include <numbers>
 #include <functional>
 #include <string>
 
 #include "platform/audio/synth.h"
+#include "platform/core/assert.h"
 
 namespace marksman {
 
@@ -437,13 +437,72 @@ struct PieceDef {
   bool calm = false;  ///< a soft pad only (the bed under the result screens)
 };
 
-void AddPadNote(Buffer& b, float start, float seconds, float note, float level, NoiseSource& noise) {
-  const std::size_t n = b.size();
+// Where a piece's notes go while it is made. The piece is written bar by
+// bar; no note starts before its own bar, so once a bar's notes are in, the
+// samples before the next bar are final and leave at once: only a few bars'
+// worth of floats are ever held. Notes that run past the piece's end come
+// round into its first seconds (the loop has no seam), which are held until
+// the last bar is in.
+class PieceWriter {
+ public:
+  /// Seconds a note may ring on past the end of its bar (the bed's last bell,
+  /// the longest, rings 1.6 s past it): the window holds a bar and this, and
+  /// as much of the piece's start is held for the notes coming round.
+  static constexpr float kRingSeconds = 2.0f;
+
+  PieceWriter(std::size_t length, float bar)
+      : n_(length),
+        window_(Index(bar + kRingSeconds), 0.0f),
+        head_(std::min(length / 2, Index(kRingSeconds)), 0.0f) {}
+
+  std::size_t size() const { return n_; }
+
+  void Add(std::size_t i, float v) {
+    if (i >= n_) {
+      i -= n_;
+      MK_ASSERT(i < head_.size(), "a note of the piece rings on too far past its end: hold more of its start");
+    }
+    if (i < head_.size()) {
+      head_[i] += v;
+      return;
+    }
+    MK_ASSERT(i >= done_ && i - done_ < window_.size(), "a note of the piece rings on longer than the window holds");
+    window_[i % window_.size()] += v;
+  }
+
+  /// Samples up to `to` (exclusive) are final: `take(i, v)` for each, in order.
+  template <class Take>
+  void Release(std::size_t to, Take&& take) {
+    for (std::size_t i = std::max(done_, head_.size()); i < to; ++i) {
+      float& s = window_[i % window_.size()];
+      take(i, s);
+      s = 0.0f;
+    }
+    done_ = std::max(done_, to);
+  }
+  /// After the last bar: the held start.
+  template <class Take>
+  void ReleaseHead(Take&& take) {
+    for (std::size_t i = 0; i < head_.size(); ++i) take(i, head_[i]);
+  }
+
+ private:
+  std::size_t n_;
+  Buffer window_;
+  Buffer head_;
+  std::size_t done_ = 0;
+};
+
+// Seconds the pad's filter is run on past its notes' end, so it rings out.
+constexpr float kPadRing = 0.02f;
+
+// One bar's pad chord, from the bar's start: every note of it starts there
+// and lasts as long, so they share one short buffer.
+void AddPadNote(Buffer& b, float seconds, float note, float level, NoiseSource& noise) {
   for (float detune : {0.996f, 1.004f}) {
     const float hz = NoteHz(note) * detune;
     float phase = noise.Uniform();
-    const std::size_t from = Index(start);
-    const std::size_t len = Index(seconds + 0.5f);
+    const std::size_t len = std::min(b.size(), Index(seconds + 0.5f));
     for (std::size_t k = 0; k < len; ++k) {
       const float t = At(k);
       const float env = std::min(1.0f, t / 0.35f) * (t < seconds ? 1.0f : Decay(t - seconds, 0.15f));
@@ -451,13 +510,12 @@ void AddPadNote(Buffer& b, float start, float seconds, float note, float level, 
       phase -= std::floor(phase);
       // A triangle: softer than a saw, still with some shine.
       const float tri = 1.0f - 4.0f * std::abs(phase - 0.5f);
-      b[(from + k) % n] += tri * env * level;
+      b[k] += tri * env * level;
     }
   }
 }
 
-void AddPluck(Buffer& b, float start, float note, float tau, float level) {
-  const std::size_t n = b.size();
+void AddPluck(PieceWriter& w, float start, float note, float tau, float level) {
   const float hz = NoteHz(note);
   const std::size_t from = Index(start);
   // Rotating oscillators and stepped envelopes rather than sin and exp per
@@ -472,27 +530,28 @@ void AddPluck(Buffer& b, float start, float note, float tau, float level) {
   for (std::size_t k = 0; k < Index(tau * 5.0f); ++k) {
     const float v = h1.Next() + h2.Next() * env2 + h3.Next() * env3;
     const float shape = k < rise ? static_cast<float>(k) / static_cast<float>(rise) : env;
-    b[(from + k) % n] += v * shape * level;
+    w.Add(from + k, v * shape * level);
     if (k >= rise) env *= fall;
     env2 *= fall2;
     env3 *= fall3;
   }
 }
 
-AudioClipPtr Piece(const PieceDef& def) {
-  // One piece at a time: a piece holds several buffers of its whole length
-  // while it is made (tens of megabytes), and the clips' worker and the music
-  // player's own thread may both ask for one at once.
-  static std::mutex making;
-  const std::lock_guard<std::mutex> one(making);
-  const float beat = 60.0f / def.bpm;
-  const float bar = 4.0f * beat;
+std::size_t PieceLength(const PieceDef& def) {
   int bars = 0;
   for (const Section& s : def.sections) bars += static_cast<int>(s.chords.size());
-  Buffer b = Silence(bar * static_cast<float>(bars));
-  Buffer pad(b.size(), 0.0f);
-  const std::size_t n = b.size();
-  auto add = [&](std::size_t i, float v) { b[i % n] += v; };
+  return Index(4.0f * 60.0f / def.bpm * static_cast<float>(bars));
+}
+
+// Writes the piece once, bar by bar, handing every final sample to
+// `take(i, v)`: the bars in order, then the piece's first seconds. The same
+// definition gives the same samples every time.
+template <class Take>
+void WritePiece(const PieceDef& def, Take&& take) {
+  const float beat = 60.0f / def.bpm;
+  const float bar = 4.0f * beat;
+  PieceWriter w(PieceLength(def), bar);
+  auto add = [&w](std::size_t i, float v) { w.Add(i, v); };
   NoiseSource noise(def.seed);
   // The tune: one phrase of eight eighth-notes per bar shape, drawn once, so
   // it comes back recognisably each time its section does.
@@ -500,16 +559,24 @@ AudioClipPtr Piece(const PieceDef& def) {
   for (auto& barNotes : phrase) {
     for (int& step : barNotes) step = noise.Uniform() < 0.3f ? -1 : static_cast<int>(noise.Uniform() * 4.99f);
   }
+  // The pad, softened bar by bar: every chord starts silent at its bar, so a
+  // filter that starts at rest there gives what one run over the whole pad would.
+  Buffer pad(Index(bar + 0.5f + kPadRing), 0.0f);
   int barIndex = 0;
   for (const Section& section : def.sections) {
     for (std::size_t k = 0; k < section.chords.size(); ++k, ++barIndex) {
       const std::array<float, 3>& chord = def.chords[static_cast<std::size_t>(section.chords[k]) % def.chords.size()];
       const float at = bar * static_cast<float>(barIndex);
-      for (float note : chord) AddPadNote(pad, at, bar, note, def.padLevel, noise);
+      std::fill(pad.begin(), pad.end(), 0.0f);
+      for (float note : chord) AddPadNote(pad, bar, note, def.padLevel, noise);
+      Biquad soft = Biquad::LowPass(def.calm ? 1200.0f : 2200.0f, 0.7f, kRate);
+      const std::size_t padFrom = Index(at);
+      for (std::size_t s = 0; s < pad.size(); ++s) add(padFrom + s, soft.Process(pad[s]));
       if (def.calm) {
         // The bed: a slow high bell every other beat, nothing that pushes.
-        AddPluck(b, at + beat * 0.5f, chord[(k * 2) % 3] + 24.0f, 0.5f, 0.05f);
-        AddPluck(b, at + beat * 2.5f, chord[(k * 2 + 1) % 3] + 24.0f, 0.5f, 0.04f);
+        AddPluck(w, at + beat * 0.5f, chord[(k * 2) % 3] + 24.0f, 0.5f, 0.05f);
+        AddPluck(w, at + beat * 2.5f, chord[(k * 2 + 1) % 3] + 24.0f, 0.5f, 0.04f);
+        w.Release(Index(bar * static_cast<float>(barIndex + 1)), take);
         continue;
       }
       const float root = chord[0] - 12.0f;
@@ -562,32 +629,50 @@ AudioClipPtr Piece(const PieceDef& def) {
           if (step < 0) continue;
           const float note = scale[step] + 24.0f;
           const float when = at + beat * 0.5f * static_cast<float>(e);
-          AddPluck(b, when, note, 0.18f, 0.13f);
-          if (section.melody == 2) AddPluck(b, when, note + 12.0f, 0.12f, 0.05f);  // the sparkle above
+          AddPluck(w, when, note, 0.18f, 0.13f);
+          if (section.melody == 2) AddPluck(w, when, note + 12.0f, 0.12f, 0.05f);  // the sparkle above
         }
       }
+      w.Release(Index(bar * static_cast<float>(barIndex + 1)), take);
     }
   }
-  // Soften the pad; running the filter round twice leaves its state the same at both ends.
-  Biquad soft = Biquad::LowPass(def.calm ? 1200.0f : 2200.0f, 0.7f, kRate);
-  for (std::size_t i = 0; i < n; ++i) soft.Process(pad[i]);
-  for (std::size_t i = 0; i < n; ++i) b[i] += soft.Process(pad[i]);
-  Buffer().swap(pad);  // mixed in: its memory goes before the limiter takes its own
+  w.Release(w.size(), take);
+  w.ReleaseHead(take);
+}
+
+AudioClipPtr Piece(const PieceDef& def) {
+  // Written twice rather than held whole in floats (13 MB a minute): the
+  // first time only to learn its middle and its loudest sample, the second
+  // time straight into the 16-bit samples the clip keeps.
+  double sum = 0.0;
+  float lo = 0.0f, hi = 0.0f;
+  WritePiece(def, [&](std::size_t, float v) {
+    sum += v;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  });
+  const std::size_t n = PieceLength(def);
   // No DC: the mean comes out.
-  double mean = 0.0;
-  for (float s : b) mean += s;
-  mean /= static_cast<double>(n);
-  for (float& s : b) s -= static_cast<float>(mean);
+  const float mean = static_cast<float>(sum / static_cast<double>(n));
+  const float loudest = std::max(hi - mean, mean - lo);
   // Rounded off a little and brought up: the music sits under the shots, not
-  // far below everything.
-  Normalize(b, 1.0f);
-  SoftClip(b, 1.5f);
+  // far below everything. Brought to full scale first, the rounded-off piece
+  // peaks at exactly full scale; the bed, which the limiter leaves alone, is
+  // written at its own peak straight away.
+  const float toFull = loudest > 1e-9f ? 1.0f / loudest : 1.0f;
+  constexpr float kDrive = 1.5f;
+  const float clipNorm = 1.0f / std::tanh(kDrive);
+  const float out = 32767.0f * (def.calm ? def.peak : 1.0f);
+  std::vector<std::int16_t> pcm(n);
+  WritePiece(def, [&](std::size_t i, float v) {
+    const float y = std::tanh((v - mean) * toFull * kDrive) * clipNorm;
+    pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(y, -1.0f, 1.0f) * out));
+  });
   // The drum hits and the loudest plucks held down, so the piece as a whole
   // can come up to sit with the shots instead of under them (the gain comes
   // back within a beat; the loop's seam is limited as the rest is).
-  if (!def.calm) Limit(b, kRate, def.ceiling, 0.004f, 0.2f, true);
-  Normalize(b, def.peak);
-  return AudioClip::FromFloat(def.name, b, 1, GameClips::kSampleRate);
+  if (!def.calm) LimitLooped(pcm, kRate, def.ceiling, 0.004f, 0.2f, def.peak);
+  return AudioClip::FromPcm16(def.name, std::move(pcm), 1, GameClips::kSampleRate);
 }
 
 // The menu's piece: A minor, 96 beats a minute; a quiet intro, the tune, a
@@ -906,15 +991,22 @@ GameClips::GameClips() {
                                {0, kUh, kUh, 0.1f, 145, 150, 0.8f, 0.0f},
                                {'h', kI, kUh, 0.35f, 175, 130, 1.0f, 0.0f}},
                               0xA1E3u));
-  // The menu's sounds first, then the rest, on a thread of their own: the
-  // first menu frame does not wait for them, and a sound played before its
-  // turn is made by whoever plays it.
-  // The menu's click and piece first, then the free guns and the levels'
-  // piece (a level can start within seconds), then the rest.
-  std::vector<AudioClipPtr> order = {buttonClick, menuMusic};
-  for (const GunSet* set : {&guns[0], &guns[3]}) order.insert(order.end(), set->shots.begin(), set->shots.end());
-  order.insert(order.end(), {levelMusic, musicBed});
-  for (const AudioClipPtr& clip : All()) order.push_back(clip);
+  // Made on a thread of their own, in the order a player meets them, so the
+  // first menu frame waits for none and a sound is rarely asked for before
+  // it is there (one that is, is made next on the thread kept for clips
+  // somebody waits for: audio_clip.h): the menu's click; then what a level
+  // needs from its first shot (a level can start within seconds, or straight
+  // from the command line): the free guns, the sights, the hits and the
+  // points; then the music (waited for without stalling: music_player.h),
+  // then the rest.
+  std::vector<AudioClipPtr> order = {buttonClick};
+  for (const GunSet* set : {&guns[0], &guns[3]}) {
+    order.insert(order.end(), set->shots.begin(), set->shots.end());
+    order.push_back(set->cycle);
+  }
+  order.insert(order.end(), {scopeIn, scopeOut, emptyClick, glassBreak, woodCrack, steelRing, bodyThud, scoreCue,
+                             explosion, weaponSwitch, menuMusic, levelMusic, musicBed, success, failure});
+  for (const AudioClipPtr& clip : All()) order.push_back(clip);  // the rest; a made clip is passed over
   maker_ = std::thread([order = std::move(order)] {
     for (const AudioClipPtr& clip : order) clip->Prepare();
   });
@@ -944,14 +1036,20 @@ std::vector<AudioClipPtr> GameClips::All() const {
 }
 
 const GameClips::GunSet& GameClips::GunSounds(std::string_view gun, int category) const {
+  const GunSet* found = nullptr;
   for (const GunSet& set : guns) {
-    if (set.gun == gun) return set;
+    if (set.gun == gun) found = &set;
   }
   const int wanted = category == 0 ? 0 : 1;
   for (const GunSet& set : guns) {
-    if (set.category == wanted) return set;
+    if (!found && set.category == wanted) found = &set;
   }
-  return guns.front();
+  if (!found) found = &guns.front();
+  // A gun bought from the shop is made late in the order: whoever asks for
+  // its sounds (a level putting it in the player's hands) has them made next.
+  for (const AudioClipPtr& shot : found->shots) AudioClip::MakeSoon(shot);
+  AudioClip::MakeSoon(found->cycle);
+  return *found;
 }
 
 AudioClipPtr GameClips::Find(std::string_view name) const {

@@ -5,10 +5,14 @@
 // samples come out on every machine.
 //
 // Mono, 44100 samples per second (glass keeps its shimmer above 11 kHz),
-// 16-bit: about 19 MB in all (the two pieces of music are 13 MB of it), made
-// by a thread of their own from the first call on, so the game's start does
-// not wait for them; a clip played before its turn is made then, except the
-// music, which the music player waits for (music_player.h).
+// 16-bit: about 19 MB in all (the three pieces of music are 13.8 MB of it),
+// made by a thread of their own from the first call on, in the order a
+// player needs them, so the game's start does not wait for them. A clip
+// played before its turn is never made by the game thread: it is made next,
+// elsewhere, and heard once made (audio_source.h); the music player waits
+// for its pieces the same way (music_player.h). A piece of music is written
+// bar by bar straight into its 16-bit samples, with a few seconds of floats
+// as scratch.
 #pragma once
 
 #include <cstdint>

@@ -22,6 +22,9 @@ using namespace platform;
 class GunSoundsTest : public testing::EngineTest {
  protected:
   void SetUp() override {
+    // Made first, as the clips' own thread has them by a level's first shot:
+    // these check what is heard and how loud, not when a clip is made.
+    for (const platform::AudioClipPtr& clip : GameClips::Shared().All()) clip->Prepare();
     InstallAudio(engine);
     backend = dynamic_cast<NullAudioBackend*>(&engine.GetService<AudioSystem>()->backend());
     ASSERT_NE(backend, nullptr);

@@ -216,6 +216,9 @@ TEST_F(PlayerWeaponsTest, TheSwitchSoundFollowsTheSoundLevelNotTheMusicLevel) {
     std::optional<float> music;
     float expectedGain;  ///< the effects source's volume x the one-shot's scale
   };
+  // Made first, as the clips' own thread has them by a level's first shot:
+  // these check what is heard and how loud, not when a clip is made.
+  for (const platform::AudioClipPtr& clip : GameClips::Shared().All()) clip->Prepare();
   // In this order: the store only gains keys from case to case.
   const Case cases[] = {
       {"a fresh install has neither key: full volume", std::nullopt, std::nullopt, 1.0f},

@@ -154,6 +154,9 @@ Heard HeardOf(Engine& engine, const AudioClipPtr& clip) {
 
 TEST_F(TargetReactionTest, EveryKindOfTargetIsHeardBesideThePlayerWithTheScoreCue) {
   const GameClips& clips = GameClips::Shared();
+  // Made first, as the clips' own thread has them by a level's first shot:
+  // these check what is heard and how loud, not when a clip is made.
+  for (const platform::AudioClipPtr& clip : GameClips::Shared().All()) clip->Prepare();
   struct Case {
     const char* kind;
     BulletDetecte& (*make)(GameObject&, int, Manger*);
@@ -199,6 +202,9 @@ TEST_F(TargetReactionTest, EveryKindOfTargetIsHeardBesideThePlayerWithTheScoreCu
 
 TEST_F(TargetReactionTest, HitSoundsFollowTheSoundLevelAndOnlyBookedPointsCue) {
   const GameClips& clips = GameClips::Shared();
+  // Made first, as the clips' own thread has them by a level's first shot:
+  // these check what is heard and how loud, not when a clip is made.
+  for (const platform::AudioClipPtr& clip : GameClips::Shared().All()) clip->Prepare();
   engine.store().SetFloat(keys::kSound, 0.5f);
   Manger& director = Director();
   Target("Plate", {0.0f, -0.5f, 12.0f}, {0.6f, 1.0f, 0.1f}, [&](GameObject& o) { AddPlateTarget(o, 0, &director); });

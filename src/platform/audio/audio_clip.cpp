@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <thread>
 
 #include "platform/core/log.h"
 
@@ -34,6 +37,50 @@ bool CheckShape(const std::string& name, std::size_t sampleCount, int channels, 
   }
   return true;
 }
+
+// One thread that makes the clips somebody is already waiting for, so they
+// do not queue behind the ones nobody needs yet; it makes what it was asked
+// for before the program ends.
+class UrgentMaker {
+ public:
+  UrgentMaker() : thread_([this] { Run(); }) {}
+  ~UrgentMaker() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void Ask(std::shared_ptr<const AudioClip> clip) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(std::move(clip));
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::shared_ptr<const AudioClip> clip;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        clip = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      clip->Prepare();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<const AudioClip>> queue_;
+  bool stop_ = false;
+  std::thread thread_;  // last: it starts once the rest is there
+};
 
 std::uint32_t ReadU32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
@@ -69,15 +116,34 @@ void AudioClip::MakeNow() const {
     channels_ = made->channels();
     sampleRate_ = made->sampleRate();
     length_ = made->length();
-    samples_ = made->samples();  // the maker's clip goes with this call; one copy stays
+    // The maker's clip goes with this call: held by nobody else, its samples
+    // are taken over rather than copied, so a piece of music is never in
+    // memory twice.
+    if (made.use_count() == 1) {
+      samples_ = std::move(made->samples_);
+    } else {
+      samples_ = made->samples();
+    }
   }
   isMade_.store(true, std::memory_order_release);
+}
+
+void AudioClip::MakeSoon(const std::shared_ptr<const AudioClip>& clip) {
+  if (!clip || clip->IsReady() || clip->askedSoon_.exchange(true)) return;
+  static UrgentMaker maker;
+  maker.Ask(clip);
 }
 
 std::shared_ptr<const AudioClip> AudioClip::FromPcm16(std::string name, std::span<const std::int16_t> samples,
                                                       int channels, int sampleRate) {
   if (!CheckShape(name, samples.size(), channels, sampleRate)) return nullptr;
   return Make(std::move(name), std::vector<std::int16_t>(samples.begin(), samples.end()), channels, sampleRate);
+}
+
+std::shared_ptr<const AudioClip> AudioClip::FromPcm16(std::string name, std::vector<std::int16_t>&& samples,
+                                                      int channels, int sampleRate) {
+  if (!CheckShape(name, samples.size(), channels, sampleRate)) return nullptr;
+  return Make(std::move(name), std::move(samples), channels, sampleRate);
 }
 
 std::shared_ptr<const AudioClip> AudioClip::FromFloat(std::string name, std::span<const float> samples, int channels,

@@ -28,6 +28,9 @@ class AudioClip {
   /// A clip from interleaved 16-bit samples; `channels` 1 or 2. nullptr (logged) when the data is unusable.
   static std::shared_ptr<const AudioClip> FromPcm16(std::string name, std::span<const std::int16_t> samples,
                                                     int channels, int sampleRate);
+  /// The same, taking the samples over rather than copying them (a minute of music is megabytes).
+  static std::shared_ptr<const AudioClip> FromPcm16(std::string name, std::vector<std::int16_t>&& samples,
+                                                    int channels, int sampleRate);
   /// A clip from interleaved float samples in -1..1 (louder values are clipped).
   static std::shared_ptr<const AudioClip> FromFloat(std::string name, std::span<const float> samples, int channels,
                                                     int sampleRate);
@@ -59,6 +62,13 @@ class AudioClip {
   /// clip that is not deferred. Lets the music wait for its piece without
   /// stalling a frame on it.
   bool IsReady() const { return !make_ || isMade_.load(std::memory_order_acquire); }
+  /// Has a deferred clip that is not made yet made soon, on a thread kept for
+  /// the short sounds somebody is waiting for, and returns at once; the game
+  /// thread plays such a clip once IsReady says so instead of making it
+  /// itself. Asking again, or for a clip that is made, does nothing. (A piece
+  /// of music, seconds to make, is hurried by the music player on a thread
+  /// of its own, so no shot queues behind it.)
+  static void MakeSoon(const std::shared_ptr<const AudioClip>& clip);
   /// Unique for the run of the program: back ends key their copies of the samples on it.
   std::uint64_t id() const { return id_; }
 
@@ -78,6 +88,7 @@ class AudioClip {
   std::function<std::shared_ptr<const AudioClip>()> make_;
   mutable std::once_flag made_;
   mutable std::atomic<bool> isMade_{false};
+  mutable std::atomic<bool> askedSoon_{false};
   // Written once by the maker under made_, read after it.
   mutable int channels_ = 1;
   mutable int sampleRate_ = 22050;

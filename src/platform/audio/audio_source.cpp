@@ -143,6 +143,11 @@ void AudioSource::StartVoice(Voice& v, float offset) {
   // A paused source holds the new sound too; it is handed to the output on Resume.
   if (paused_ || Routed(v)) return;
   if (system_ && &v != &main_) system_->music().NoteOneShot(*v.clip);
+  if (!v.clip->IsReady()) {
+    v.waiting = true;
+    AudioClip::MakeSoon(v.clip);  // heard once made (Sync)
+    return;
+  }
   if (AudioBackend* b = Backend()) v.voice = b->Start(v.clip, Params(v, glm::vec3(0.0f)), offset);
 }
 
@@ -213,7 +218,7 @@ void AudioSource::Resume() {
   AudioBackend* b = Backend();
   if (!b) return;
   auto resume = [&](Voice& v) {
-    if (!v.active || Routed(v)) return;
+    if (!v.active || Routed(v) || !v.clip->IsReady()) return;
     if (v.voice) {
       b->SetPaused(v.voice, false);
     } else {
@@ -237,6 +242,10 @@ int AudioSource::OneShotCount() const {
 void AudioSource::SetTime(float seconds) {
   if (!main_.active) return;
   seconds = Checked("time", seconds, 0.0f);
+  if (!main_.clip->IsReady()) {  // heard from there once made
+    main_.time = std::max(0.0f, seconds);
+    return;
+  }
   const float length = main_.clip->length();
   main_.time = std::clamp(seconds, 0.0f, std::nextafter(length, 0.0f));
   AudioBackend* b = Backend();
@@ -247,12 +256,25 @@ void AudioSource::SetTime(float seconds) {
 
 // ---------------------------------------------------------------- clock
 
-void AudioSource::AdvanceVoice(Voice& v, float step, bool loop, std::uint64_t frame) {
+void AudioSource::AdvanceVoice(Voice& v, float step, float realSeconds, bool loop, std::uint64_t frame) {
   // A sound started in this frame is counted from the next.
   if (!v.active || v.startFrame == frame) return;
-  // A piece of music still being made is not heard yet: its clock waits too
-  // (and asking its length would wait for the maker).
-  if (Routed(v) && !v.clip->IsReady()) return;
+  // A clip still being made is not heard yet: its clock waits too (and
+  // asking its length would wait for the maker). Music and loops wait as
+  // long as it takes; a sound too late for its cause is dropped.
+  if (!v.clip->IsReady()) {
+    if (Routed(v)) return;
+    AudioClip::MakeSoon(v.clip);  // once: a clip asked for before is not asked for again
+    if (loop && &v == &main_) return;
+    v.waited += realSeconds;
+    if (v.waited > kMostLateSeconds) EndVoice(v);
+    return;
+  }
+  // Made now: heard from this frame, from its start, and counted from the next.
+  if (v.waiting) {
+    v.waiting = false;
+    return;
+  }
   v.time += step;
   const float length = v.clip->length();
   if (v.time < length) return;
@@ -267,8 +289,8 @@ void AudioSource::Advance(float realSeconds) {
   if (paused_ || !std::isfinite(realSeconds) || realSeconds <= 0.0f) return;
   const float step = realSeconds * settings_.pitch;
   const std::uint64_t frame = Time::FrameCount();
-  AdvanceVoice(main_, step, settings_.loop, frame);
-  for (Voice& v : shots_) AdvanceVoice(v, step, false, frame);
+  AdvanceVoice(main_, step, realSeconds, settings_.loop, frame);
+  for (Voice& v : shots_) AdvanceVoice(v, step, realSeconds, false, frame);
 }
 
 void AudioSource::Sync(const ListenerState& listener, float realSeconds) {
@@ -290,6 +312,7 @@ void AudioSource::Sync(const ListenerState& listener, float realSeconds) {
     if (!v.active || Routed(v)) return;
     // A voice the output could not give before (all busy) is asked for again, in step with the clock.
     if (!v.voice) {
+      if (!v.clip->IsReady()) return;  // still being made
       v.voice = b->Start(v.clip, Params(v, doppler), v.time);
       return;
     }

@@ -8,6 +8,13 @@
 // of headless runs included. A clip started in a frame is heard from that
 // frame and counted from the next one.
 //
+// A clip whose samples are still being made (the game's sounds are made on a
+// thread of their own) is never made on the game thread: it is asked for at
+// once and heard from its start as soon as it is there, usually a frame or
+// two late, which no player hears as late. One that would come more than
+// kMostLateSeconds after its cause no longer belongs to it and is dropped
+// (loops wait for as long as it takes). Its clock starts when it is heard.
+//
 // A disabled source, or one on an inactive object, plays nothing: switching
 // it off stops it, and Play or PlayOneShot on it stay silent.
 #pragma once
@@ -61,6 +68,8 @@ class AudioSource : public Component {
  public:
   /// One-shots that can sound at once on one source; a further one replaces the oldest.
   static constexpr int kMaxOneShots = 8;
+  /// Real seconds a sound may wait for its samples before it is dropped.
+  static constexpr float kMostLateSeconds = 0.25f;
 
   AudioSource() = default;
   explicit AudioSource(const AudioSourceDef& def);
@@ -153,13 +162,15 @@ class AudioSource : public Component {
     float time = 0.0f;
     float scale = 1.0f;
     std::uint64_t startFrame = 0;
+    bool waiting = false;  ///< started before its clip was made, not heard yet
+    float waited = 0.0f;   ///< real seconds spent waiting for the clip's samples
   };
 
   bool CanPlay(const char* operation);
   float Checked(const char* setting, float value, float fallback);
   void StartVoice(Voice& v, float offset);
   void EndVoice(Voice& v);
-  void AdvanceVoice(Voice& v, float step, bool loop, std::uint64_t frame);
+  void AdvanceVoice(Voice& v, float step, float realSeconds, bool loop, std::uint64_t frame);
   VoiceParams Params(const Voice& v, const glm::vec3& velocity) const;
   AudioBackend* Backend() const;
   /// The main clip of a music source makes no voice here: the music player plays it.

@@ -132,6 +132,9 @@ OpenAlBackend::~OpenAlBackend() {
     alSourcei(s.source, AL_BUFFER, 0);
     alDeleteSources(1, &s.source);
   }
+  for (Slot& s : slots_) {
+    if (s.queue[0]) alDeleteBuffers(kStreamBuffers, s.queue);
+  }
   for (auto& [id, b] : buffers_) alDeleteBuffers(1, &b.buffer);
   alcMakeContextCurrent(nullptr);
   alcDestroyContext(Context(context_));
@@ -224,7 +227,9 @@ VoiceId OpenAlBackend::Start(const AudioClipPtr& clip, const VoiceParams& params
     alGetError();
     alGenSources(1, &source);
     if (alGetError() == AL_NO_ERROR) {
-      slots_.push_back(Slot{source, 0, false, nullptr});
+      Slot fresh;
+      fresh.source = source;
+      slots_.push_back(fresh);
     } else {
       maxVoices_ = slots_.size();  // the device has no more to give
     }
@@ -237,13 +242,24 @@ VoiceId OpenAlBackend::Start(const AudioClipPtr& clip, const VoiceParams& params
     }
     return 0;
   }
-  const ALuint buffer = BufferFor(clip);
-  if (!buffer) return 0;
   Slot& slot = slots_[index];
-  alGetError();
-  alSourcei(slot.source, AL_BUFFER, static_cast<ALint>(buffer));
-  Apply(slot.source, params);
-  alSourcef(slot.source, AL_SEC_OFFSET, std::clamp(offset, 0.0f, std::nextafter(clip->length(), 0.0f)));
+  const bool stream = clip->length() > kStreamSeconds;
+  if (stream) {
+    if (!StartStream(slot, clip, offset, params.loop)) {
+      StopStream(slot);
+      slot.clip.reset();
+      return 0;
+    }
+    Apply(slot.source, params);
+    alSourcei(slot.source, AL_LOOPING, AL_FALSE);  // the stream runs round, not the queue
+  } else {
+    const ALuint buffer = BufferFor(clip);
+    if (!buffer) return 0;
+    alGetError();
+    alSourcei(slot.source, AL_BUFFER, static_cast<ALint>(buffer));
+    Apply(slot.source, params);
+    alSourcef(slot.source, AL_SEC_OFFSET, std::clamp(offset, 0.0f, std::nextafter(clip->length(), 0.0f)));
+  }
   alSourcePlay(slot.source);
   const ALenum e = alGetError();
   if (e != AL_NO_ERROR) {
@@ -251,8 +267,8 @@ VoiceId OpenAlBackend::Start(const AudioClipPtr& clip, const VoiceParams& params
       toldError_ = true;
       LogError("audio: OpenAL could not play \"" + clip->name() + "\" (" + AlErrorText(e) + ")");
     }
-    alSourceStop(slot.source);
-    alSourcei(slot.source, AL_BUFFER, 0);
+    StopStream(slot);
+    slot.clip.reset();
     return 0;
   }
   slot.busy = true;
@@ -266,6 +282,10 @@ void OpenAlBackend::Update(VoiceId voice, const VoiceParams& params) {
   if (!s) return;
   MakeCurrent();
   Apply(s->source, params);
+  if (s->streaming) {
+    s->loop = params.loop;
+    alSourcei(s->source, AL_LOOPING, AL_FALSE);
+  }
 }
 
 void OpenAlBackend::SetPaused(VoiceId voice, bool paused) {
@@ -283,10 +303,95 @@ void OpenAlBackend::Stop(VoiceId voice) {
   Slot* s = Find(voice);
   if (!s) return;
   MakeCurrent();
-  alSourceStop(s->source);
-  alSourcei(s->source, AL_BUFFER, 0);
+  StopStream(*s);
   s->busy = false;
   s->clip.reset();
+}
+
+void OpenAlBackend::StopStream(Slot& slot) {
+  alSourceStop(slot.source);
+  alSourcei(slot.source, AL_BUFFER, 0);  // lets go of a stream's queue too; its buffers are kept for the next
+  slot.streaming = false;
+}
+
+bool OpenAlBackend::StartStream(Slot& slot, const AudioClipPtr& clip, float offset, bool loop) {
+  alGetError();
+  if (!slot.queue[0]) {
+    alGenBuffers(kStreamBuffers, slot.queue);
+    if (alGetError() != AL_NO_ERROR) {
+      std::fill(std::begin(slot.queue), std::end(slot.queue), 0u);
+      LogError("audio: OpenAL gave no buffers to stream \"" + clip->name() + "\"; it stays silent");
+      return false;
+    }
+  }
+  alSourcei(slot.source, AL_BUFFER, 0);
+  slot.clip = clip;
+  slot.streaming = true;
+  slot.loop = loop;
+  const std::size_t frames = clip->frames();
+  const double at = std::isfinite(offset) ? std::max(0.0, static_cast<double>(offset)) : 0.0;
+  slot.cursor = std::min(frames - 1, static_cast<std::size_t>(at * clip->sampleRate()));
+  slot.queued = 0;
+  for (unsigned buffer : slot.queue) {
+    if (!QueueChunk(slot, buffer)) break;
+  }
+  return alGetError() == AL_NO_ERROR;
+}
+
+bool OpenAlBackend::QueueChunk(Slot& slot, unsigned buffer) {
+  const AudioClip& clip = *slot.clip;
+  const std::size_t frames = clip.frames();
+  const auto channels = static_cast<std::size_t>(clip.channels());
+  const std::size_t want =
+      std::max<std::size_t>(1, static_cast<std::size_t>(kStreamChunkSeconds * static_cast<float>(clip.sampleRate())));
+  const std::vector<std::int16_t>& samples = clip.samples();
+  // Reserved once, for the longest stretch: a steady frame allocates nothing.
+  if (chunk_.capacity() < want * 2) chunk_.reserve(want * 2);
+  chunk_.clear();
+  while (chunk_.size() < want * channels) {
+    if (slot.cursor >= frames) {
+      if (!slot.loop) break;
+      slot.cursor = 0;
+    }
+    const std::size_t take = std::min(frames - slot.cursor, want - chunk_.size() / channels);
+    const auto from = samples.begin() + static_cast<std::ptrdiff_t>(slot.cursor * channels);
+    chunk_.insert(chunk_.end(), from, from + static_cast<std::ptrdiff_t>(take * channels));
+    slot.cursor += take;
+  }
+  if (chunk_.empty()) return false;
+  const ALenum format = channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+  const ALuint b = buffer;
+  alBufferData(b, format, chunk_.data(), static_cast<ALsizei>(chunk_.size() * sizeof(std::int16_t)),
+               clip.sampleRate());
+  alSourceQueueBuffers(slot.source, 1, &b);
+  slot.queued += chunk_.size() / channels;
+  return true;
+}
+
+void OpenAlBackend::KeepStreaming(Slot& slot) {
+  ALint processed = 0;
+  alGetSourcei(slot.source, AL_BUFFERS_PROCESSED, &processed);
+  for (; processed > 0; --processed) {
+    ALuint buffer = 0;
+    alSourceUnqueueBuffers(slot.source, 1, &buffer);
+    QueueChunk(slot, buffer);  // at the end of a clip that does not loop, the buffer stays out
+  }
+  ALint state = AL_STOPPED;
+  ALint queued = 0;
+  alGetSourcei(slot.source, AL_SOURCE_STATE, &state);
+  alGetSourcei(slot.source, AL_BUFFERS_QUEUED, &queued);
+  // Ran dry in a frame longer than the queue: on from where it stopped.
+  if (state == AL_STOPPED && queued > 0) alSourcePlay(slot.source);
+}
+
+int OpenAlBackend::StreamingVoices() const {
+  return static_cast<int>(
+      std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.busy && s.streaming; }));
+}
+
+std::size_t OpenAlBackend::StreamedFrames(VoiceId voice) {
+  const Slot* s = Find(voice);
+  return s && s->streaming ? s->queued : 0;
 }
 
 void OpenAlBackend::SetListener(const ListenerParams& l) {
@@ -305,6 +410,13 @@ void OpenAlBackend::SetListener(const ListenerParams& l) {
 }
 
 void OpenAlBackend::EndFrame() {
+  bool current = false;
+  for (Slot& s : slots_) {
+    if (!s.busy || !s.streaming) continue;
+    if (!current) MakeCurrent();
+    current = true;
+    KeepStreaming(s);
+  }
   if (++frames_ % kBufferSweepFrames == 0) FreeUnusedBuffers();
 }
 

@@ -2,6 +2,12 @@
 // as voices, and one AL buffer per clip, made when the clip is first played and
 // freed once no one holds the clip any more.
 //
+// A long clip (the music, over kStreamSeconds) gets no buffer of its own: its
+// voice streams it, a few short buffers queued ahead and refilled from the
+// clip's samples every frame, so OpenAL never holds a second copy of a
+// minute of music. The queue covers about a second: a frame that long would
+// run it dry, and the voice then starts again where it ran out.
+//
 // OpenAL has no partial spatial blend and no per-source Doppler level; the
 // service hands over a voice that is either 2D or 3D and a velocity already
 // scaled for the Doppler level (audio_source.h). The game's effect bypass
@@ -32,6 +38,12 @@ class OpenAlBackend : public AudioBackend {
   OpenAlBackend(const OpenAlBackend&) = delete;
   OpenAlBackend& operator=(const OpenAlBackend&) = delete;
 
+  /// Clips longer than this (seconds) are streamed rather than given a buffer.
+  static constexpr float kStreamSeconds = 8.0f;
+  /// Buffers a streaming voice keeps queued, and seconds in each.
+  static constexpr int kStreamBuffers = 4;
+  static constexpr float kStreamChunkSeconds = 0.25f;
+
   const char* Name() const override { return "openal"; }
   VoiceId Start(const AudioClipPtr& clip, const VoiceParams& params, float offset) override;
   void Update(VoiceId voice, const VoiceParams& params) override;
@@ -47,6 +59,10 @@ class OpenAlBackend : public AudioBackend {
   std::size_t BufferCount() const { return buffers_.size(); }
   /// AL sources made so far (tests).
   std::size_t SourceCount() const { return slots_.size(); }
+  /// Voices streaming a long clip now (tests).
+  int StreamingVoices() const;
+  /// Samples per channel a streaming voice has queued so far, from its start (tests); 0 when not streaming.
+  std::size_t StreamedFrames(VoiceId voice);
 
  private:
   struct Slot {
@@ -54,6 +70,14 @@ class OpenAlBackend : public AudioBackend {
     std::uint16_t generation = 0;
     bool busy = false;
     AudioClipPtr clip;  ///< held while the voice plays, so its buffer stays
+    // Streaming (a long clip): the queue's buffers, made once per slot and
+    // kept, the next frame of the clip to queue, how much was queued in all,
+    // and whether the clip runs round.
+    bool streaming = false;
+    unsigned queue[kStreamBuffers] = {};
+    std::size_t cursor = 0;
+    std::size_t queued = 0;
+    bool loop = false;
   };
   struct Buffer {
     std::weak_ptr<const AudioClip> clip;
@@ -66,6 +90,12 @@ class OpenAlBackend : public AudioBackend {
   unsigned BufferFor(const AudioClipPtr& clip);
   void Apply(unsigned source, const VoiceParams& params) const;
   void FreeUnusedBuffers();
+  bool StartStream(Slot& slot, const AudioClipPtr& clip, float offset, bool loop);
+  /// Queues the next stretch of the slot's clip on `buffer`; false at the end of a clip that does not loop.
+  bool QueueChunk(Slot& slot, unsigned buffer);
+  void KeepStreaming(Slot& slot);
+  void StopStream(Slot& slot);
+  std::vector<std::int16_t> chunk_;  // one stretch on its way to a streaming buffer
 
   // ALCdevice and ALCcontext; their struct names differ between OpenAL Soft
   // releases, so the header keeps them opaque.

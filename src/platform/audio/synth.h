@@ -62,6 +62,12 @@ void SoftClip(std::vector<float>& samples, float drive);
 /// is treated as running round (its last sample before its first), so a
 /// looping clip's gain matches at the seam.
 void Limit(std::vector<float>& samples, float sampleRate, float ceiling, float attack, float release, bool loop);
+/// Limit with `loop`, for a looping clip already kept as 16-bit samples
+/// (32767 is full scale), in place: the same gains, worked out as the samples
+/// go with a window of `attack` instead of a gain held for every sample, and
+/// the result brought so that its loudest sample is `peak` (0..1).
+void LimitLooped(std::vector<std::int16_t>& samples, float sampleRate, float ceiling, float attack, float release,
+                 float peak);
 /// Short fades at both ends (seconds) so a clip never starts or stops with a click.
 void FadeEdges(std::vector<float>& samples, float sampleRate, float fadeIn, float fadeOut);
 

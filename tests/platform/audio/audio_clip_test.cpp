@@ -153,6 +153,12 @@ double Share(const std::vector<std::int16_t>& s, synth::Biquad filter) {
   return all > 0.0 ? kept / all : 0.0;
 }
 
+// A quiet, busy signal (-0.3..0.3) from the synth's own noise.
+void NoiseSourceForTest(std::vector<float>& s) {
+  synth::NoiseSource noise(0x11u);
+  for (float& v : s) v = 0.3f * noise.Next();
+}
+
 // The limiter under the music and the shots: nothing passes the ceiling, the
 // gain is already down when a spike comes and eases back after it, what is
 // far from a spike is left alone, and a looping clip's spike at its start
@@ -183,6 +189,32 @@ TEST(Synth, TheLimiterHoldsPeaksUnderItsCeilingWithoutSteps) {
       EXPECT_NEAR(std::abs(limited.back()), 0.2f, 1e-4f);
     }
   }
+}
+
+// The music is limited as 16-bit samples with a small look-ahead window: it
+// gives Limit's gains, spikes at the loop's start and end included, and
+// brings the loudest sample to the peak asked for.
+TEST(Synth, TheLimiterOn16BitSamplesGivesTheSameGainsRoundTheLoop) {
+  const float rate = 1000.0f;
+  std::vector<float> s(3000);
+  NoiseSourceForTest(s);
+  s[0] = 1.0f;       // at the start: the end is held down for it
+  s[1500] = -0.95f;
+  s[2995] = 0.9f;    // at the end: its look-ahead runs into the start
+  std::vector<std::int16_t> pcm(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) pcm[i] = static_cast<std::int16_t>(std::lround(s[i] * 32767.0f));
+  std::vector<float> expected(pcm.size());
+  for (std::size_t i = 0; i < pcm.size(); ++i) expected[i] = pcm[i] / 32767.0f;
+  synth::Limit(expected, rate, 0.4f, 0.01f, 0.05f, true);
+  synth::Normalize(expected, 0.7f);
+  synth::LimitLooped(pcm, rate, 0.4f, 0.01f, 0.05f, 0.7f);
+  int worst = 0, loudest = 0;
+  for (std::size_t i = 0; i < pcm.size(); ++i) {
+    worst = std::max(worst, std::abs(int(pcm[i]) - int(std::lround(expected[i] * 32767.0f))));
+    loudest = std::max(loudest, std::abs(int(pcm[i])));
+  }
+  EXPECT_LE(worst, 2);
+  EXPECT_NEAR(loudest, 0.7f * 32767.0f, 1.0f);
 }
 
 TEST(GameClips, EveryClipIsMadeAndSoundsLikeSomething) {

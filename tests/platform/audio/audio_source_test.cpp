@@ -2,7 +2,10 @@
 // where, and what a pause, a stop or a switched-off source does.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/audio_listener.h"
@@ -93,6 +96,60 @@ TEST_F(AudioSourceTest, OneShotPlaysOnceAtTheScaledVolumeAndRunsOut) {
   engine.Frames(15);
   EXPECT_FALSE(source.IsPlaying());
   EXPECT_EQ(backend->ActiveVoices(), 0);
+}
+
+// A sound whose samples are still being made elsewhere: the game thread
+// never makes or waits for it. It is heard from its start once made, a little
+// late; a one-shot later than AudioSource::kMostLateSeconds is dropped, a
+// loop waits for as long as it takes.
+TEST_F(AudioSourceTest, ASoundNotMadeYetIsHeardLateFromItsStartOrDropped) {
+  struct Case {
+    const char* what;
+    bool loop;
+    int framesBlocked;  // 1/60 s each
+    bool heard;
+  };
+  for (const Case& c : {Case{"a shot made a few frames late", false, 3, true},
+                        Case{"a shot that would come too late", false, 30, false},
+                        Case{"a loop, however late", true, 30, true}}) {
+    SCOPED_TRACE(c.what);
+    std::atomic<bool> release{false};
+    std::atomic<bool> madeOnGameThread{false};
+    const std::thread::id game = std::this_thread::get_id();
+    AudioClipPtr late = AudioClip::Deferred("late", [&] {
+      if (std::this_thread::get_id() == game) madeOnGameThread = true;
+      for (int i = 0; i < 500 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return HalfSecondTone();
+    });
+    AudioSourceDef def;
+    def.clip = late;
+    def.loop = c.loop;
+    AudioSource& source = MakeSource(def);
+    engine.Frame();
+    if (c.loop) {
+      source.Play();
+    } else {
+      source.PlayOneShot(late);
+    }
+    EXPECT_TRUE(source.IsPlaying());
+    EXPECT_EQ(backend->ActiveVoices(), 0) << "nothing to hear yet";
+    engine.Frames(c.framesBlocked);
+    EXPECT_EQ(backend->ActiveVoices(), 0);
+    release = true;
+    for (int i = 0; i < 500 && !late->IsReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(late->IsReady());
+    engine.Frame();
+    EXPECT_FALSE(madeOnGameThread.load());
+    EXPECT_EQ(source.IsPlaying(), c.heard);
+    if (c.heard) {
+      ASSERT_NE(FirstVoice(), nullptr);
+      EXPECT_FLOAT_EQ(FirstVoice()->offset, 0.0f) << "from its start";
+    } else {
+      EXPECT_EQ(backend->ActiveVoices(), 0);
+    }
+    source.Stop();
+    engine.Frame();
+  }
 }
 
 TEST_F(AudioSourceTest, PauseHoldsThePlaceAndResumeGoesOn) {

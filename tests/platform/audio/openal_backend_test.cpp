@@ -3,6 +3,8 @@
 // device opens at all the tests are skipped.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/audio_listener.h"
@@ -43,6 +45,8 @@ TEST_F(OpenAlTest, PlaysPausesAndRunsOutLikeTheSilentBackEnd) {
   engine.Frame();
 
   const AudioClipPtr step = GameClips::Shared().footsteps[0];
+  step->Prepare();  // made: heard at once (one not made yet is heard once it is)
+  GameClips::Shared().rifleShot->Prepare();
   source.PlayOneShot(step, 0.5f);
   EXPECT_EQ(al->ActiveVoices(), 1);
   EXPECT_EQ(al->BufferCount(), 1u);
@@ -77,6 +81,43 @@ TEST_F(OpenAlTest, BuffersOfClipsNobodyHoldsAreFreed) {
   EXPECT_FALSE(source.IsPlaying());
   engine.Frames(300);
   EXPECT_EQ(al->BufferCount(), 0u);
+}
+
+// Music is streamed: no buffer of the whole clip, a short queue refilled as
+// it plays, running round the end of a looping clip and stopping at the end
+// of one that does not loop.
+TEST_F(OpenAlTest, LongClipsAreStreamedThroughAShortQueue) {
+  const int rate = 8000;
+  std::vector<std::int16_t> samples(20 * rate);  // 20 s
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>((i % 64) * 256 - 8192);
+  AudioClipPtr piece = AudioClip::FromPcm16("long piece", samples, 1, rate);
+  ASSERT_GT(piece->length(), OpenAlBackend::kStreamSeconds);
+  const auto chunk = std::size_t(OpenAlBackend::kStreamChunkSeconds * rate);
+  const std::size_t full = chunk * OpenAlBackend::kStreamBuffers;
+
+  VoiceParams looping;
+  looping.loop = true;
+  const VoiceId nearEnd = al->Start(piece, looping, 19.875f);
+  ASSERT_NE(nearEnd, 0u);
+  EXPECT_EQ(al->BufferCount(), 0u) << "no buffer of the whole clip";
+  EXPECT_EQ(al->StreamingVoices(), 1);
+  EXPECT_EQ(al->StreamedFrames(nearEnd), full) << "0.125 s left before the end: the queue runs round into the start";
+  VoiceParams once;
+  const VoiceId last = al->Start(piece, once, 19.875f);
+  EXPECT_EQ(al->StreamedFrames(last), std::size_t(1000)) << "only the last 0.125 s";
+  al->Stop(last);
+  al->Stop(nearEnd);
+  EXPECT_EQ(al->StreamingVoices(), 0);
+
+  // Played, the queue is refilled every frame (the device plays on the real clock).
+  const VoiceId playing = al->Start(piece, looping, 0.0f);
+  for (int i = 0; i < 500 && al->StreamedFrames(playing) <= full; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    al->EndFrame();
+  }
+  EXPECT_GT(al->StreamedFrames(playing), full);
+  EXPECT_EQ(al->ActiveVoices(), 1);
+  al->Stop(playing);
 }
 
 }  // namespace
