@@ -102,7 +102,10 @@ TEST_F(AudioSourceTest, OneShotPlaysOnceAtTheScaledVolumeAndRunsOut) {
 // never makes or waits for it. It is heard from its start once made, a little
 // late; a one-shot later than AudioSource::kMostLateSeconds is dropped, a
 // loop waits for as long as it takes.
-TEST_F(AudioSourceTest, ASoundNotMadeYetIsHeardLateFromItsStartOrDropped) {
+// Named for the thread-checking run: the clip is made on another thread.
+using ThreadsAudioSourceTest = AudioSourceTest;
+
+TEST_F(ThreadsAudioSourceTest, ASoundNotMadeYetIsHeardLateFromItsStartOrDropped) {
   struct Case {
     const char* what;
     bool loop;
