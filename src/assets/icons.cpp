@@ -21,7 +21,9 @@ const vec4 kShade{0.0f, 0.0f, 0.0f, 0.35f};
 
 const Sprite* Get(const char* name, int w, int h, void (*paint)(SpritePainter&), glm::vec4 border = glm::vec4(0.0f),
                   float designWidth = 100.0f) {
-  return SpriteAtlas::Shared().GetOrAdd(name, w, h, [paint](SpritePainter& p) { paint(p); }, border, designWidth);
+  // Painted when something first draws from the atlas: a headless run never paints.
+  return SpriteAtlas::Shared().GetOrAddDeferred(name, w, h, [paint](SpritePainter& p) { paint(p); }, border,
+                                                designWidth);
 }
 
 vec2 Polar(vec2 c, float r, float degrees) {
@@ -386,6 +388,7 @@ void PaintAll() {
                               Pause,      Play,        Home,      Restart,     Next,         Back,     Close,
                               Settings,   Music,       Sound,     Shop};
   for (auto fn : all) fn();
+  SpriteAtlas::Shared().PaintPending();
 }
 
 namespace {

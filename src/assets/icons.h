@@ -1,5 +1,6 @@
 // The game's icons and widget skins, painted by code into the sprite atlas
-// the first time each is asked for. Coloured icons (coin, lock, tick, ...)
+// once something draws from it (each takes its place there the first time it
+// is asked for; a run that draws nothing paints nothing). Coloured icons (coin, lock, tick, ...)
 // are drawn in their colours; the symbols (pause, home, ...) and the skins
 // (panel, button, pill) are white, to be tinted by the image's colour.
 // The skins are also what the engine's widgets are built from: InstallWidgetSkins
@@ -51,7 +52,8 @@ const Sprite* Music();
 const Sprite* Sound();
 const Sprite* Shop();
 
-/// Paints every icon now (the first frame then has nothing left to paint).
+/// Paints every icon now, and every other sprite waiting to be painted (the
+/// first frame then has nothing left to paint).
 void PaintAll();
 
 /// Makes the skins above the engine widgets' pictures (panel, shadow, button,

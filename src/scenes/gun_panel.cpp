@@ -209,7 +209,7 @@ const Sprite* GunPicture(const GunDef& gun) {
   const bool sniper = gun.category == 0;
   const int look = std::clamp(gun.look, 0, sniper ? 2 : 1);
   const std::string name = std::string(sniper ? "GunModelSniper" : "GunModelShotgun") + std::to_string(look);
-  return SpriteAtlas::Shared().GetOrAdd(
+  return SpriteAtlas::Shared().GetOrAddDeferred(
       name, 512, 160, [gunName = gun.name, sniper, look](SpritePainter& p) { PaintGunModel(p, DescribeGun(gunName, sniper ? 0 : 1, look)); },
       glm::vec4(0.0f), 320.0f);
 }

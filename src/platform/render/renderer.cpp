@@ -474,6 +474,7 @@ void Renderer::Gl::MakeBuffers() {
 
 // The sprite and font atlases, uploaded whole.
 void Renderer::Gl::MakeAtlasTextures() {
+  SpriteAtlas::Shared().PaintPending();
   glGenTextures(1, &spriteTexture);
   glBindTexture(GL_TEXTURE_2D, spriteTexture);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SpriteAtlas::kSize, SpriteAtlas::kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -1065,6 +1066,7 @@ void Renderer::DrawWeather(const CameraView& view, const Lighting& lighting) {
 void Renderer::UploadAtlasChanges() {
   const Gl& g = *gl_;
   SpriteAtlas& sprites = SpriteAtlas::Shared();
+  sprites.PaintPending();
   if (sprites.version() != g.spriteVersion) {
     glBindTexture(GL_TEXTURE_2D, g.spriteTexture);
     int top = std::clamp(sprites.dirtyTop(), 0, SpriteAtlas::kSize);

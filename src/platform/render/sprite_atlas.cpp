@@ -99,6 +99,54 @@ const Sprite* SpriteAtlas::GetOrAdd(std::string_view name, int width, int height
              std::to_string(height) + ") is drawn as a plain white square");
     return white_;
   }
+  Sprite& sprite = Place(name, at, width, height, border);
+  Paint(sprite, at, paint, designWidth);
+  return &sprite;
+}
+
+const Sprite* SpriteAtlas::GetOrAddDeferred(std::string_view name, int width, int height,
+                                            std::function<void(SpritePainter&)> paint, glm::vec4 border,
+                                            float designWidth) {
+  if (const Sprite* found = Find(name)) return found;
+  width = std::max(1, width);
+  height = std::max(1, height);
+  glm::ivec2 at;
+  if (!Allocate(width, height, at)) {
+    LogError("sprites: the atlas is full, \"" + std::string(name) + "\" (" + std::to_string(width) + "x" +
+             std::to_string(height) + ") is drawn as a plain white square");
+    return white_;
+  }
+  Sprite& sprite = Place(name, at, width, height, border);
+  pending_.push_back({&sprite, at, std::move(paint), designWidth});
+  return &sprite;
+}
+
+void SpriteAtlas::PaintPending() {
+  if (pending_.empty()) return;
+  // Painting runs no game code, so nothing can ask for a sprite meanwhile;
+  // the list is taken first all the same.
+  std::vector<Pending> waiting;
+  waiting.swap(pending_);
+  for (Pending& p : waiting) Paint(*p.sprite, p.at, p.paint, p.designWidth);
+}
+
+Sprite& SpriteAtlas::Place(std::string_view name, glm::ivec2 at, int width, int height, glm::vec4 border) {
+  auto sprite = std::make_unique<Sprite>();
+  sprite->name = std::string(name);
+  sprite->size = {width, height};
+  const float inv = 1.0f / static_cast<float>(kSize);
+  sprite->uvBottomLeft = {static_cast<float>(at.x) * inv, static_cast<float>(at.y + height) * inv};
+  sprite->uvTopRight = {static_cast<float>(at.x + width) * inv, static_cast<float>(at.y) * inv};
+  sprite->border = border;
+  Sprite& out = *sprite;
+  sprites_.emplace(std::string(name), std::move(sprite));
+  return out;
+}
+
+void SpriteAtlas::Paint(Sprite& sprite, glm::ivec2 at, const std::function<void(SpritePainter&)>& paint,
+                        float designWidth) {
+  const int width = sprite.size.x;
+  const int height = sprite.size.y;
   SpritePainter painter(width, height, designWidth);
   if (paint) paint(painter);
   const auto& src = painter.pixels();
@@ -113,20 +161,10 @@ const Sprite* SpriteAtlas::GetOrAdd(std::string_view name, int width, int height
       }
     }
   }
-  auto sprite = std::make_unique<Sprite>();
-  sprite->name = std::string(name);
-  sprite->size = {width, height};
-  const float inv = 1.0f / static_cast<float>(kSize);
-  sprite->uvBottomLeft = {static_cast<float>(at.x) * inv, static_cast<float>(at.y + height) * inv};
-  sprite->uvTopRight = {static_cast<float>(at.x + width) * inv, static_cast<float>(at.y) * inv};
-  sprite->border = border;
-  if (border != glm::vec4(0.0f)) FindCentre(*sprite, painter);
-  const Sprite* out = sprite.get();
-  sprites_.emplace(std::string(name), std::move(sprite));
+  if (sprite.border != glm::vec4(0.0f)) FindCentre(sprite, painter);
   ++version_;
   dirtyTop_ = std::min(dirtyTop_, at.y - kPadding);
   dirtyBottom_ = std::max(dirtyBottom_, at.y + height + kPadding);
-  return out;
 }
 
 }  // namespace marksman::platform

@@ -1,6 +1,8 @@
 // One big RGBA image holding every sprite of the interface (icons, panels,
-// the scope), painted by code when first asked for and shared by the whole
-// program, so the whole canvas draws from a single texture.
+// the scope), painted by code and shared by the whole program, so the whole
+// canvas draws from a single texture. A sprite is painted when first asked
+// for, or, asked for with GetOrAddDeferred, only once something draws from
+// the atlas: a run that draws nothing (headless) paints nothing.
 #pragma once
 
 #include <cstdint>
@@ -57,11 +59,23 @@ class SpriteAtlas {
   const Sprite* GetOrAdd(std::string_view name, int width, int height,
                          const std::function<void(SpritePainter&)>& paint, glm::vec4 border = glm::vec4(0.0f),
                          float designWidth = 100.0f);
+  /// As GetOrAdd, but only the sprite's place is taken now (its size,
+  /// atlas coordinates and borders are final); its pixels, and what its
+  /// middle holds (`centre`), come when PaintPending next runs, which the
+  /// drawing does before it reads either.
+  const Sprite* GetOrAddDeferred(std::string_view name, int width, int height,
+                                 std::function<void(SpritePainter&)> paint, glm::vec4 border = glm::vec4(0.0f),
+                                 float designWidth = 100.0f);
+  /// Paints every deferred sprite still waiting, in the order they were asked for.
+  void PaintPending();
+  /// Deferred sprites not painted yet.
+  std::size_t PendingCount() const { return pending_.size(); }
   const Sprite* Find(std::string_view name) const;
   /// A plain white square: solid colour fills.
   const Sprite* White() const { return white_; }
 
-  /// Premultiplied RGBA8, rows from the top, kSize x kSize.
+  /// Premultiplied RGBA8, rows from the top, kSize x kSize; deferred sprites
+  /// are there once PaintPending has run.
   std::span<const std::uint8_t> pixels() const { return {pixels_.get(), kPixelBytes}; }
   /// Bumped whenever pixels change; rows [dirtyTop, dirtyBottom) changed since MarkUploaded.
   std::uint32_t version() const { return version_; }
@@ -80,12 +94,23 @@ class SpriteAtlas {
   };
 
   bool Allocate(int w, int h, glm::ivec2& at);
+  // A new sprite at `at` in the atlas, not yet painted.
+  Sprite& Place(std::string_view name, glm::ivec2 at, int width, int height, glm::vec4 border);
+  void Paint(Sprite& sprite, glm::ivec2 at, const std::function<void(SpritePainter&)>& paint, float designWidth);
+
+  struct Pending {
+    Sprite* sprite;
+    glm::ivec2 at;
+    std::function<void(SpritePainter&)> paint;
+    float designWidth;
+  };
 
   // Zeroed by calloc, which takes fresh pages from the system for a block
   // this big: the rows no sprite has reached yet cost no memory (most of the
   // atlas, on a run that paints only the game's icons).
   std::unique_ptr<std::uint8_t[], Free> pixels_;
   std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
+  std::vector<Pending> pending_;
   const Sprite* white_ = nullptr;
   int shelfX_ = 0;
   int shelfY_ = 0;

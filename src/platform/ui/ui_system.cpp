@@ -394,6 +394,9 @@ bool UiSystem::Walk(int nodeIndex, const Frame& parent, int clip, int canvasInde
 
 void UiSystem::BuildOverlay(OverlayDrawList& out, glm::ivec2 pixelSize) {
   Layout(0.0f);
+  // A sliced image's geometry depends on what its sprite's middle holds,
+  // known once the sprite is painted.
+  SpriteAtlas::Shared().PaintPending();
   const glm::vec2 px(pixelSize);
   UiGeometry geometry(out);
   for (const Element& e : elements_) {

@@ -1,9 +1,14 @@
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"
 #include "platform/render/font.h"
 #include "platform/render/sprite_atlas.h"
 #include "platform/render/sprite_painter.h"
+#include "platform/render/texture.h"
 
 namespace marksman::platform {
 namespace {
@@ -68,6 +73,42 @@ TEST(SpriteAtlas, PlainMiddlesOfNineSlicedSpritesAreFoundWhenPainted) {
   EXPECT_EQ(spot->centre, SpriteCentre::Sampled);
 }
 
+TEST(SpriteAtlas, ADeferredSpriteHasItsPlaceAtOnceAndItsPixelsOnlyWhenThePendingArePainted) {
+  SpriteAtlas now;
+  SpriteAtlas later;
+  int painted = 0;
+  auto paint = [&](SpritePainter& p) {
+    ++painted;
+    p.RoundedRect({1, 1}, {99, 99}, 20, glm::vec4(0.2f, 0.6f, 1.0f, 1.0f));
+  };
+  const glm::vec4 border(16.0f);
+  const Sprite* a = now.GetOrAdd("Card", 64, 64, paint, border);
+  const std::uint32_t versionBefore = later.version();
+  const Sprite* b = later.GetOrAddDeferred("Card", 64, 64, paint, border);
+  EXPECT_EQ(later.GetOrAddDeferred("Card", 80, 80, paint), b) << "asked again, the same sprite";
+  EXPECT_EQ(painted, 1) << "only the atlas that paints at once has painted";
+  EXPECT_EQ(later.PendingCount(), 1u);
+  EXPECT_EQ(later.version(), versionBefore) << "nothing to upload yet";
+  EXPECT_EQ(b->size, a->size);
+  EXPECT_EQ(b->uvBottomLeft, a->uvBottomLeft);
+  EXPECT_EQ(b->uvTopRight, a->uvTopRight);
+  EXPECT_EQ(b->border, border);
+  later.PaintPending();
+  later.PaintPending();
+  EXPECT_EQ(painted, 2) << "painted once";
+  EXPECT_EQ(later.PendingCount(), 0u);
+  EXPECT_NE(later.version(), versionBefore);
+  ASSERT_EQ(a->centre, SpriteCentre::Flat);
+  EXPECT_EQ(b->centre, a->centre) << "what the middle holds is found once painted";
+  EXPECT_EQ(b->centreTop, a->centreTop);
+  // The same pixels as painting at once, in the same place.
+  const auto pa = now.pixels();
+  const auto pb = later.pixels();
+  ASSERT_EQ(pa.size(), pb.size());
+  EXPECT_TRUE(std::equal(pa.begin(), pa.end(), pb.begin()));
+  EXPECT_LE(later.dirtyTop(), static_cast<int>(b->uvTopRight.y * SpriteAtlas::kSize));
+}
+
 TEST(SpriteAtlas, AFullAtlasFallsBackToWhiteWithALogLine) {
   SpriteAtlas atlas;
   ClearRecentLog();
@@ -80,6 +121,30 @@ TEST(SpriteAtlas, AFullAtlasFallsBackToWhiteWithALogLine) {
   for (const std::string& line : RecentLog(10)) logged |= line.find("atlas is full") != std::string::npos;
   EXPECT_TRUE(logged);
   EXPECT_EQ(atlas.GetOrAdd("Huge", SpriteAtlas::kSize + 1, 8, {}), atlas.White());
+  EXPECT_EQ(atlas.GetOrAddDeferred("HugeLater", SpriteAtlas::kSize + 1, 8, {}), atlas.White());
+  EXPECT_EQ(atlas.PendingCount(), 0u) << "nothing waits to be painted for a sprite that has no place";
+}
+
+TEST(Texture, AGeneratorsImageIsPaintedWhenItsPixelsAreFirstUsed) {
+  auto wood = MakeWoodTexture(32, glm::vec4(0.7f, 0.5f, 0.3f, 1.0f));
+  auto again = MakeWoodTexture(32, glm::vec4(0.7f, 0.5f, 0.3f, 1.0f));
+  EXPECT_FALSE(wood->IsPainted());
+  EXPECT_EQ(wood->width(), 32);
+  EXPECT_EQ(wood->name, "Wood");
+  // A seam darkens the first row; the grain varies along it.
+  const glm::vec4 seam = wood->GetPixel(5, 0);
+  EXPECT_TRUE(wood->IsPainted());
+  EXPECT_LT(seam.x, wood->GetPixel(5, 4).x);
+  EXPECT_EQ(seam.w, 1.0f);
+  // A pixel set before anything was read lands on the painted image, not under it.
+  again->SetPixel(3, 3, glm::vec4(0.0f, 0.0f, 1.0f, 1.0f));
+  EXPECT_EQ(again->GetPixel(3, 3), glm::vec4(0.0f, 0.0f, 1.0f, 1.0f));
+  EXPECT_EQ(again->GetPixel(5, 4), wood->GetPixel(5, 4));
+  const std::shared_ptr<const Texture> noise = MakeNoiseTexture(16, glm::vec4(0.5f), 0.2f);
+  const std::vector<std::uint8_t>& pixels = noise->pixels();
+  EXPECT_EQ(pixels.size(), 16u * 16u * 4u);
+  EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [&](std::uint8_t v) { return v != pixels[0]; }))
+      << "the noise is painted, not the blank white a texture starts as";
 }
 
 TEST(Font, BothWeightsLoadAndGlyphsBakeOnlyWhenDrawn) {
