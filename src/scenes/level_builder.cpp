@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "level_play/manger.h"
 #include "platform/core/assert.h"
@@ -586,6 +588,37 @@ float GroundHeight(const EnvironmentDef& def, float x, float z) {
   return glm::mix(h, def.waterLevel - 3.0f, sea);
 }
 
+namespace {
+
+// The ground's height on a terrain grid of `resolution` cells across `size`
+// metres, worked out once for each grid point and one ring beyond: the
+// terrain asks for every point five times (its own height, then its four
+// neighbours' for its normal). A point off the grid is worked out as asked.
+std::function<float(float, float)> GridHeights(const EnvironmentDef& def, glm::vec2 size, int resolution) {
+  const glm::vec2 step = size / static_cast<float>(resolution);
+  const int n = resolution + 3;  // grid points -1 .. resolution + 1 on each axis
+  auto heights = std::make_shared<std::vector<float>>(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+  for (int zi = -1; zi <= resolution + 1; ++zi) {
+    for (int xi = -1; xi <= resolution + 1; ++xi) {
+      const float x = -size.x * 0.5f + step.x * static_cast<float>(xi);
+      const float z = -size.y * 0.5f + step.y * static_cast<float>(zi);
+      (*heights)[static_cast<std::size_t>((zi + 1) * n + xi + 1)] = GroundHeight(def, x, z);
+    }
+  }
+  return [def, heights, size, step, n](float x, float z) {
+    const float fx = (x + size.x * 0.5f) / step.x + 1.0f;
+    const float fz = (z + size.y * 0.5f) / step.y + 1.0f;
+    const float rx = std::round(fx);
+    const float rz = std::round(fz);
+    const bool onGrid = std::abs(fx - rx) < 1e-3f && std::abs(fz - rz) < 1e-3f && rx >= 0.0f && rz >= 0.0f &&
+                        rx < static_cast<float>(n) && rz < static_cast<float>(n);
+    if (!onGrid) return GroundHeight(def, x, z);
+    return (*heights)[static_cast<std::size_t>(static_cast<int>(rz) * n + static_cast<int>(rx))];
+  };
+}
+
+}  // namespace
+
 GameObject& BuildEnvironment(Scene& scene, const EnvironmentDef& def, int index) {
   GameObject& root = scene.CreateObject("Environment_" + def.name);
   root.SetActive(false);
@@ -618,7 +651,7 @@ GameObject& BuildEnvironment(Scene& scene, const EnvironmentDef& def, int index)
   terrain.size = {900.0f, 900.0f};
   terrain.resolution = 120;
   terrain.uvTiles = 90.0f;
-  terrain.height = [def](float x, float z) { return GroundHeight(def, x, z); };
+  terrain.height = GridHeights(def, terrain.size, terrain.resolution);
   glm::vec3 ground = def.ground;
   terrain.tint = [ground](float height, float upness) {
     float rock = std::clamp((0.9f - upness) * 4.0f, 0.0f, 1.0f);

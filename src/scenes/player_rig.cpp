@@ -346,14 +346,20 @@ AudioClipPtr GunShotSound(const GunDef& gun) {
   const AudioClipPtr& base = gun.category == 0 ? clips.rifleShot : clips.shotgunBlast;
   if (!base || std::abs(gun.soundPitch - 1.0f) < 1e-3f || gun.soundPitch <= 0.0f) return base;
   // The same samples played at another rate: deeper and longer below 1, sharper above.
-  // Made once per gun and pitch for the run.
+  // Made once per gun and pitch for the run, when the shot is first heard
+  // (its length or samples asked for): building the rig must not wait for
+  // the base shot's synthesis.
   static std::map<std::pair<std::string, int>, AudioClipPtr> made;
-  const int rate = static_cast<int>(static_cast<float>(base->sampleRate()) * gun.soundPitch);
+  const int rate = static_cast<int>(static_cast<float>(GameClips::kSampleRate) * gun.soundPitch);
   auto& clip = made[{gun.name, rate}];
   if (!clip) {
     const int clamped = std::clamp(rate, AudioClip::kMinSampleRate, AudioClip::kMaxSampleRate);
-    clip = AudioClip::FromPcm16(gun.name + " shot", base->samples(), base->channels(), clamped);
-    if (!clip) clip = base;
+    clip = AudioClip::Deferred(gun.name + " shot", [base, clamped, name = gun.name]() -> AudioClipPtr {
+      if (AudioClipPtr pitched = AudioClip::FromPcm16(name + " shot", base->samples(), base->channels(), clamped)) {
+        return pitched;
+      }
+      return base;
+    });
   }
   return clip;
 }

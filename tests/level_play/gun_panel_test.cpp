@@ -1,6 +1,7 @@
 // The gun panel, the game scene's information panel and its rewarded
 // advertisements, in the real game scene with the sandbox networks.
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include <stdexcept>
 
@@ -8,6 +9,7 @@
 #include "ads_services/firebase_manager.h"
 
 #include "ads_services/reward_dispatch.h"
+#include "assets/game_clips.h"
 #include "first_person/player_weapons.h"
 #include "game_scene_world.h"
 #include "progress/saved_keys.h"
@@ -452,6 +454,33 @@ TEST(GameRewards, TheGamePanelLeavesTheRewardDispatchWithItsScene) {
   w.Frames(2);
   EXPECT_FALSE(RewardDispatch::gameInfoPanel.alive());
   EXPECT_FALSE(RewardDispatch::gameInfoPanel.call) << "nothing of the old scene is kept";
+}
+
+
+// A gun pitched up or down plays its family's shot at another rate; the
+// copy is made when the shot is first heard, not when the rig is built.
+TEST(GunPanel, APitchedGunPlaysItsFamilysShotAtItsOwnRate) {
+  const PlayerRigDef guns;
+  std::vector<GunDef> all = guns.shotguns;
+  all.insert(all.end(), guns.snipers.begin(), guns.snipers.end());
+  int pitched = 0;
+  for (const GunDef& gun : all) {
+    SCOPED_TRACE(gun.name);
+    const platform::AudioClipPtr clip = GunShotSound(gun);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(GunShotSound(gun), clip) << "made once for the run";
+    const GameClips& clips = GameClips::Shared();
+    const platform::AudioClipPtr& base = gun.category == 0 ? clips.rifleShot : clips.shotgunBlast;
+    if (std::abs(gun.soundPitch - 1.0f) < 1e-3f) {
+      EXPECT_EQ(clip, base);
+      continue;
+    }
+    ++pitched;
+    EXPECT_NE(clip, base);
+    EXPECT_EQ(clip->samples(), base->samples());
+    EXPECT_NEAR(clip->length(), base->length() / gun.soundPitch, 0.01f);
+  }
+  EXPECT_GT(pitched, 0) << "the shop has pitched guns";
 }
 
 }  // namespace

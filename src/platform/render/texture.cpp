@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/core/assert.h"
@@ -13,10 +14,27 @@ Texture::Texture(int width, int height)
     : width_(std::max(1, width)), height_(std::max(1, height)),
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 255) {}
 
+std::shared_ptr<Texture> Texture::Deferred(int width, int height, std::string name, std::function<void(Texture&)> fill) {
+  auto t = std::make_shared<Texture>(width, height);
+  t->name = std::move(name);
+  t->fill_ = std::move(fill);
+  return t;
+}
+
+void Texture::Fill() const {
+  // Taken first: the painting reads and writes the pixels through the same calls.
+  std::function<void(Texture&)> fill = std::move(fill_);
+  fill_ = nullptr;
+  // Every texture is made by make_shared as a mutable object; only this
+  // accessor sees it as const.
+  fill(const_cast<Texture&>(*this));
+}
+
 Texture::~Texture() { ReleaseGpuTexture(gpu.context, gpu.id); }
 
 void Texture::SetPixel(int x, int y, const glm::vec4& c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  if (fill_) Fill();
   std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;
   for (int k = 0; k < 4; ++k) {
     pixels_[i + static_cast<std::size_t>(k)] =
@@ -25,6 +43,7 @@ void Texture::SetPixel(int x, int y, const glm::vec4& c) {
 }
 
 glm::vec4 Texture::GetPixel(int x, int y) const {
+  if (fill_) Fill();
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
   std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;
@@ -94,131 +113,131 @@ float TileableNoise(float u, float v, int period, int octaves, std::uint32_t see
 }
 
 std::shared_ptr<Texture> MakeEnvironmentNoiseTexture(int size, std::uint32_t seed) {
-  auto t = std::make_shared<Texture>(size, size);
-  t->name = "Environment noise";
-  const std::size_t count = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
-  // Raw noise first, then each channel stretched to its own lowest and
-  // highest value: a cloud cover or a patch share then means the same share
-  // of the sky or the ground whatever the seed.
-  std::vector<glm::vec3> raw(count);
-  glm::vec3 lo(1.0f);
-  glm::vec3 hi(0.0f);
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      const float u = static_cast<float>(x) / static_cast<float>(size);
-      const float v = static_cast<float>(y) / static_cast<float>(size);
-      glm::vec3 n(TileableNoise(u, v, 4, 5, seed), TileableNoise(u, v, 3, 4, seed + 101u),
-                  TileableNoise(u, v, 8, 4, seed + 202u));
-      raw[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)] = n;
-      lo = glm::min(lo, n);
-      hi = glm::max(hi, n);
+  return Texture::Deferred(size, size, "Environment noise", [=](Texture& painted) mutable {
+    Texture* t = &painted;
+    const std::size_t count = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
+    // Raw noise first, then each channel stretched to its own lowest and
+    // highest value: a cloud cover or a patch share then means the same share
+    // of the sky or the ground whatever the seed.
+    std::vector<glm::vec3> raw(count);
+    glm::vec3 lo(1.0f);
+    glm::vec3 hi(0.0f);
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const float u = static_cast<float>(x) / static_cast<float>(size);
+        const float v = static_cast<float>(y) / static_cast<float>(size);
+        glm::vec3 n(TileableNoise(u, v, 4, 5, seed), TileableNoise(u, v, 3, 4, seed + 101u),
+                    TileableNoise(u, v, 8, 4, seed + 202u));
+        raw[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)] = n;
+        lo = glm::min(lo, n);
+        hi = glm::max(hi, n);
+      }
     }
-  }
-  const glm::vec3 span = glm::max(hi - lo, glm::vec3(1e-4f));
-  for (std::size_t i = 0; i < count; ++i) {
-    const glm::vec3 n = (raw[i] - lo) / span;
-    for (int k = 0; k < 3; ++k) {
-      t->pixels()[i * 4 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(std::lround(n[k] * 255.0f));
+    const glm::vec3 span = glm::max(hi - lo, glm::vec3(1e-4f));
+    for (std::size_t i = 0; i < count; ++i) {
+      const glm::vec3 n = (raw[i] - lo) / span;
+      for (int k = 0; k < 3; ++k) {
+        t->pixels()[i * 4 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(std::lround(n[k] * 255.0f));
+      }
+      t->pixels()[i * 4 + 3] = 255;
     }
-    t->pixels()[i * 4 + 3] = 255;
-  }
-  return t;
+  });
 }
 
 std::shared_ptr<Texture> MakeCheckerTexture(int size, int cells, const glm::vec4& a, const glm::vec4& b) {
-  auto t = std::make_shared<Texture>(size, size);
-  t->name = "Checker";
-  cells = std::max(1, cells);
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      bool odd = ((x * cells / size) + (y * cells / size)) % 2 == 1;
-      t->SetPixel(x, y, odd ? b : a);
+  return Texture::Deferred(size, size, "Checker", [=](Texture& painted) mutable {
+    Texture* t = &painted;
+    cells = std::max(1, cells);
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        bool odd = ((x * cells / size) + (y * cells / size)) % 2 == 1;
+        t->SetPixel(x, y, odd ? b : a);
+      }
     }
-  }
-  return t;
+  });
 }
 
 std::shared_ptr<Texture> MakeNoiseTexture(int size, const glm::vec4& base, float amount, std::uint32_t seed) {
-  auto t = std::make_shared<Texture>(size, size);
-  t->name = "Noise";
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      float n = Fbm(static_cast<float>(x) / size, static_cast<float>(y) / size, 4, seed);
-      float k = 1.0f + (n - 0.5f) * 2.0f * amount;
-      t->SetPixel(x, y, {base.x * k, base.y * k, base.z * k, base.w});
+  return Texture::Deferred(size, size, "Noise", [=](Texture& painted) mutable {
+    Texture* t = &painted;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        float n = Fbm(static_cast<float>(x) / size, static_cast<float>(y) / size, 4, seed);
+        float k = 1.0f + (n - 0.5f) * 2.0f * amount;
+        t->SetPixel(x, y, {base.x * k, base.y * k, base.z * k, base.w});
+      }
     }
-  }
-  return t;
+  });
 }
 
 std::shared_ptr<Texture> MakeWoodTexture(int size, const glm::vec4& base, int planks, std::uint32_t seed) {
-  auto t = std::make_shared<Texture>(size, size);
-  t->name = "Wood";
-  planks = std::max(1, planks);
-  for (int y = 0; y < size; ++y) {
-    float v = static_cast<float>(y) / size;
-    int plank = static_cast<int>(v * planks);
-    float inPlank = v * planks - static_cast<float>(plank);
-    for (int x = 0; x < size; ++x) {
-      float u = static_cast<float>(x) / size;
-      // Grain: stretched noise along the plank, plus a per-plank shade.
-      float grain = Fbm(u, v * 0.25f + 0.13f * plank, 2, seed + static_cast<std::uint32_t>(plank) * 7u);
-      float rings = 0.5f + 0.5f * std::sin((v * planks * 9.0f + grain * 6.0f) * 3.14159f);
-      float shade = 0.85f + 0.15f * Lattice(plank, 0, 64, seed);
-      float k = shade * (0.82f + 0.18f * rings) * (0.9f + 0.2f * grain);
-      float seam = std::min(inPlank, 1.0f - inPlank) * static_cast<float>(size) / planks;
-      if (seam < 1.5f) k *= 0.45f + 0.3f * seam;
-      t->SetPixel(x, y, {base.x * k, base.y * k, base.z * k, 1.0f});
+  return Texture::Deferred(size, size, "Wood", [=](Texture& painted) mutable {
+    Texture* t = &painted;
+    planks = std::max(1, planks);
+    for (int y = 0; y < size; ++y) {
+      float v = static_cast<float>(y) / size;
+      int plank = static_cast<int>(v * planks);
+      float inPlank = v * planks - static_cast<float>(plank);
+      for (int x = 0; x < size; ++x) {
+        float u = static_cast<float>(x) / size;
+        // Grain: stretched noise along the plank, plus a per-plank shade.
+        float grain = Fbm(u, v * 0.25f + 0.13f * plank, 2, seed + static_cast<std::uint32_t>(plank) * 7u);
+        float rings = 0.5f + 0.5f * std::sin((v * planks * 9.0f + grain * 6.0f) * 3.14159f);
+        float shade = 0.85f + 0.15f * Lattice(plank, 0, 64, seed);
+        float k = shade * (0.82f + 0.18f * rings) * (0.9f + 0.2f * grain);
+        float seam = std::min(inPlank, 1.0f - inPlank) * static_cast<float>(size) / planks;
+        if (seam < 1.5f) k *= 0.45f + 0.3f * seam;
+        t->SetPixel(x, y, {base.x * k, base.y * k, base.z * k, 1.0f});
+      }
     }
-  }
-  return t;
+  });
 }
 
 std::shared_ptr<Texture> MakeBrickTexture(int size, const glm::vec4& brick, const glm::vec4& mortar) {
-  auto t = std::make_shared<Texture>(size, size);
-  t->name = "Brick";
-  const int rows = 8;
-  const int cols = 4;
-  const float rowH = static_cast<float>(size) / rows;
-  const float colW = static_cast<float>(size) / cols;
-  const float joint = std::max(1.0f, size / 128.0f);
-  for (int y = 0; y < size; ++y) {
-    int row = static_cast<int>(static_cast<float>(y) / rowH);
-    float fy = static_cast<float>(y) - row * rowH;
-    for (int x = 0; x < size; ++x) {
-      float xs = static_cast<float>(x) + (row % 2 ? colW * 0.5f : 0.0f);
-      int col = static_cast<int>(xs / colW);
-      float fx = xs - col * colW;
-      bool isMortar = fy < joint || fx < joint;
-      float n = Fbm(static_cast<float>(x) / size, static_cast<float>(y) / size, 8, 11);
-      if (isMortar) {
-        t->SetPixel(x, y, mortar * (0.9f + 0.2f * n));
-      } else {
-        float shade = 0.8f + 0.3f * Lattice(col % cols, row, 64, 5);
-        glm::vec4 c = brick * shade * (0.9f + 0.2f * n);
-        c.w = 1.0f;
-        t->SetPixel(x, y, c);
+  return Texture::Deferred(size, size, "Brick", [=](Texture& painted) mutable {
+    Texture* t = &painted;
+    const int rows = 8;
+    const int cols = 4;
+    const float rowH = static_cast<float>(size) / rows;
+    const float colW = static_cast<float>(size) / cols;
+    const float joint = std::max(1.0f, size / 128.0f);
+    for (int y = 0; y < size; ++y) {
+      int row = static_cast<int>(static_cast<float>(y) / rowH);
+      float fy = static_cast<float>(y) - row * rowH;
+      for (int x = 0; x < size; ++x) {
+        float xs = static_cast<float>(x) + (row % 2 ? colW * 0.5f : 0.0f);
+        int col = static_cast<int>(xs / colW);
+        float fx = xs - col * colW;
+        bool isMortar = fy < joint || fx < joint;
+        float n = Fbm(static_cast<float>(x) / size, static_cast<float>(y) / size, 8, 11);
+        if (isMortar) {
+          t->SetPixel(x, y, mortar * (0.9f + 0.2f * n));
+        } else {
+          float shade = 0.8f + 0.3f * Lattice(col % cols, row, 64, 5);
+          glm::vec4 c = brick * shade * (0.9f + 0.2f * n);
+          c.w = 1.0f;
+          t->SetPixel(x, y, c);
+        }
       }
     }
-  }
-  return t;
+  });
 }
 
 std::shared_ptr<Texture> MakeGrassTexture(int size, const glm::vec4& base, std::uint32_t seed) {
-  auto t = std::make_shared<Texture>(size, size);
-  t->name = "Grass";
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      float u = static_cast<float>(x) / size;
-      float v = static_cast<float>(y) / size;
-      float patches = Fbm(u, v, 4, seed);
-      float grain = static_cast<float>(HashInt(static_cast<std::uint32_t>(x + y * size) ^ seed) & 0xFF) / 255.0f;
-      float k = 0.8f + 0.35f * patches + (grain - 0.5f) * 0.18f;
-      glm::vec4 c(base.x * k, base.y * (k * 1.02f), base.z * k * 0.95f, 1.0f);
-      t->SetPixel(x, y, c);
+  return Texture::Deferred(size, size, "Grass", [=](Texture& painted) mutable {
+    Texture* t = &painted;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        float u = static_cast<float>(x) / size;
+        float v = static_cast<float>(y) / size;
+        float patches = Fbm(u, v, 4, seed);
+        float grain = static_cast<float>(HashInt(static_cast<std::uint32_t>(x + y * size) ^ seed) & 0xFF) / 255.0f;
+        float k = 0.8f + 0.35f * patches + (grain - 0.5f) * 0.18f;
+        glm::vec4 c(base.x * k, base.y * (k * 1.02f), base.z * k * 0.95f, 1.0f);
+        t->SetPixel(x, y, c);
+      }
     }
-  }
-  return t;
+  });
 }
 
 }  // namespace marksman::platform

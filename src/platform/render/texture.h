@@ -1,9 +1,12 @@
 // RGBA8 images that the game makes by code, for materials; and a few
 // generators for the looks the environments and props need (wood, bricks,
-// grass, checks, noise).
+// grass, checks, noise). The generators' images are painted the first time
+// their pixels are read or written (the drawing reads them when it uploads
+// them), so a run that draws nothing never paints them.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,13 +21,24 @@ class Texture {
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
   ~Texture();
+  /// A `width` x `height` texture whose pixels `fill` paints the first time
+  /// anything reads or writes them.
+  static std::shared_ptr<Texture> Deferred(int width, int height, std::string name, std::function<void(Texture&)> fill);
 
   std::string name;
   int width() const { return width_; }
   int height() const { return height_; }
   /// Rows from the top, 4 bytes a pixel (r, g, b, a), straight (not premultiplied) alpha.
-  std::vector<std::uint8_t>& pixels() { return pixels_; }
-  const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+  std::vector<std::uint8_t>& pixels() {
+    if (fill_) Fill();
+    return pixels_;
+  }
+  const std::vector<std::uint8_t>& pixels() const {
+    if (fill_) Fill();
+    return pixels_;
+  }
+  /// The pixels are painted (always, for a texture not made by Deferred).
+  bool IsPainted() const { return !fill_; }
   void SetPixel(int x, int y, const glm::vec4& rgba);
   glm::vec4 GetPixel(int x, int y) const;
   /// Call after changing pixels: the GPU copy is refreshed before the next draw.
@@ -47,9 +61,13 @@ class Texture {
   mutable Gpu gpu;
 
  private:
+  void Fill() const;
+
   int width_;
   int height_;
-  std::vector<std::uint8_t> pixels_;
+  // Painted by fill_ on first use when the texture is deferred.
+  mutable std::vector<std::uint8_t> pixels_;
+  mutable std::function<void(Texture&)> fill_;
   std::uint32_t version_ = 1;
 };
 
