@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "platform/online/analytics_log.h"
+#include "platform/paths.h"
 #include "platform/scenes/scene_manager.h"
 #include "platform/store/key_value_store.h"
 #include "platform/ui/slider.h"
@@ -76,6 +78,14 @@ std::vector<int> FirstLevelOfEachEnvironment() {
   return out;
 }
 
+// The levels read as the app reads them: on a thread of their own, started
+// before the engine, while the menu is built and makes its first frame.
+void StartLevelsAsTheAppDoes() {
+  std::string error;
+  std::optional<std::string> text = platform::ReadFileText(DataDir() / "levels.json", error);
+  if (text) LevelCatalog::ParseInBackground(std::move(*text), "levels.json");
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ children
@@ -84,15 +94,26 @@ int RunChild(std::string_view mode) {
   const auto start = Clock::now();
   if (mode.starts_with("cold-start:")) {
     // A save folder the parent names: an earlier run's, as a returning player's phone has one.
+    StartLevelsAsTheAppDoes();
     auto engine = MakeHeadlessGame(std::filesystem::path(std::string(mode.substr(11))));
     engine->StartWithScene(0);
     engine->Frame();
-    std::printf("firstMenuFrameUs %.1f\nfirstMenuFrameCpuUs %.1f\n", Micros(Clock::now() - start), ThreadCpuMicros());
+    const double frameUs = Micros(Clock::now() - start);
+    const double frameCpuUs = ThreadCpuMicros();
+    // The app then waits for the levels to be found sound before the next frame.
+    std::string error;
+    if (!LevelCatalog::FinishBackgroundParse(error)) {
+      std::fprintf(stderr, "marksman_bench: %s\n", error.c_str());
+      std::_Exit(1);
+    }
+    std::printf("firstMenuFrameUs %.1f\nfirstMenuFrameCpuUs %.1f\nlevelsReadyUs %.1f\n", frameUs, frameCpuUs,
+                Micros(Clock::now() - start));
     std::fflush(stdout);
     std::_Exit(0);  // the start is measured; tearing down is not part of it
   }
   if (mode.starts_with("setup:")) {
     const int level = std::atoi(std::string(mode.substr(6)).c_str());
+    StartLevelsAsTheAppDoes();
     auto engine = MakeHeadlessGame(FreshSaveDir("setup"));
     engine->StartWithScene(0);
     int frames = 0;
@@ -136,6 +157,7 @@ constexpr int kRuns = 7;
 void BM_ColdStartToFirstMenuFrame(benchmark::State& state) {
   std::vector<double> runs;
   std::vector<double> cpu;
+  std::vector<double> levelsReady;
   std::string out;
   const std::string saveDir = FreshSaveDir("cold").string();
   // The very first start also creates the saved progress and the analytics file.
@@ -150,6 +172,7 @@ void BM_ColdStartToFirstMenuFrame(benchmark::State& state) {
       }
       runs.push_back(us);
       cpu.push_back(Figure(text, "firstMenuFrameCpuUs"));
+      levelsReady.push_back(Figure(text, "levelsReadyUs"));
     }
     state.SetIterationTime(Median(runs) / 1e6);
   }
@@ -157,6 +180,8 @@ void BM_ColdStartToFirstMenuFrame(benchmark::State& state) {
   state.counters["worstMs"] = *std::max_element(runs.begin(), runs.end()) / 1000.0;
   state.counters["mainThreadCpuMs"] = Median(cpu) / 1000.0;
   state.counters["firstEverStartMs"] = firstEver / 1000.0;
+  // When the levels, read meanwhile on a thread of their own, were found sound.
+  state.counters["levelsReadyMs"] = Median(levelsReady) / 1000.0;
   state.SetLabel("fresh process each run, saved progress from an earlier run; median of " + std::to_string(kRuns));
 }
 BENCHMARK(BM_ColdStartToFirstMenuFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -119,18 +119,25 @@ int RunApp(int argc, char** argv) {
     return 2;
   }
 
-  // The levels are checked before anything plays: a bad file stops the game
-  // with a line that names the level and the field.
+  // The levels are read and checked on a thread of their own while the menu
+  // starts (the menu needs none of them), and found sound before anything
+  // plays: a bad file stops the game with a line that names the level and
+  // the field.
   {
     std::string error;
-    std::optional<LevelCatalog> catalog;
-    if (auto text = ReadGameData("levels.json", error)) catalog = LevelCatalog::Parse(*text, "levels.json", error);
-    if (!catalog) {
+    std::optional<std::string> text = ReadGameData("levels.json", error);
+    if (!text) {
       std::cerr << "marksman: " << error << std::endl;
       return 1;
     }
-    LevelCatalog::SetCurrent(std::move(*catalog));
+    LevelCatalog::ParseInBackground(std::move(*text), "levels.json");
   }
+  auto levelsSound = [] {
+    std::string error;
+    if (LevelCatalog::FinishBackgroundParse(error)) return true;
+    std::cerr << "marksman: " << error << std::endl;
+    return false;
+  };
 
   // The window outlives the engine: the renderer and the meshes let go of
   // their GPU copies while it is still there.
@@ -191,6 +198,10 @@ int RunApp(int argc, char** argv) {
   Log("marksman " MARKSMAN_VERSION " starting" + std::string(options.headless ? " headless" : ""));
   ResetGameSession();
   if (auto consent = ParseAdConsent(options.adConsent)) SetAdConsentForRun(*consent);
+  // Straight into a level (or the showcase, which shows them): the levels
+  // first. The menu's first frame is made while they are still being read.
+  const bool startsInMenu = !options.showcase && !options.viewer && !options.level && !options.autoplay;
+  if (!startsInMenu && !levelsSound()) return 1;
   if (options.viewer && !options.showcase) {
     Manger::Level_No = *options.viewer;
     engine.StartWithScene(1);
@@ -237,6 +248,7 @@ int RunApp(int argc, char** argv) {
     }
     engine.Frame(dt);
     ++frames;
+    if (frames == 1 && startsInMenu && !levelsSound()) return 1;
     if (pacedToRealTime) {
       std::this_thread::sleep_until(loopStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                     std::chrono::duration<double>(static_cast<double>(frames) * dt)));
@@ -255,6 +267,8 @@ int RunApp(int argc, char** argv) {
       std::this_thread::sleep_until(pacer.NextFrameAt(std::chrono::steady_clock::now(), cap));
     }
   }
+  // A run that ended before its first frame still says when the levels are broken.
+  if (frames == 0 && startsInMenu && !levelsSound()) return 1;
   Log("marksman stopping after " + std::to_string(frames) + " frames");
   if (autoplay && !autoplay->error().empty()) {
     std::cerr << "marksman: " << autoplay->error() << std::endl;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -533,6 +534,18 @@ std::unique_ptr<LevelCatalog>& Slot() {
   return current;
 }
 
+// What a background parse gives: the catalog, or the first problem found.
+struct ParseResult {
+  std::optional<LevelCatalog> catalog;
+  std::string error;
+};
+
+// The parse ParseInBackground started; only the main thread touches it.
+std::future<ParseResult>& Pending() {
+  static std::future<ParseResult> pending;
+  return pending;
+}
+
 }  // namespace
 
 const char* DressingKindName(DressingDef::Kind kind) {
@@ -654,13 +667,39 @@ std::optional<LevelCatalog> LevelCatalog::Load(const std::filesystem::path& file
 }
 
 const LevelCatalog& LevelCatalog::Current() {
+  if (Pending().valid()) {
+    std::string error;
+    if (!FinishBackgroundParse(error)) platform::LogError(error);
+    MK_ASSERT(Slot(), "the levels were found broken (logged) when a level asked for them: check "
+                      "FinishBackgroundParse before any level plays");
+  }
   MK_ASSERT(Slot(), "no level catalog loaded: the app loads data/levels.json at start");
   return *Slot();
 }
 
-bool LevelCatalog::HasCurrent() { return Slot() != nullptr; }
+bool LevelCatalog::HasCurrent() { return Slot() != nullptr || Pending().valid(); }
 
 void LevelCatalog::SetCurrent(LevelCatalog catalog) { Slot() = std::make_unique<LevelCatalog>(std::move(catalog)); }
+
+void LevelCatalog::ParseInBackground(std::string text, std::string source) {
+  MK_ASSERT(!Pending().valid(), "the levels are already being read: call ParseInBackground once");
+  Pending() = std::async(std::launch::async, [text = std::move(text), source = std::move(source)] {
+    ParseResult result;
+    result.catalog = Parse(text, source, result.error);
+    return result;
+  });
+}
+
+bool LevelCatalog::FinishBackgroundParse(std::string& error) {
+  if (!Pending().valid()) return true;
+  ParseResult result = Pending().get();
+  if (!result.catalog) {
+    error = result.error;
+    return false;
+  }
+  SetCurrent(std::move(*result.catalog));
+  return true;
+}
 
 int BestReachableScore(const LevelDef& level, int shots) {
   std::vector<int> once;

@@ -144,10 +144,23 @@ struct LevelCatalog {
   static std::optional<LevelCatalog> Load(const std::filesystem::path& file, std::string& error);
   static std::optional<LevelCatalog> Parse(const std::string& text, const std::string& source, std::string& error);
 
-  /// The catalog the game runs on (set once at start).
+  /// The catalog the game runs on (set once at start). Waits for a parse
+  /// started by ParseInBackground; that parse must have been found sound by
+  /// FinishBackgroundParse first.
   static const LevelCatalog& Current();
+  /// A catalog is set, or is being read by ParseInBackground.
   static bool HasCurrent();
   static void SetCurrent(LevelCatalog catalog);
+
+  /// Starts reading and checking `text` (as Parse does) on a thread of its
+  /// own; the result becomes the current catalog. The app starts it before
+  /// the menu is built: the menu needs none of the levels, so its first frame
+  /// does not wait for them.
+  static void ParseInBackground(std::string text, std::string source);
+  /// Waits for the parse ParseInBackground started, if any: false, with
+  /// `error` naming the file, the level and the field, when it failed (the
+  /// catalog is then not set). True at once when none was started.
+  static bool FinishBackgroundParse(std::string& error);
 };
 
 /// Whether `kind` names an NPC group of the level file ("npc_patrol", "npc_guards", "npc_fight").

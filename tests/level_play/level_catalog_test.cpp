@@ -136,6 +136,34 @@ TEST(LevelCatalogTest, BadFilesNameTheLevelAndTheField) {
   EXPECT_NE(error.find("cannot be read"), std::string::npos);
 }
 
+TEST(LevelCatalogTest, ABackgroundParseGivesWhatParseGivesAndABrokenFileLeavesTheCatalogAsItWas) {
+  nlohmann::json broken = nlohmann::json::parse(ShippedText());
+  broken["levels"][56]["record"]["L_Try_No"] = -2;
+  std::string wanted;
+  ASSERT_FALSE(LevelCatalog::Parse(broken.dump(), "levels.json", wanted));
+
+  // The shipped file read meanwhile becomes the current catalog.
+  LevelCatalog::ParseInBackground(ShippedText(), "levels.json");
+  EXPECT_TRUE(LevelCatalog::HasCurrent());
+  std::string error;
+  ASSERT_TRUE(LevelCatalog::FinishBackgroundParse(error)) << error;
+  const LevelCatalog& current = LevelCatalog::Current();
+  ASSERT_EQ(current.levels.size(), Shipped().levels.size());
+  EXPECT_EQ(current.environments.size(), Shipped().environments.size());
+  for (std::size_t i = 0; i < current.levels.size(); ++i) {
+    EXPECT_EQ(current.levels[i].record.L_Score, Shipped().levels[i].record.L_Score) << "level " << i + 1;
+    EXPECT_EQ(current.levels[i].props.size(), Shipped().levels[i].props.size()) << "level " << i + 1;
+  }
+  EXPECT_TRUE(LevelCatalog::FinishBackgroundParse(error)) << "nothing left to wait for";
+
+  // A broken one says what Parse says, and the catalog stays the one before.
+  const LevelCatalog* before = &LevelCatalog::Current();
+  LevelCatalog::ParseInBackground(broken.dump(), "levels.json");
+  EXPECT_FALSE(LevelCatalog::FinishBackgroundParse(error));
+  EXPECT_EQ(error, wanted);
+  EXPECT_EQ(&LevelCatalog::Current(), before);
+}
+
 TEST(LevelCatalogTest, SettingsOutOfRangeAreLoggedAndTakeTheirDefault) {
   using nlohmann::json;
   const json base = json::parse(ShippedText());
