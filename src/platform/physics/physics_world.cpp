@@ -54,7 +54,13 @@ void PhysicsWorld::WarnBad(int kind, const std::string& message) const {
 // ---------------------------------------------------------------- set-up
 
 PhysicsWorld::PhysicsWorld(PhysicsSettings settings) : settings_(settings) {
-  configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
+  // Pools for a few hundred touching pairs, more than a level has at once:
+  // Bullet's default of 4096 costs several milliseconds of clearing at start,
+  // and a pool that runs out only makes Bullet allocate the rest one by one.
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = 512;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  configuration_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
   dispatcher_ = std::make_unique<FilteringDispatcher>(configuration_.get(), *this);
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();

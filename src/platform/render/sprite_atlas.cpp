@@ -59,11 +59,18 @@ SpriteAtlas& SpriteAtlas::Shared() {
   return atlas;
 }
 
-SpriteAtlas::SpriteAtlas() : pixels_(static_cast<std::uint8_t*>(std::calloc(kPixelBytes, 1))) {
-  MK_ASSERT(pixels_, "no memory for the sprite atlas");
-  white_ = GetOrAdd("White", 8, 8, [](SpritePainter& p) {
+SpriteAtlas::SpriteAtlas() {
+  white_ = GetOrAddDeferred("White", 8, 8, [](SpritePainter& p) {
     p.RoundedRect({-10.0f, -10.0f}, {110.0f, 110.0f}, 0.0f, glm::vec4(1.0f));
   });
+}
+
+std::uint8_t* SpriteAtlas::Pixels() const {
+  if (!pixels_) {
+    pixels_.reset(static_cast<std::uint8_t*>(std::calloc(kPixelBytes, 1)));
+    MK_ASSERT(pixels_, "no memory for the sprite atlas");
+  }
+  return pixels_.get();
 }
 
 bool SpriteAtlas::Allocate(int w, int h, glm::ivec2& at) {
@@ -150,13 +157,14 @@ void SpriteAtlas::Paint(Sprite& sprite, glm::ivec2 at, const std::function<void(
   SpritePainter painter(width, height, designWidth);
   if (paint) paint(painter);
   const auto& src = painter.pixels();
+  std::uint8_t* pixels = Pixels();
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const glm::vec4& c = src[static_cast<std::size_t>(y * width + x)];
       std::size_t i = (static_cast<std::size_t>(at.y + y) * kSize + static_cast<std::size_t>(at.x + x)) * 4;
       for (int k = 0; k < 4; ++k) {
         // Rounds half up, as lround does for these non-negative values, without its call.
-        pixels_[i + static_cast<std::size_t>(k)] =
+        pixels[i + static_cast<std::size_t>(k)] =
             static_cast<std::uint8_t>(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
       }
     }

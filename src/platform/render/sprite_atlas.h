@@ -76,7 +76,7 @@ class SpriteAtlas {
 
   /// Premultiplied RGBA8, rows from the top, kSize x kSize; deferred sprites
   /// are there once PaintPending has run.
-  std::span<const std::uint8_t> pixels() const { return {pixels_.get(), kPixelBytes}; }
+  std::span<const std::uint8_t> pixels() const { return {Pixels(), kPixelBytes}; }
   /// Bumped whenever pixels change; rows [dirtyTop, dirtyBottom) changed since MarkUploaded.
   std::uint32_t version() const { return version_; }
   int dirtyTop() const { return dirtyTop_; }
@@ -105,10 +105,14 @@ class SpriteAtlas {
     float designWidth;
   };
 
+  // The pixels, made when first painted or read.
+  std::uint8_t* Pixels() const;
+
   // Zeroed by calloc, which takes fresh pages from the system for a block
   // this big: the rows no sprite has reached yet cost no memory (most of the
-  // atlas, on a run that paints only the game's icons).
-  std::unique_ptr<std::uint8_t[], Free> pixels_;
+  // atlas, on a run that paints only the game's icons). Not made at all by a
+  // run that never paints.
+  mutable std::unique_ptr<std::uint8_t[], Free> pixels_;
   std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
   std::vector<Pending> pending_;
   const Sprite* white_ = nullptr;

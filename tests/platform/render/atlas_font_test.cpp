@@ -84,10 +84,11 @@ TEST(SpriteAtlas, ADeferredSpriteHasItsPlaceAtOnceAndItsPixelsOnlyWhenThePending
   const glm::vec4 border(16.0f);
   const Sprite* a = now.GetOrAdd("Card", 64, 64, paint, border);
   const std::uint32_t versionBefore = later.version();
+  const std::size_t waitingBefore = later.PendingCount();  // the white square waits too
   const Sprite* b = later.GetOrAddDeferred("Card", 64, 64, paint, border);
   EXPECT_EQ(later.GetOrAddDeferred("Card", 80, 80, paint), b) << "asked again, the same sprite";
   EXPECT_EQ(painted, 1) << "only the atlas that paints at once has painted";
-  EXPECT_EQ(later.PendingCount(), 1u);
+  EXPECT_EQ(later.PendingCount(), waitingBefore + 1);
   EXPECT_EQ(later.version(), versionBefore) << "nothing to upload yet";
   EXPECT_EQ(b->size, a->size);
   EXPECT_EQ(b->uvBottomLeft, a->uvBottomLeft);
@@ -102,6 +103,7 @@ TEST(SpriteAtlas, ADeferredSpriteHasItsPlaceAtOnceAndItsPixelsOnlyWhenThePending
   EXPECT_EQ(b->centre, a->centre) << "what the middle holds is found once painted";
   EXPECT_EQ(b->centreTop, a->centreTop);
   // The same pixels as painting at once, in the same place.
+  now.PaintPending();
   const auto pa = now.pixels();
   const auto pb = later.pixels();
   ASSERT_EQ(pa.size(), pb.size());
@@ -121,8 +123,9 @@ TEST(SpriteAtlas, AFullAtlasFallsBackToWhiteWithALogLine) {
   for (const std::string& line : RecentLog(10)) logged |= line.find("atlas is full") != std::string::npos;
   EXPECT_TRUE(logged);
   EXPECT_EQ(atlas.GetOrAdd("Huge", SpriteAtlas::kSize + 1, 8, {}), atlas.White());
+  const std::size_t waiting = atlas.PendingCount();
   EXPECT_EQ(atlas.GetOrAddDeferred("HugeLater", SpriteAtlas::kSize + 1, 8, {}), atlas.White());
-  EXPECT_EQ(atlas.PendingCount(), 0u) << "nothing waits to be painted for a sprite that has no place";
+  EXPECT_EQ(atlas.PendingCount(), waiting) << "nothing waits to be painted for a sprite that has no place";
 }
 
 TEST(Texture, AGeneratorsImageIsPaintedWhenItsPixelsAreFirstUsed) {
