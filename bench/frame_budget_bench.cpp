@@ -116,7 +116,14 @@ int RunChild(std::string_view mode) {
     StartLevelsAsTheAppDoes();
     auto engine = MakeHeadlessGame(FreshSaveDir("setup"));
     engine->StartWithScene(0);
-    int frames = 0;
+    engine->Frame();
+    // As the app does after the first menu frame: the levels found sound.
+    std::string error;
+    if (!LevelCatalog::FinishBackgroundParse(error)) {
+      std::fprintf(stderr, "marksman_bench: %s\n", error.c_str());
+      std::_Exit(1);
+    }
+    int frames = 1;
     while (!MainScreenShows(*engine) && frames++ < 1000) engine->Frame();
     Manger::Level_No = level;
     const auto loadStart = Clock::now();

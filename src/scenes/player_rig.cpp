@@ -4,7 +4,10 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "assets/gun_models.h"
 #include "first_person/camera_control.h"
@@ -244,6 +247,15 @@ const std::shared_ptr<Material>& FlashMaterial() {
 
 constexpr int kSmokePuffs = 4;
 
+// A gun's meshes, made once for the run: every level's rig holds the same
+// guns, so a restart or the next level builds none of them again.
+const std::vector<GunMesh>& SharedGunMeshes(const GunDef& gun, const GunModel& desc) {
+  static std::map<std::tuple<std::string, int, int>, std::vector<GunMesh>> made;
+  auto [at, added] = made.try_emplace({gun.name, gun.category, gun.look});
+  if (added) at->second = BuildGunMeshes(desc);
+  return at->second;
+}
+
 // The gun's model from its description, held low on the right of the view:
 // Model/Mesh carries the frame, Mesh/Bolt or Mesh/Pump the moving action, and
 // Mesh/Muzzle the flash and the smoke. Returns the muzzle object.
@@ -254,7 +266,7 @@ GameObject& BuildGunModel(Scene& scene, GameObject& slot, GameObject& model, con
   mesh.SetLayer(kWeaponLayer);
   mesh.transform().SetLocalPosition(desc.hold);
   GameObject* groups[kGunGroupCount] = {&mesh, nullptr, nullptr};
-  for (const GunMesh& part : BuildGunMeshes(desc)) {
+  for (const GunMesh& part : SharedGunMeshes(gun, desc)) {
     const auto g = static_cast<std::size_t>(part.group);
     if (!groups[g]) {
       GameObject& group = Child(scene, part.group == GunGroup::Bolt ? "Bolt" : "Pump", mesh);
