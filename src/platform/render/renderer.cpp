@@ -475,6 +475,7 @@ void Renderer::Gl::MakeBuffers() {
 // The sprite and font atlases, uploaded whole.
 void Renderer::Gl::MakeAtlasTextures() {
   SpriteAtlas::Shared().PaintPending();
+  SpriteAtlas::Shared().RestorePixels();  // a new context: every sprite again
   glGenTextures(1, &spriteTexture);
   glBindTexture(GL_TEXTURE_2D, spriteTexture);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SpriteAtlas::kSize, SpriteAtlas::kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -487,6 +488,7 @@ void Renderer::Gl::MakeAtlasTextures() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   spriteVersion = SpriteAtlas::Shared().version();
   SpriteAtlas::Shared().MarkUploaded();
+  SpriteAtlas::Shared().ReleasePixels();  // the GPU holds them now
 
   glGenTextures(1, &fontTexture);
   glBindTexture(GL_TEXTURE_2D, fontTexture);
@@ -1069,16 +1071,27 @@ void Renderer::UploadAtlasChanges() {
   sprites.PaintPending();
   if (sprites.version() != g.spriteVersion) {
     glBindTexture(GL_TEXTURE_2D, g.spriteTexture);
-    int top = std::clamp(sprites.dirtyTop(), 0, SpriteAtlas::kSize);
-    int bottom = std::clamp(sprites.dirtyBottom(), top, SpriteAtlas::kSize);
-    if (bottom > top) {
-      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, SpriteAtlas::kSize, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE,
-                      sprites.pixels().data() + static_cast<std::size_t>(top) * SpriteAtlas::kSize * 4);
-      glGenerateMipmap(GL_TEXTURE_2D);
+    // Each new sprite's own rectangle: the CPU image holds just the sprites
+    // painted since the last upload, the GPU's the rest.
+    bool sent = false;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, SpriteAtlas::kSize);
+    for (const glm::ivec4& r : sprites.dirtyRects()) {
+      const int left = std::clamp(r.x, 0, SpriteAtlas::kSize);
+      const int top = std::clamp(r.y, 0, SpriteAtlas::kSize);
+      const int right = std::clamp(r.x + r.z, left, SpriteAtlas::kSize);
+      const int bottom = std::clamp(r.y + r.w, top, SpriteAtlas::kSize);
+      if (right <= left || bottom <= top) continue;
+      glTexSubImage2D(GL_TEXTURE_2D, 0, left, top, right - left, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE,
+                      sprites.pixels().data() +
+                          (static_cast<std::size_t>(top) * SpriteAtlas::kSize + static_cast<std::size_t>(left)) * 4);
+      sent = true;
     }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (sent) glGenerateMipmap(GL_TEXTURE_2D);
     gl_->spriteVersion = sprites.version();
     sprites.MarkUploaded();
+    sprites.ReleasePixels();
   }
   FontAtlas& font = FontAtlas::Shared();
   if (font.version() != g.fontVersion) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/core/assert.h"
 #include "platform/core/log.h"
@@ -107,6 +108,7 @@ const Sprite* SpriteAtlas::GetOrAdd(std::string_view name, int width, int height
     return white_;
   }
   Sprite& sprite = Place(name, at, width, height, border);
+  painted_.push_back({&sprite, at, paint, designWidth});
   Paint(sprite, at, paint, designWidth);
   return &sprite;
 }
@@ -134,7 +136,26 @@ void SpriteAtlas::PaintPending() {
   // the list is taken first all the same.
   std::vector<Pending> waiting;
   waiting.swap(pending_);
-  for (Pending& p : waiting) Paint(*p.sprite, p.at, p.paint, p.designWidth);
+  for (Pending& p : waiting) {
+    Paint(*p.sprite, p.at, p.paint, p.designWidth);
+    painted_.push_back(std::move(p));
+  }
+}
+
+void SpriteAtlas::ReleasePixels() {
+  if (!pixels_) return;
+  pixels_.reset();
+  complete_ = painted_.empty();
+}
+
+void SpriteAtlas::RestorePixels() {
+  if (complete_) return;
+  pixels_.reset();
+  for (const Pending& p : painted_) Paint(*p.sprite, p.at, p.paint, p.designWidth);
+  complete_ = true;
+  dirtyTop_ = 0;
+  dirtyBottom_ = kSize;
+  dirtyRects_.assign(1, glm::ivec4(0, 0, kSize, kSize));
 }
 
 Sprite& SpriteAtlas::Place(std::string_view name, glm::ivec2 at, int width, int height, glm::vec4 border) {
@@ -173,6 +194,7 @@ void SpriteAtlas::Paint(Sprite& sprite, glm::ivec2 at, const std::function<void(
   ++version_;
   dirtyTop_ = std::min(dirtyTop_, at.y - kPadding);
   dirtyBottom_ = std::max(dirtyBottom_, at.y + height + kPadding);
+  dirtyRects_.emplace_back(at.x - kPadding, at.y - kPadding, width + 2 * kPadding, height + 2 * kPadding);
 }
 
 }  // namespace marksman::platform

@@ -75,16 +75,29 @@ class SpriteAtlas {
   const Sprite* White() const { return white_; }
 
   /// Premultiplied RGBA8, rows from the top, kSize x kSize; deferred sprites
-  /// are there once PaintPending has run.
+  /// are there once PaintPending has run. After ReleasePixels only the
+  /// sprites painted since are (RestorePixels brings back every one).
   std::span<const std::uint8_t> pixels() const { return {Pixels(), kPixelBytes}; }
   /// Bumped whenever pixels change; rows [dirtyTop, dirtyBottom) changed since MarkUploaded.
   std::uint32_t version() const { return version_; }
   int dirtyTop() const { return dirtyTop_; }
   int dirtyBottom() const { return dirtyBottom_; }
+  /// The rectangles (x, y from the top, width, height; padding included)
+  /// painted since MarkUploaded, one a sprite: what an upload must send, and
+  /// nothing between them (after ReleasePixels that is blank here).
+  const std::vector<glm::ivec4>& dirtyRects() const { return dirtyRects_; }
   void MarkUploaded() {
     dirtyTop_ = kSize;
     dirtyBottom_ = 0;
+    dirtyRects_.clear();
   }
+  /// Lets go of the pixels once the GPU holds them: sprites painted later go
+  /// into a fresh, mostly untouched image, and only their rectangle needs
+  /// uploading. Every sprite's painting is kept, for RestorePixels.
+  void ReleasePixels();
+  /// Paints every sprite again into the image if ReleasePixels let any go
+  /// (a lost GL context is rebuilt from this); the whole atlas is then dirty.
+  void RestorePixels();
   std::size_t SpriteCount() const { return sprites_.size(); }
 
  private:
@@ -104,6 +117,10 @@ class SpriteAtlas {
     std::function<void(SpritePainter&)> paint;
     float designWidth;
   };
+  // How to paint a sprite again, for every sprite painted.
+  std::vector<Pending> painted_;
+  // The image holds every painted sprite (false after ReleasePixels).
+  bool complete_ = true;
 
   // The pixels, made when first painted or read.
   std::uint8_t* Pixels() const;
@@ -122,6 +139,7 @@ class SpriteAtlas {
   std::uint32_t version_ = 1;
   int dirtyTop_ = 0;
   int dirtyBottom_ = kSize;
+  std::vector<glm::ivec4> dirtyRects_{glm::ivec4(0, 0, kSize, kSize)};
 };
 
 }  // namespace marksman::platform

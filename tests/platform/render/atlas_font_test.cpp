@@ -111,6 +111,42 @@ TEST(SpriteAtlas, ADeferredSpriteHasItsPlaceAtOnceAndItsPixelsOnlyWhenThePending
   EXPECT_LE(later.dirtyTop(), static_cast<int>(b->uvTopRight.y * SpriteAtlas::kSize));
 }
 
+TEST(SpriteAtlas, ReleasedPixelsHoldOnlyLaterSpritesAndARestoreBringsEveryOneBack) {
+  SpriteAtlas kept;
+  SpriteAtlas released;
+  auto dot = [](SpritePainter& p) { p.Circle({50, 50}, 40, glm::vec4(1.0f, 0.2f, 0.1f, 1.0f)); };
+  auto bar = [](SpritePainter& p) { p.RoundedRect({-5, -5}, {105, 105}, 0, glm::vec4(0.1f, 0.8f, 0.3f, 1.0f)); };
+  for (SpriteAtlas* a : {&kept, &released}) {
+    a->GetOrAdd("Dot", 32, 32, dot);
+    a->PaintPending();
+    a->MarkUploaded();
+  }
+  released.ReleasePixels();
+  const Sprite* first = released.Find("Dot");
+  for (SpriteAtlas* a : {&kept, &released}) a->GetOrAddDeferred("Bar", 48, 16, bar);
+  for (SpriteAtlas* a : {&kept, &released}) a->PaintPending();
+  const Sprite* later = released.Find("Bar");
+  // What an upload sends: the new sprite's rectangle and nothing of the first.
+  ASSERT_EQ(released.dirtyRects().size(), 1u);
+  const glm::ivec4 r = released.dirtyRects().front();
+  EXPECT_EQ(r.z, later->size.x + 2 * SpriteAtlas::kPadding);
+  EXPECT_EQ(r.w, later->size.y + 2 * SpriteAtlas::kPadding);
+  auto at = [](const SpriteAtlas& a, const Sprite* s) {
+    const int x = static_cast<int>(s->UvAt({0.5f, 0.5f}).x * SpriteAtlas::kSize);
+    const int y = static_cast<int>(s->UvAt({0.5f, 0.5f}).y * SpriteAtlas::kSize);
+    return a.pixels()[(static_cast<std::size_t>(y) * SpriteAtlas::kSize + static_cast<std::size_t>(x)) * 4 + 3];
+  };
+  EXPECT_EQ(at(released, first), 0) << "let go of";
+  EXPECT_EQ(at(released, later), 255);
+  // A new context needs every sprite: painted again, the same as if never let go.
+  released.RestorePixels();
+  EXPECT_EQ(at(released, first), 255);
+  const auto pa = kept.pixels();
+  const auto pb = released.pixels();
+  EXPECT_TRUE(std::equal(pa.begin(), pa.end(), pb.begin()));
+  EXPECT_EQ(released.dirtyTop(), 0) << "all of it to upload";
+}
+
 TEST(SpriteAtlas, AFullAtlasFallsBackToWhiteWithALogLine) {
   SpriteAtlas atlas;
   ClearRecentLog();
