@@ -138,6 +138,11 @@ int RunApp(int argc, char** argv) {
     std::cerr << "marksman: " << error << std::endl;
     return false;
   };
+  // Straight into a level (or the showcase, which shows them): the levels
+  // first, before anything starts. The menu's first frame is made while they
+  // are still being read.
+  const bool startsInMenu = !options.showcase && !options.viewer && !options.level && !options.autoplay;
+  if (!startsInMenu && !levelsSound()) return 1;
 
   // The window outlives the engine: the renderer and the meshes let go of
   // their GPU copies while it is still there.
@@ -198,10 +203,6 @@ int RunApp(int argc, char** argv) {
   Log("marksman " MARKSMAN_VERSION " starting" + std::string(options.headless ? " headless" : ""));
   ResetGameSession();
   if (auto consent = ParseAdConsent(options.adConsent)) SetAdConsentForRun(*consent);
-  // Straight into a level (or the showcase, which shows them): the levels
-  // first. The menu's first frame is made while they are still being read.
-  const bool startsInMenu = !options.showcase && !options.viewer && !options.level && !options.autoplay;
-  if (!startsInMenu && !levelsSound()) return 1;
   if (options.viewer && !options.showcase) {
     Manger::Level_No = *options.viewer;
     engine.StartWithScene(1);
