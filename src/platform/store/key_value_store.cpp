@@ -695,6 +695,8 @@ bool KeyValueStore::SetBatch(std::span<const KeyWrite> writes) {
   for (const auto& w : writes) list.emplace_back(w.key, w.entry);
   std::lock_guard lock(mutex_);
   SetLocked(list, false);
+  // In memory only there is no file to hold them for: they are as kept as anything is.
+  if (state_ == SaveState::MemoryOnly) return true;
   return state_ == SaveState::Saving && journalFd_ >= 0 && !journalFailing_;
 }
 

@@ -89,8 +89,9 @@ class KeyValueStore {
   /// Sets every key of `writes` in one transaction: the file gets all of them
   /// or none (a purchase and what it grants). Reads see all of them at once.
   /// True when they are kept through a kill from now on (the journal took
-  /// them and the file is taking sets); false when the store holds them in
-  /// memory for now (they are retried together, as any set is).
+  /// them and the file is taking sets), or when the store has no file; false
+  /// when the store holds them in memory for now (they are retried together,
+  /// as any set is).
   bool SetBatch(std::span<const KeyWrite> writes);
 
   /// Waits until the worker has tried to commit every set made before the
