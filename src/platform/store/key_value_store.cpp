@@ -645,6 +645,7 @@ void KeyValueStore::SetLocked(WriteViews writes, bool coalesced) {
   for (const auto& [key, e] : writes) Remember(key, e);
   if (state_ == SaveState::MemoryOnly) return;
   AppendToJournalLocked(writes);
+  bool wakeForStill = false;
   for (const auto& [key, e] : writes) {
     auto held = coalesced_.find(key);
     if (coalesced) {
@@ -652,6 +653,9 @@ void KeyValueStore::SetLocked(WriteViews writes, bool coalesced) {
       if (auto it = pending_.find(key); it != pending_.end()) pending_.erase(it);
       if (held == coalesced_.end()) {
         coalesced_.emplace(std::string(key), e.floatValue);
+        // The worker learns of the drag once, to time its still commit; later
+        // values only move that time on, which it sees when it wakes.
+        wakeForStill = true;
       } else {
         held->second = e.floatValue;
       }
@@ -666,7 +670,10 @@ void KeyValueStore::SetLocked(WriteViews writes, bool coalesced) {
       pending_.emplace(std::string(key), e);
     }
   }
-  if (coalesced) return;
+  if (coalesced) {
+    if (wakeForStill) wake_.notify_one();
+    return;
+  }
   ++queued_;
   wake_.notify_one();
 }
