@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ads_services/ad_consent.h"
 #include "app/autoplay_player.h"
 #include "child_modes.h"
 #include "game_setup.h"
@@ -299,7 +300,11 @@ BENCHMARK(BM_AutoplaySoak)->Arg(36000)->Iterations(1)->UseManualTime()->Unit(ben
 void BM_SliderDragCommits(benchmark::State& state) {
   int during = 0;
   int after = 0;
+  int moves = 0;
   for (auto _ : state) {
+    moves = 0;
+    // A returning player's menu: the advertising choice is made, so no dialog sits over it.
+    SetAdConsentForRun(AdConsent::NonPersonalized);
     auto engine = MakeHeadlessGame(FreshSaveDir("slider"));
     engine->StartWithScene(0);
     UiSystem* ui = engine->GetService<UiSystem>();
@@ -338,11 +343,14 @@ void BM_SliderDragCommits(benchmark::State& state) {
     const int before = store.commitsRun();
     const auto t = Clock::now();
     ui->QueuePointer({PointerPhase::Down, finger, from});
+    float last = store.GetFloat("Music");
     for (int f = 0; f < 60; ++f) {
       // Back and forth along the track, a new value every frame.
       const float k = static_cast<float>(f % 20) / 10.0f - 1.0f;
       ui->QueuePointer({PointerPhase::Move, finger, from + glm::vec2(reach * k, 0.0f)});
       engine->Frame();
+      moves += store.GetFloat("Music") != last;
+      last = store.GetFloat("Music");
       usleep(16000);
     }
     during = store.commitsRun() - before;
@@ -358,6 +366,7 @@ void BM_SliderDragCommits(benchmark::State& state) {
   }
   state.counters["duringDrag"] = during;
   state.counters["afterDrag"] = after;
+  state.counters["framesTheValueMoved"] = moves;
   state.SetLabel("a drag of 60 frames, 16 ms apart, through the canvas, then 0.64 s still");
 }
 BENCHMARK(BM_SliderDragCommits)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
