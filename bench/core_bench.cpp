@@ -82,11 +82,15 @@ void BM_StoreSetIntOurs(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreSetIntOurs)->Unit(benchmark::kMicrosecond);
 
-// The longest single set in a run of 5,000 (five checkpoints' worth): what the
-// game thread waits at worst, with the checkpoints on the store's worker.
+// The longest single set in a run of 5,000 (five checkpoints' worth on a
+// commit per set): what the game thread waits at worst. The commits and
+// checkpoints run on the store's worker meanwhile; catchUpMs is how long the
+// worker still needed after the last set for the file to hold it.
 void BM_StoreSetIntWorstOfFiveThousand(benchmark::State& state) {
   double worstMs = 0.0;
   int overOneMs = 0;
+  double catchUpMs = 0.0;
+  int commits = 0;
   for (auto _ : state) {
     auto file = BenchFile("worst.db");
     KeyValueStore store(file);
@@ -97,9 +101,15 @@ void BM_StoreSetIntWorstOfFiveThousand(benchmark::State& state) {
       worstMs = std::max(worstMs, ms);
       overOneMs += ms > 1.0;
     }
+    auto start = std::chrono::steady_clock::now();
+    store.Flush();
+    catchUpMs = std::max(catchUpMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    commits = store.commitsRun();
   }
   state.counters["worst_ms"] = worstMs;
   state.counters["sets_over_1ms"] = overOneMs;
+  state.counters["catchUpMs"] = catchUpMs;
+  state.counters["workerCommits"] = commits;
 }
 BENCHMARK(BM_StoreSetIntWorstOfFiveThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -110,8 +120,12 @@ void BM_StoreSliderDragCoalesced(benchmark::State& state) {
   for (auto _ : state) {
     for (int frame = 0; frame < 120; ++frame) store.SetFloatCoalesced("Music", static_cast<float>(frame) / 120.0f);
     store.CommitCoalesced();
+    // The worker's commit is not the game thread's cost, but it must not pile up behind the next drag.
+    state.PauseTiming();
+    store.Flush();
+    state.ResumeTiming();
   }
-  state.SetLabel("per drag of 120 frames");
+  state.SetLabel("per drag of 120 frames, on the game thread");
 }
 BENCHMARK(BM_StoreSliderDragCoalesced)->Unit(benchmark::kMicrosecond);
 
@@ -214,6 +228,11 @@ void BM_StoreSetIntInterleaved(benchmark::State& state) {
   }
   sqlite3_finalize(st);
   sqlite3_close(db);
+  // Ours hands its commits to a worker; bare SQLite committed each one in place.
+  const auto flushStart = Clock::now();
+  store.Flush();
+  state.counters["oursCatchUpMs"] = std::chrono::duration<double, std::milli>(Clock::now() - flushStart).count();
+  state.counters["oursCommits"] = store.commitsRun();
   const double stalls = static_cast<double>(std::count_if(ours.begin(), ours.end(), [](double us) { return us > 1000.0; }));
   auto median = [](std::vector<double> x) {
     std::sort(x.begin(), x.end());

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ads_services/ad_consent.h"
 #include "app/autoplay_player.h"
 #include "child_modes.h"
 #include "game_setup.h"
@@ -32,7 +33,11 @@
 #include "platform/paths.h"
 #include "platform/scenes/scene_manager.h"
 #include "platform/store/key_value_store.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/ui_driver_commands.h"
+#include "platform/ui/ui_system.h"
 
 namespace marksman::bench {
 
@@ -320,34 +325,71 @@ void BM_AutoplaySoak(benchmark::State& state) {
 // 36000 frames of 1/60 s: ten minutes of play.
 BENCHMARK(BM_AutoplaySoak)->Arg(36000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// A finger dragging the menu's music slider for a second, a frame every
-// 16 ms, then letting go: what the store commits meanwhile and after.
+// A finger on the menu's music slider for a second, moving every frame of
+// 16 ms, then letting go: the store's commits meanwhile and after. The drag
+// goes through the canvas as a player's does (press, moves, release), with
+// the settings panel opened by its button.
 void BM_SliderDragCommits(benchmark::State& state) {
   int during = 0;
   int after = 0;
+  int moves = 0;
   for (auto _ : state) {
+    moves = 0;
+    // A returning player's menu: the advertising choice is made, so no dialog sits over it.
+    SetAdConsentForRun(AdConsent::NonPersonalized);
     auto engine = MakeHeadlessGame(FreshSaveDir("slider"));
     engine->StartWithScene(0);
-    engine->Frames(10);
-    Slider* music = nullptr;
-    for (Slider* s : engine->FindObjectsOfType<Slider>(true)) {
-      if (s->gameObject().name() == "Music") music = s;
-    }
-    if (!music) {
-      state.SkipWithError("the menu has no Music slider");
+    UiSystem* ui = engine->GetService<UiSystem>();
+    if (!ui) {
+      state.SkipWithError("the game has no canvas");
       return;
     }
+    // Presses and lets go of the control named `name` once it shows.
+    auto control = [&](const char* name) -> RectTransform* {
+      for (int f = 0; f < 1200; ++f) {
+        ui->Layout();
+        if (RectTransform* rt = DriverFindControl(*ui, name)) return rt;
+        engine->Frame();
+      }
+      return nullptr;
+    };
+    RectTransform* settings = control("SettingButton");
+    if (!settings) {
+      state.SkipWithError("the menu never shows its settings button");
+      return;
+    }
+    const int finger = ui->AcquireScriptPointer();
+    const glm::vec2 button = DriverVisiblePoint(*ui, *settings);
+    ui->QueuePointer({PointerPhase::Down, finger, button});
+    engine->Frame();
+    ui->QueuePointer({PointerPhase::Up, finger, button});
+    engine->Frame();
+    RectTransform* music = control("Music");
+    if (!music) {
+      state.SkipWithError("the settings panel shows no Music slider");
+      return;
+    }
+    const glm::vec2 from = DriverVisiblePoint(*ui, *music);
+    const float reach = music->rect().width() * 0.4f * (music->canvas() ? music->canvas()->ScaleFactor() : 1.0f);
     const KeyValueStore& store = engine->store();
     const int before = store.commitsRun();
     const auto t = Clock::now();
+    ui->QueuePointer({PointerPhase::Down, finger, from});
+    float last = store.GetFloat("Music");
     for (int f = 0; f < 60; ++f) {
-      music->SetValue(static_cast<float>(f % 20) / 20.0f);
+      // Back and forth along the track, a new value every frame.
+      const float k = static_cast<float>(f % 20) / 10.0f - 1.0f;
+      ui->QueuePointer({PointerPhase::Move, finger, from + glm::vec2(reach * k, 0.0f)});
       engine->Frame();
+      moves += store.GetFloat("Music") != last;
+      last = store.GetFloat("Music");
       usleep(16000);
     }
     during = store.commitsRun() - before;
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t).count());
-    // The finger is off: the last value settles into the file.
+    // The finger is off: the last value goes to the file.
+    ui->QueuePointer({PointerPhase::Up, finger, from});
+    ui->ReleaseScriptPointer(finger);
     for (int f = 0; f < 40; ++f) {
       engine->Frame();
       usleep(16000);
@@ -356,7 +398,8 @@ void BM_SliderDragCommits(benchmark::State& state) {
   }
   state.counters["duringDrag"] = during;
   state.counters["afterDrag"] = after;
-  state.SetLabel("60 frames of a drag, 16 ms apart, then 0.64 s still");
+  state.counters["framesTheValueMoved"] = moves;
+  state.SetLabel("a drag of 60 frames, 16 ms apart, through the canvas, then 0.64 s still");
 }
 BENCHMARK(BM_SliderDragCommits)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

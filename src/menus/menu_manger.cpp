@@ -153,14 +153,14 @@ void MenuManger::UnlockALll_Function() {
 
 void MenuManger::Sound_Update() {
   if (!Sound.alive()) return;
-  // Called every frame of a drag: one commit once the slider settles.
+  // Called every frame of a drag: the store commits once the finger lets go.
   Store().SetFloatCoalesced(keys::kSound, Sound->value());
   if (AudioManger::Instance.alive()) AudioManger::Instance->SoundSetting();
 }
 
 void MenuManger::Music_Update() {
   if (!Music.alive()) return;
-  // Called every frame of a drag: one commit once the slider settles.
+  // Called every frame of a drag: the store commits once the finger lets go.
   Store().SetFloatCoalesced(keys::kMusic, Music->value());
   if (AudioManger::Instance.alive()) AudioManger::Instance->MusicSetting();
 }

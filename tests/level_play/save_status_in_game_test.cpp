@@ -29,6 +29,7 @@ TEST(SaveStatusNoticeInGame, TellsThatProgressCannotBeSavedDuringPlayAndThenThat
   OtherProgramLock lock(save.path() / "progress.db");
   ASSERT_TRUE(lock.ok());
   w.engine().store().SetInt("Total_Score", 260);
+  w.engine().store().Flush();
   ASSERT_EQ(w.engine().store().saveState(), KeyValueStore::SaveState::Held);
   w.Frames(1);
   ASSERT_TRUE(w.Active(SaveStatusNotice::kObjectName));

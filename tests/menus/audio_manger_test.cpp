@@ -1,6 +1,13 @@
 // The audio settings singleton: volumes from the store, the click sound,
 // the background music switch by scene, and the copy a return to the menu makes.
+#include <set>
+
 #include "menu_world.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_driver_commands.h"
+#include "platform/ui/ui_system.h"
+#include "support/engine_fixture.h"
 
 namespace marksman::testing {
 namespace {
@@ -97,6 +104,49 @@ TEST(AudioManger, MusicStopsInTheGameSceneAndAReturnMakesASecondCopyThatKeepsThe
   w.Frames(2);
   EXPECT_EQ(w.engine().FindObjectsOfType<AudioManger>(true).size(), 1u);
   EXPECT_EQ(AudioManger::Instance.get(), first);
+}
+
+// A finger on the music slider: every frame of the drag sets the volume the
+// player hears, the save file takes none of it until the finger lets go, and
+// then takes the last value in one commit.
+TEST(AudioManger, ADragOfTheMusicSliderIsOneCommitWhenTheFingerLetsGo) {
+  TempDir save;
+  MenuWorldDef def;
+  def.saveDir = save.path();
+  MenuWorld w(def);
+  w.RunUntilMainScreen();
+  w.menu().Setting_Function();
+  w.Frames(2);
+  platform::UiSystem* ui = w.engine().GetService<platform::UiSystem>();
+  ASSERT_NE(ui, nullptr);
+  ui->Layout();
+  platform::RectTransform* music = platform::DriverFindControl(*ui, "Music");
+  ASSERT_NE(music, nullptr) << "the settings panel shows the music slider";
+  const glm::vec2 from = platform::DriverVisiblePoint(*ui, *music);
+  const float reach = music->rect().width() * 0.4f * music->canvas()->ScaleFactor();
+  w.store().Flush();
+  const int before = w.store().commitsRun();
+
+  const int finger = ui->AcquireScriptPointer();
+  ui->QueuePointer({platform::PointerPhase::Down, finger, from});
+  std::vector<float> values;
+  for (int f = 0; f < 30; ++f) {
+    const float k = static_cast<float>(f % 10) / 5.0f - 1.0f;
+    ui->QueuePointer({platform::PointerPhase::Move, finger, from + glm::vec2(reach * k, 0.0f)});
+    w.Frames(1);
+    values.push_back(w.store().GetFloat("Music"));
+    EXPECT_FLOAT_EQ(MusicOf(*AudioManger::Instance).volume(), values.back());
+  }
+  EXPECT_GT(std::set<float>(values.begin(), values.end()).size(), 5u) << "the drag moved the value";
+  EXPECT_EQ(w.store().commitsRun(), before) << "no commit while the finger is down";
+  ui->QueuePointer({platform::PointerPhase::Up, finger, from - glm::vec2(reach, 0.0f)});
+  ui->ReleaseScriptPointer(finger);
+  w.Frames(1);
+  const float last = w.store().GetFloat("Music");
+  w.store().Flush();
+  EXPECT_EQ(w.store().commitsRun(), before + 1);
+  platform::KeyValueStore reader(save.path() / "progress.db");
+  EXPECT_FLOAT_EQ(reader.GetFloat("Music"), last);
 }
 
 }  // namespace

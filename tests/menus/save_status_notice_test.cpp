@@ -26,6 +26,7 @@ TEST(SaveStatusNotice, TheMenuTellsOnceThatProgressCannotBeSavedAndThenThatItWas
   OtherProgramLock lock(save.path() / "progress.db");
   ASSERT_TRUE(lock.ok());
   w.store().SetInt("Total_Score", 640);
+  w.store().Flush();
   ASSERT_EQ(w.store().saveState(), KeyValueStore::SaveState::Held);
   w.Frames(1);
   ASSERT_TRUE(w.Active(SaveStatusNotice::kObjectName));

@@ -184,22 +184,27 @@ TEST(ProgressOnDisk, APurchaseRecordAndItsGrantReachTheFileTogetherOrNotAtAll) {
   platform::Engine engine(config);
   const auto file = dir.path() / "progress.db";
   engine.store().SetInt(keys::kTotalScore, 100);
+  engine.store().Flush();
   const std::string record = progress::PurchaseRecordKey("tok-1");
 
   // Another program holds the file: neither the coins nor the record get there, then both at once.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-  EXPECT_EQ(progress::GrantPurchase(progress::PurchaseReward::Coins, 200, "tok-1"), progress::PurchaseGrant::Held)
-      << "the store's side must wait";
+  EXPECT_EQ(progress::GrantPurchase(progress::PurchaseReward::Coins, 200, "tok-1"), progress::PurchaseGrant::Saved)
+      << "the store's journal keeps the grant through a kill";
   EXPECT_EQ(engine.store().GetInt(keys::kTotalScore), 300) << "the game sees the grant at once";
+  engine.store().Flush();
+  EXPECT_EQ(progress::GrantPurchase(progress::PurchaseReward::Coins, 200, "tok-2"), progress::PurchaseGrant::Held)
+      << "once the store knows the file refuses sets, a grant says it is held";
   ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
   EXPECT_EQ(IntOnDisk(file, keys::kTotalScore), 100);
   EXPECT_FALSE(IntOnDisk(file, record).has_value());
   engine.store().RetryNow();
-  EXPECT_EQ(IntOnDisk(file, keys::kTotalScore), 300);
+  EXPECT_EQ(IntOnDisk(file, keys::kTotalScore), 500);
   EXPECT_EQ(IntOnDisk(file, record), 1);
+  EXPECT_EQ(IntOnDisk(file, progress::PurchaseRecordKey("tok-2")), 1);
 }
 
 // ------------------------------------------------------------------ stars

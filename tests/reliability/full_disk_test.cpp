@@ -78,6 +78,7 @@ TEST(ReliabilityFullDisk, AFullDiskKeepsTheSaveAndEverythingHeldIsWrittenOnceThe
     EXPECT_EQ(store.GetInt("Total_Score"), 5000) << "start " << start;
     EXPECT_TRUE(store.movedAside().empty());
     store.SetInt("Total_Score", 5040 + start);
+    store.Flush();
     EXPECT_EQ(store.saveState(), KeyValueStore::SaveState::Held);
     int said = 0;
     for (const auto& line : RecentLog(20)) said += line.find("cannot be saved right now") != std::string::npos;
@@ -105,6 +106,7 @@ TEST(ReliabilityFullDisk, ThePlayerIsToldTheDeviceIsFullAndThenThatProgressWasSa
   w.RunUntilMainScreen();
   disk.Fill();
   w.store().SetInt("Total_Score", 900);
+  w.store().Flush();
   ASSERT_EQ(w.store().saveState(), KeyValueStore::SaveState::Held);
   w.Frames(1);
   ASSERT_TRUE(w.Active(SaveStatusNotice::kObjectName));

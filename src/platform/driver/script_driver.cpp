@@ -299,6 +299,10 @@ void ScriptDriver::RegisterCoreCommands() {
     } else {
       return ScriptStep::Fail("type must be int or float, not \"" + line.args[2] + "\"");
     }
+    // A case is set up once the store's worker has tried the file with it, so
+    // what the next frames show of the save (held or saving) does not hang on
+    // how fast that thread ran.
+    d.engine().store().Flush();
     return ScriptStep::Done();
   });
   RegisterCommand("set-clock", [](ScriptDriver& d, const ScriptLine& line) {

@@ -1,7 +1,14 @@
 #include "platform/store/key_value_store.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <ctime>
+#include <fstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -129,18 +136,103 @@ std::filesystem::path WithSuffix(const std::filesystem::path& p, const char* suf
   return out;
 }
 
+// ---------------------------------------------------------------- set journal records
+//
+// One record per set (or batch), appended with one write:
+//   u32 magic, u32 count, count x (u8 is_float, u32 key length, key bytes,
+//   u32 value bits), u32 checksum of everything before it.
+// A record cut short by a kill during its write, or damaged, fails its
+// checksum; reading stops there and keeps the records before it.
+constexpr std::uint32_t kRecordMagic = 0x4d4b5631;  // "MKV1"
+constexpr const char* kJournalInfix = ".sets-";
+
+void Put32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+std::uint32_t Get32(const char* p) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  return v;
+}
+
+// FNV-1a: enough to tell a torn or scribbled record from a whole one.
+std::uint32_t Checksum(const char* p, std::size_t n) {
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < n; ++i) {
+    h ^= static_cast<unsigned char>(p[i]);
+    h *= 16777619u;
+  }
+  return h;
+}
+
+std::uint32_t ValueBits(const KeyValueStore::Entry& e) {
+  if (!e.isFloat) return static_cast<std::uint32_t>(e.intValue);
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &e.floatValue, sizeof bits);
+  return bits;
+}
+
+// Reads whole records from `bytes` in order into `out`; returns how many
+// bytes they took (the rest is a torn or damaged tail).
+std::size_t ReadRecords(const std::string& bytes, std::vector<std::pair<std::string, KeyValueStore::Entry>>& out) {
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t start = at;
+    auto need = [&](std::size_t n) { return bytes.size() - at >= n; };
+    if (!need(8) || Get32(&bytes[at]) != kRecordMagic) return start;
+    const std::uint32_t count = Get32(&bytes[at + 4]);
+    at += 8;
+    std::vector<std::pair<std::string, KeyValueStore::Entry>> entries;
+    bool whole = true;
+    for (std::uint32_t i = 0; i < count && whole; ++i) {
+      if (!need(5)) {
+        whole = false;
+        break;
+      }
+      const bool isFloat = bytes[at] != 0;
+      const std::uint32_t keyLength = Get32(&bytes[at + 1]);
+      at += 5;
+      if (!need(static_cast<std::size_t>(keyLength) + 4)) {
+        whole = false;
+        break;
+      }
+      std::string key = bytes.substr(at, keyLength);
+      at += keyLength;
+      const std::uint32_t bits = Get32(&bytes[at]);
+      at += 4;
+      KeyValueStore::Entry e;
+      e.isFloat = isFloat;
+      if (isFloat) {
+        std::memcpy(&e.floatValue, &bits, sizeof bits);
+      } else {
+        e.intValue = static_cast<std::int32_t>(bits);
+      }
+      entries.emplace_back(std::move(key), e);
+    }
+    if (!whole || !need(4) || Get32(&bytes[at]) != Checksum(&bytes[start], at - start)) return start;
+    at += 4;
+    for (auto& e : entries) out.push_back(std::move(e));
+  }
+}
+
+int OnWalCommit(void* due, sqlite3*, const char*, int pages) {
+  if (pages >= KeyValueStore::kCheckpointPages) *static_cast<bool*>(due) = true;
+  return SQLITE_OK;
+}
+
 }  // namespace
+
 
 KeyValueStore& Store() { return Engine::Current().store(); }
 
 KeyValueStore::KeyValueStore(const std::filesystem::path& file) : file_(file) {
   if (file.empty()) {
-    sqlite3_open(":memory:", &db_);
-    Exec(db_, kSchema);
-    sqlite3_prepare_v2(db_, kUpsert, -1, &upsert_, nullptr);
     state_ = SaveState::MemoryOnly;
     return;
   }
+  // No other thread runs yet; the locks keep the rules the worker follows.
+  std::lock_guard db(dbMutex_);
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   std::string why;
@@ -149,11 +241,13 @@ KeyValueStore::KeyValueStore(const std::filesystem::path& file) : file_(file) {
       state_ = SaveState::Saving;
       break;
     case OpenOutcome::Damaged:
-      if (MoveAside(why)) {
-        StartFresh();
-      } else {
+      if (!MoveAside(why)) {
         state_ = SaveState::Held;
         blind_ = true;
+      } else if (StartFresh(why)) {
+        state_ = SaveState::Saving;
+      } else {
+        HoldLocked("cannot create it: " + why);
       }
       break;
     case OpenOutcome::Unavailable: {
@@ -167,22 +261,37 @@ KeyValueStore::KeyValueStore(const std::filesystem::path& file) : file_(file) {
       break;
     }
   }
+  ReplayJournals();
+  std::uint64_t generation = journalGeneration_ + 1;
+  const int fd = OpenJournal(generation);
+  const int openErrno = errno;
+  RotateJournalLocked(fd, generation);
+  if (fd < 0 && state_ == SaveState::Saving) {
+    journalFailing_ = true;
+    LogError("saved progress: the set journal beside " + file_.string() + " cannot be created (" +
+             std::strerror(openErrno) + "); a set made just before the game is killed can be lost");
+  }
   worker_ = std::thread([this] { WorkerLoop(); });
 }
 
 KeyValueStore::~KeyValueStore() {
-  if (worker_.joinable()) {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    worker_.join();
+  if (state_ == SaveState::MemoryOnly && !worker_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
   }
-  std::lock_guard lock(mutex_);
-  CommitCoalescedLocked();
-  if (state_ == SaveState::Held) RetryLocked();
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+  CommitCoalesced();
+  CommitRound();
+  RetryRound();
+  std::lock_guard db(dbMutex_);
   Close();
+  std::lock_guard lock(mutex_);
+  if (journalFd_ >= 0) ::close(journalFd_);
+  journalFd_ = -1;
+  // Everything the journals hold is in the file: nothing for the next start to apply.
+  if (state_ == SaveState::Saving && unsaved_.empty() && pending_.empty()) RemoveJournalsUpTo(journalGeneration_);
 }
 
 // ---------------------------------------------------------------- opening
@@ -241,9 +350,10 @@ KeyValueStore::OpenOutcome KeyValueStore::OpenWritable(ValueMap& values, std::st
   if ((rc = sqlite3_prepare_v2(db_, kUpsert, -1, &upsert_, nullptr)) != SQLITE_OK) return fail(rc);
   sqlite3_busy_timeout(db_, kBusyMs);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-  // Checkpoints are the worker's, never a commit's on the game thread.
+  // Only the worker commits on this connection; it checkpoints after a commit
+  // that left the WAL long, never inside one.
   sqlite3_wal_autocheckpoint(db_, 0);
-  sqlite3_wal_hook(db_, &KeyValueStore::OnWalCommit, this);
+  sqlite3_wal_hook(db_, &OnWalCommit, &walCheckpointDue_);
   return OpenOutcome::Ok;
 }
 
@@ -277,8 +387,6 @@ void KeyValueStore::Close() {
 
 bool KeyValueStore::MoveAside(const std::string& why) {
   Close();
-  // The worker must not be checkpointing the file while it changes name.
-  std::lock_guard ck(checkpointMutex_);
   std::filesystem::path aside = WithSuffix(file_, (".damaged-" + Stamp()).c_str());
   std::error_code ec;
   for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
@@ -290,27 +398,27 @@ bool KeyValueStore::MoveAside(const std::string& why) {
              ec.message() + "); it is left as it is and progress is kept in memory only");
     return false;
   }
-  // The journal goes with the copy it belongs to; the shared memory is rebuilt.
+  // The WAL goes with the copy it belongs to; the shared memory is rebuilt.
+  // The set journal stays: its sets are this player's newest.
   std::error_code sideEc;
   if (std::filesystem::exists(WithSuffix(file_, "-wal"), sideEc)) {
     std::filesystem::rename(WithSuffix(file_, "-wal"), WithSuffix(aside, "-wal"), sideEc);
   }
   std::filesystem::remove(WithSuffix(file_, "-shm"), sideEc);
-  movedAside_ = aside;
+  {
+    std::lock_guard lock(mutex_);
+    movedAside_ = aside;
+  }
   LogError("saved progress: " + file_.string() + " cannot be used (" + why + "); moved it to " + aside.string() +
            " and started fresh");
   return true;
 }
 
-void KeyValueStore::StartFresh() {
+bool KeyValueStore::StartFresh(std::string& why) {
   ValueMap fresh;
-  std::string why;
-  if (OpenWritable(fresh, why, kBusyMs) == OpenOutcome::Ok) {
-    state_ = SaveState::Saving;
-    return;
-  }
+  if (OpenWritable(fresh, why, kBusyMs) == OpenOutcome::Ok) return true;
   Close();
-  HoldLocked("cannot create it: " + why);
+  return false;
 }
 
 void KeyValueStore::HoldLocked(std::string why) {
@@ -326,73 +434,11 @@ void KeyValueStore::HoldLocked(std::string why) {
   }
 }
 
-void KeyValueStore::RetryLocked() {
-  nextRetry_ = Clock::now() + kRetryInterval;
-  // A short busy wait: the game thread may be waiting for the lock.
-  constexpr int kRetryBusyMs = 50;
-  ValueMap onFile;
-  std::string why;
-  OpenOutcome outcome = OpenWritable(onFile, why, kRetryBusyMs);
-  if (outcome == OpenOutcome::Damaged) {
-    if (!MoveAside(why)) return;
-    onFile.clear();
-    outcome = OpenWritable(onFile, why, kRetryBusyMs);
-  }
-  if (outcome != OpenOutcome::Ok) {
-    Close();
-    return;
-  }
-  std::vector<std::pair<std::string_view, Entry>> writes;
-  if (blind_) {
-    // What the game played on with was not read from this file: the file's
-    // values stay for the keys it has (this run never writes them), and only
-    // keys it lacks are added.
-    for (const auto& [key, e] : values_) {
-      if (!onFile.count(key)) writes.emplace_back(key, e);
-    }
-    for (const auto& [key, e] : onFile) shadowed_.insert(key);
-    if (!shadowed_.empty()) {
-      Log("saved progress: " + file_.string() + " can be read again; it keeps the values it holds, and this run's "
-          "changes to them are not saved");
-    }
-  } else {
-    for (const auto& key : unsaved_) {
-      if (auto it = values_.find(key); it != values_.end()) writes.emplace_back(it->first, it->second);
-    }
-  }
-  const SaveState was = state_;
-  state_ = SaveState::Saving;
-  if (!CommitLocked(writes)) return;
-  unsaved_.clear();
-  blind_ = false;
-  problem_.clear();
-  if (was == SaveState::Held) Log("saved progress: saving to " + file_.string() + " again");
-}
+// ---------------------------------------------------------------- the file's side
 
-// ---------------------------------------------------------------- writing
-
-int KeyValueStore::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
-  auto* store = static_cast<KeyValueStore*>(self);
-  if (pages >= kCheckpointPages && !store->checkpointWanted_) {
-    store->checkpointWanted_ = true;
-    store->wake_.notify_all();
-  }
-  return SQLITE_OK;
-}
-
-bool KeyValueStore::CommitLocked(std::span<const std::pair<std::string_view, Entry>> writes) {
-  if (state_ == SaveState::Held) {
-    for (const auto& w : writes) unsaved_.emplace(w.first);
-    return false;
-  }
-  std::vector<std::pair<std::string_view, Entry>> kept;
-  if (!shadowed_.empty()) {
-    for (const auto& w : writes) {
-      if (!shadowed_.count(std::string(w.first))) kept.push_back(w);
-    }
-    writes = kept;
-  }
-  if (writes.empty() || !upsert_) return true;
+int KeyValueStore::WriteToFile(const Writes& writes) {
+  if (writes.empty()) return SQLITE_OK;
+  if (!upsert_) return SQLITE_MISUSE;
   const bool many = writes.size() > 1;
   int rc = many ? Exec(db_, "BEGIN IMMEDIATE") : SQLITE_OK;
   for (std::size_t i = 0; rc == SQLITE_OK && i < writes.size(); ++i) {
@@ -411,27 +457,180 @@ bool KeyValueStore::CommitLocked(std::span<const std::pair<std::string_view, Ent
     if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
     if (rc != SQLITE_OK) Exec(db_, "ROLLBACK");
   }
+  return rc;
+}
+
+bool KeyValueStore::CommitWrites(const Writes& writes, std::string& why) {
+  if (writes.empty()) return true;
+  int rc = WriteToFile(writes);
+  if (rc == SQLITE_OK) {
+    std::lock_guard lock(mutex_);
+    ++commits_;
+    return true;
+  }
+  why = Why(db_, rc);
+  if (!IsDamage(rc)) return false;
+  // The file went bad under us: keep it aside and rebuild it from memory.
+  std::string freshWhy;
+  if (!MoveAside(why) || !StartFresh(freshWhy)) {
+    // Whatever file comes next needs every value, not only this batch.
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, e] : values_) unsaved_.insert(key);
+    blind_ = false;
+    return false;
+  }
+  Writes all;
+  {
+    std::lock_guard lock(mutex_);
+    all.assign(values_.begin(), values_.end());
+  }
+  rc = WriteToFile(all);
+  std::lock_guard lock(mutex_);
   if (rc == SQLITE_OK) {
     ++commits_;
     return true;
   }
-
-  std::string why = Why(db_, rc);
-  if (IsDamage(rc)) {
-    // The file went bad under us: keep it aside and rebuild it from memory.
-    if (MoveAside(why)) {
-      StartFresh();
-      if (state_ == SaveState::Saving) {
-        std::vector<std::pair<std::string_view, Entry>> all(values_.begin(), values_.end());
-        return CommitLocked(all);
-      }
-    }
-    blind_ = false;
-  }
-  for (const auto& w : writes) unsaved_.emplace(w.first);
-  HoldLocked(why);
+  why = Why(db_, rc);
+  for (const auto& [key, e] : values_) unsaved_.insert(key);
   return false;
 }
+
+void KeyValueStore::CheckpointIfDue() {
+  if (!walCheckpointDue_ || !db_) return;
+  walCheckpointDue_ = false;
+  int logPages = 0, copied = 0;
+  int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
+  if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+    Log(std::string("saved progress: checkpoint of ") + file_.string() + " failed: " + sqlite3_errmsg(db_));
+  }
+  std::lock_guard lock(mutex_);
+  ++checkpoints_;
+}
+
+// ---------------------------------------------------------------- the set journal
+
+std::filesystem::path KeyValueStore::JournalPath(std::uint64_t generation) const {
+  return WithSuffix(file_, (kJournalInfix + std::to_string(generation)).c_str());
+}
+
+int KeyValueStore::OpenJournal(std::uint64_t& generation) {
+  // Never one another store has open (two stores on one file: tests, tools).
+  for (int tries = 0; tries < 64; ++tries, ++generation) {
+    const int fd = ::open(JournalPath(generation).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+void KeyValueStore::RotateJournalLocked(int nextFd, std::uint64_t nextGeneration) {
+  if (journalFd_ >= 0 && journalFd_ != nextFd) ::close(journalFd_);
+  journalFd_ = nextFd;
+  journalBytes_ = 0;
+  journalGeneration_ = nextGeneration;
+  if (nextFd >= 0) liveJournals_.push_back(nextGeneration);
+}
+
+void KeyValueStore::RemoveJournalsUpTo(std::uint64_t generation) {
+  std::error_code ec;
+  std::erase_if(liveJournals_, [&](std::uint64_t g) {
+    if (g > generation) return false;
+    std::filesystem::remove(JournalPath(g), ec);
+    return true;
+  });
+}
+
+void KeyValueStore::AppendToJournalLocked(WriteViews writes) {
+  if (journalFd_ < 0) return;
+  record_.clear();
+  Put32(record_, kRecordMagic);
+  Put32(record_, static_cast<std::uint32_t>(writes.size()));
+  for (const auto& [key, e] : writes) {
+    record_.push_back(e.isFloat ? 1 : 0);
+    Put32(record_, static_cast<std::uint32_t>(key.size()));
+    record_.append(key);
+    Put32(record_, ValueBits(e));
+  }
+  Put32(record_, Checksum(record_.data(), record_.size()));
+  ssize_t n = -1;
+  do {
+    n = ::write(journalFd_, record_.data(), record_.size());
+  } while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(record_.size())) {
+    journalBytes_ += record_.size();
+    if (journalFailing_) {
+      journalFailing_ = false;
+      Log("saved progress: the set journal beside " + file_.string() + " is written again");
+    }
+    return;
+  }
+  const int err = n < 0 ? errno : ENOSPC;
+  // A part of a record would only be skipped at the next start; take it off
+  // so the records after it still count.
+  if (n > 0 && ::ftruncate(journalFd_, static_cast<off_t>(journalBytes_)) != 0) {
+    ::close(journalFd_);
+    journalFd_ = -1;
+  }
+  if (!journalFailing_) {
+    journalFailing_ = true;
+    LogError("saved progress: the set journal beside " + file_.string() + " cannot be written (" +
+             std::strerror(err) + "); a set made just before the game is killed can be lost");
+  }
+}
+
+void KeyValueStore::ReplayJournals() {
+  std::vector<std::uint64_t> found;
+  const std::string prefix = file_.filename().string() + kJournalInfix;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(file_.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::uint64_t g = 0;
+    const char* first = name.data() + prefix.size();
+    const char* last = name.data() + name.size();
+    auto [end, err] = std::from_chars(first, last, g);
+    if (err == std::errc() && end == last) found.push_back(g);
+  }
+  if (found.empty()) return;
+  std::sort(found.begin(), found.end());
+  journalGeneration_ = found.back();
+  liveJournals_ = found;
+
+  Writes replayed;
+  for (std::uint64_t g : found) {
+    std::ifstream in(JournalPath(g), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t whole = ReadRecords(bytes, replayed);
+    if (whole < bytes.size()) {
+      Log("saved progress: " + JournalPath(g).string() + ": the last " + std::to_string(bytes.size() - whole) +
+          " bytes are not a whole set (a write cut off by the end of the game) and are skipped");
+    }
+  }
+  if (replayed.empty()) {
+    if (state_ == SaveState::Saving) RemoveJournalsUpTo(journalGeneration_);
+    return;
+  }
+  // In order: a later set of a key wins, as it did in the run that made them.
+  ValueMap latest;
+  for (const auto& [key, e] : replayed) {
+    values_[key] = e;
+    latest[key] = e;
+  }
+  Log("saved progress: applied " + std::to_string(replayed.size()) + " sets that a run which did not close left in " +
+      "its journal");
+  if (state_ == SaveState::Saving) {
+    std::string why;
+    if (CommitWrites(Writes(latest.begin(), latest.end()), why)) {
+      RemoveJournalsUpTo(journalGeneration_);
+      return;
+    }
+    for (const auto& [key, e] : latest) unsaved_.insert(key);
+    HoldLocked(why);
+    return;
+  }
+  for (const auto& [key, e] : latest) unsaved_.insert(key);
+}
+
+// ---------------------------------------------------------------- the game thread's sets
 
 void KeyValueStore::Remember(std::string_view key, const Entry& entry) {
   auto it = values_.find(key);
@@ -442,84 +641,252 @@ void KeyValueStore::Remember(std::string_view key, const Entry& entry) {
   }
 }
 
+void KeyValueStore::SetLocked(WriteViews writes, bool coalesced) {
+  for (const auto& [key, e] : writes) Remember(key, e);
+  if (state_ == SaveState::MemoryOnly) return;
+  AppendToJournalLocked(writes);
+  bool wakeForStill = false;
+  for (const auto& [key, e] : writes) {
+    auto held = coalesced_.find(key);
+    if (coalesced) {
+      // It supersedes a direct set of the key still queued.
+      if (auto it = pending_.find(key); it != pending_.end()) pending_.erase(it);
+      if (held == coalesced_.end()) {
+        coalesced_.emplace(std::string(key), e.floatValue);
+        // The worker learns of the drag once, to time its still commit; later
+        // values only move that time on, which it sees when it wakes.
+        wakeForStill = true;
+      } else {
+        held->second = e.floatValue;
+      }
+      coalescedLast_ = Clock::now();
+      continue;
+    }
+    // A later direct set wins over a coalesced one waiting for its commit.
+    if (held != coalesced_.end()) coalesced_.erase(held);
+    if (auto it = pending_.find(key); it != pending_.end()) {
+      it->second = e;
+    } else {
+      pending_.emplace(std::string(key), e);
+    }
+  }
+  if (coalesced) {
+    if (wakeForStill) wake_.notify_one();
+    return;
+  }
+  ++queued_;
+  wake_.notify_one();
+}
+
 void KeyValueStore::SetInt(std::string_view key, std::int32_t value) {
   std::lock_guard lock(mutex_);
-  Entry e = Entry::Int(value);
-  Remember(key, e);
-  if (auto it = coalesced_.find(std::string(key)); it != coalesced_.end()) coalesced_.erase(it);
-  std::pair<std::string_view, Entry> w{key, e};
-  CommitLocked({&w, 1});
+  const std::pair<std::string_view, Entry> w{key, Entry::Int(value)};
+  SetLocked({&w, 1}, false);
 }
 
 void KeyValueStore::SetFloat(std::string_view key, float value) {
   std::lock_guard lock(mutex_);
-  Entry e = Entry::Float(value);
-  Remember(key, e);
-  if (auto it = coalesced_.find(std::string(key)); it != coalesced_.end()) coalesced_.erase(it);
-  std::pair<std::string_view, Entry> w{key, e};
-  CommitLocked({&w, 1});
+  const std::pair<std::string_view, Entry> w{key, Entry::Float(value)};
+  SetLocked({&w, 1}, false);
 }
 
 void KeyValueStore::SetFloatCoalesced(std::string_view key, float value) {
   std::lock_guard lock(mutex_);
-  Remember(key, Entry::Float(value));
-  if (!worker_.joinable()) return;  // in memory only: nothing to commit
-  auto now = Clock::now();
-  if (coalesced_.empty()) coalescedFirst_ = now;
-  coalescedLast_ = now;
-  coalesced_[std::string(key)] = value;
-  wake_.notify_all();
+  const std::pair<std::string_view, Entry> w{key, Entry::Float(value)};
+  SetLocked({&w, 1}, true);
+}
+
+bool KeyValueStore::SetBatch(std::span<const KeyWrite> writes) {
+  std::vector<std::pair<std::string_view, Entry>> list;
+  list.reserve(writes.size());
+  for (const auto& w : writes) list.emplace_back(w.key, w.entry);
+  std::lock_guard lock(mutex_);
+  SetLocked(list, false);
+  // In memory only there is no file to hold them for: they are as kept as anything is.
+  if (state_ == SaveState::MemoryOnly) return true;
+  return state_ == SaveState::Saving && journalFd_ >= 0 && !journalFailing_;
 }
 
 void KeyValueStore::CommitCoalesced() {
   std::lock_guard lock(mutex_);
-  CommitCoalescedLocked();
-}
-
-void KeyValueStore::CommitCoalescedLocked() {
   if (coalesced_.empty()) return;
-  std::vector<std::pair<std::string_view, Entry>> writes;
-  for (const auto& [key, value] : coalesced_) writes.emplace_back(key, Entry::Float(value));
-  CommitLocked(writes);
-  coalesced_.clear();
-}
-
-bool KeyValueStore::SetBatch(std::span<const KeyWrite> writes) {
-  std::lock_guard lock(mutex_);
-  std::vector<std::pair<std::string_view, Entry>> list;
-  list.reserve(writes.size());
-  for (const auto& w : writes) {
-    Remember(w.key, w.entry);
-    coalesced_.erase(w.key);
-    list.emplace_back(w.key, w.entry);
+  for (const auto& [key, value] : coalesced_) {
+    if (auto it = pending_.find(key); it != pending_.end()) {
+      it->second = Entry::Float(value);
+    } else {
+      pending_.emplace(key, Entry::Float(value));
+    }
   }
-  return CommitLocked(list);
+  coalesced_.clear();
+  ++queued_;
+  wake_.notify_one();
 }
 
-// ---------------------------------------------------------------- worker
+void KeyValueStore::Flush() {
+  CommitCoalesced();
+  std::unique_lock lock(mutex_);
+  if (state_ == SaveState::MemoryOnly || !worker_.joinable()) return;
+  const std::uint64_t target = queued_;
+  wake_.notify_one();
+  done_.wait(lock, [&] { return tried_ >= target || stopping_; });
+}
+
+// ---------------------------------------------------------------- the worker
+
+void KeyValueStore::CommitRound() {
+  std::lock_guard db(dbMutex_);
+  {
+    std::lock_guard lock(mutex_);
+    if (pending_.empty()) {
+      tried_ = queued_;
+      done_.notify_all();
+      return;
+    }
+    if (state_ != SaveState::Saving) {
+      // The retry takes them, with everything else held.
+      for (const auto& [key, e] : pending_) unsaved_.insert(key);
+      pending_.clear();
+      tried_ = queued_;
+      done_.notify_all();
+      return;
+    }
+  }
+  // Sets made from here on go to a new journal, so the old one can go once
+  // the file holds what it records.
+  std::uint64_t nextGeneration = journalGeneration_ + 1;
+  const int nextFd = OpenJournal(nextGeneration);
+  Writes batch;
+  std::uint64_t upTo = 0;
+  const std::uint64_t oldGeneration = journalGeneration_;
+  {
+    std::lock_guard lock(mutex_);
+    batch.reserve(pending_.size() + coalesced_.size());
+    for (auto& [key, e] : pending_) {
+      if (!shadowed_.count(key)) batch.emplace_back(key, e);
+    }
+    // A slider still under a finger: its value is recorded only in the
+    // journal that is about to go, so the file takes it now.
+    for (const auto& [key, value] : coalesced_) {
+      if (!pending_.count(key) && !shadowed_.count(key)) batch.emplace_back(key, Entry::Float(value));
+    }
+    pending_.clear();
+    upTo = queued_;
+    RotateJournalLocked(nextFd, nextGeneration);
+  }
+  std::string why;
+  const bool ok = CommitWrites(batch, why);
+  {
+    std::lock_guard lock(mutex_);
+    if (!ok) {
+      for (const auto& [key, e] : batch) unsaved_.insert(key);
+      HoldLocked(why);
+    }
+    tried_ = std::max(tried_, upTo);
+    done_.notify_all();
+  }
+  if (ok) RemoveJournalsUpTo(oldGeneration);
+  CheckpointIfDue();
+}
+
+void KeyValueStore::RetryRound() {
+  std::lock_guard db(dbMutex_);
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ != SaveState::Held) return;
+    nextRetry_ = Clock::now() + kRetryInterval;
+  }
+  // A short busy wait: the file was locked a moment ago.
+  constexpr int kRetryBusyMs = 50;
+  ValueMap onFile;
+  std::string why;
+  OpenOutcome outcome = OpenWritable(onFile, why, kRetryBusyMs);
+  if (outcome == OpenOutcome::Damaged) {
+    if (!MoveAside(why)) return;
+    onFile.clear();
+    outcome = OpenWritable(onFile, why, kRetryBusyMs);
+  }
+  if (outcome != OpenOutcome::Ok) {
+    Close();
+    return;
+  }
+  std::uint64_t nextGeneration = journalGeneration_ + 1;
+  const int nextFd = OpenJournal(nextGeneration);
+  const std::uint64_t oldGeneration = journalGeneration_;
+  Writes writes;
+  std::uint64_t upTo = 0;
+  bool wasBlind = false;
+  {
+    std::lock_guard lock(mutex_);
+    wasBlind = blind_;
+    if (blind_) {
+      // What the game played on with was not read from this file: the file's
+      // values stay for the keys it has (this run never writes them), and only
+      // keys it lacks are added.
+      for (const auto& [key, e] : values_) {
+        if (!onFile.count(key)) writes.emplace_back(key, e);
+      }
+      for (const auto& [key, e] : onFile) shadowed_.insert(key);
+    } else {
+      std::set<std::string> keys = unsaved_;
+      for (const auto& [key, e] : pending_) keys.insert(key);
+      for (const auto& [key, v] : coalesced_) keys.insert(key);
+      for (const auto& key : keys) {
+        if (shadowed_.count(key)) continue;
+        if (auto it = values_.find(key); it != values_.end()) writes.emplace_back(it->first, it->second);
+      }
+    }
+    for (const auto& [key, e] : pending_) unsaved_.insert(key);
+    pending_.clear();
+    upTo = queued_;
+    RotateJournalLocked(nextFd, nextGeneration);
+  }
+  if (wasBlind && !onFile.empty()) {
+    Log("saved progress: " + file_.string() + " can be read again; it keeps the values it holds, and this run's "
+        "changes to them are not saved");
+  }
+  const bool ok = CommitWrites(writes, why);
+  {
+    std::lock_guard lock(mutex_);
+    if (ok) {
+      unsaved_.clear();
+      blind_ = false;
+      problem_.clear();
+      state_ = SaveState::Saving;
+      Log("saved progress: saving to " + file_.string() + " again");
+    } else {
+      HoldLocked(why);
+    }
+    tried_ = std::max(tried_, upTo);
+    done_.notify_all();
+  }
+  if (ok) RemoveJournalsUpTo(oldGeneration);
+  CheckpointIfDue();
+}
 
 void KeyValueStore::WorkerLoop() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    if (checkpointWanted_) {
-      checkpointWanted_ = false;
+    const auto now = Clock::now();
+    if (!coalesced_.empty() && now >= coalescedLast_ + kStillCommit) {
       lock.unlock();
-      Checkpoint();
+      CommitCoalesced();
       lock.lock();
       continue;
     }
-    auto now = Clock::now();
-    if (!coalesced_.empty() &&
-        (now >= coalescedLast_ + kSettle || now >= coalescedFirst_ + kMaxHold)) {
-      CommitCoalescedLocked();
+    if (!pending_.empty()) {
+      lock.unlock();
+      CommitRound();
+      lock.lock();
       continue;
     }
     if (state_ == SaveState::Held && now >= nextRetry_) {
-      RetryLocked();
+      lock.unlock();
+      RetryRound();
+      lock.lock();
       continue;
     }
     auto until = Clock::time_point::max();
-    if (!coalesced_.empty()) until = std::min(coalescedLast_ + kSettle, coalescedFirst_ + kMaxHold);
+    if (!coalesced_.empty()) until = coalescedLast_ + kStillCommit;
     if (state_ == SaveState::Held) until = std::min(until, nextRetry_);
     if (until == Clock::time_point::max()) {
       wake_.wait(lock);
@@ -529,25 +896,9 @@ void KeyValueStore::WorkerLoop() {
   }
 }
 
-void KeyValueStore::Checkpoint() {
-  {
-    // Its own connection: the game thread's commits go on while it copies.
-    std::lock_guard ck(checkpointMutex_);
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-      sqlite3_busy_timeout(db, kBusyMs);
-      // Reading the schema makes the connection see the file's WAL mode.
-      Exec(db, "PRAGMA schema_version");
-      int logPages = 0, copied = 0;
-      int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
-      if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
-        Log(std::string("saved progress: checkpoint of ") + file_.string() + " failed: " + sqlite3_errmsg(db));
-      }
-    }
-    sqlite3_close(db);
-  }
-  std::lock_guard lock(mutex_);
-  ++checkpoints_;
+void KeyValueStore::RetryNow() {
+  RetryRound();
+  CommitRound();
 }
 
 // ---------------------------------------------------------------- reading
@@ -591,11 +942,6 @@ KeyValueStore::SaveState KeyValueStore::saveState() const {
 std::string KeyValueStore::saveProblem() const {
   std::lock_guard lock(mutex_);
   return problem_;
-}
-
-void KeyValueStore::RetryNow() {
-  std::lock_guard lock(mutex_);
-  if (state_ == SaveState::Held) RetryLocked();
 }
 
 int KeyValueStore::checkpointsRun() const {

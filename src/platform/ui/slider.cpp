@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/transform.h"
 #include "platform/ui/track_geometry.h"
@@ -73,7 +74,31 @@ void Slider::OnPointerDown(const PointerEventData& e) {
   // Pressed on the handle: it keeps its place under the finger instead of jumping.
   RectTransform* track = Track();
   grabOffset_ = track ? HandleGrabOffset(*track, handleRect.get(), e.position, horizontal(), reversed()) : 0.0f;
+  dragging_ = true;
   SetFromPointer(e.position);
+}
+
+void Slider::OnPointerUp(const PointerEventData& e) {
+  Selectable::OnPointerUp(e);
+  EndDrag();
+}
+
+void Slider::OnPointerCancel(const PointerEventData& e) {
+  Selectable::OnPointerCancel(e);
+  EndDrag();
+}
+
+void Slider::OnDisable() {
+  Selectable::OnDisable();
+  EndDrag();
+}
+
+void Slider::EndDrag() {
+  if (!dragging_) return;
+  dragging_ = false;
+  // The drag's values were kept by the store's journal as they came; the
+  // file takes the last of them now, in one commit on the store's worker.
+  if (Engine* engine = Engine::TryCurrent()) engine->store().CommitCoalesced();
 }
 
 void Slider::OnPointerMove(const PointerEventData& e) {

@@ -1,6 +1,8 @@
 // A slider: a value between a minimum and a maximum, shown by a fill
 // rectangle and a handle, set by pressing and dragging along it. Listeners
-// hear every change of value, whether from a finger or from code.
+// hear every change of value, whether from a finger or from code. When the
+// finger lets go, the store commits what the drag set through
+// KeyValueStore::SetFloatCoalesced: one commit per drag, however long.
 #pragma once
 
 #include "platform/ui/rect_transform.h"
@@ -39,6 +41,9 @@ class Slider : public Selectable {
   void OnPointerDown(const PointerEventData& e) override;
   void OnPointerMove(const PointerEventData& e) override;
   void OnDrag(const PointerEventData& e) override;
+  void OnPointerUp(const PointerEventData& e) override;
+  void OnPointerCancel(const PointerEventData& e) override;
+  void OnDisable() override;
   void BeforeChildrenLayout() override;
   bool MovesChildren() const override { return true; }
 
@@ -46,6 +51,7 @@ class Slider : public Selectable {
   float Clamp(float v) const;
   void Set(float v, bool notify);
   void SetFromPointer(glm::vec2 canvasPoint);
+  void EndDrag();
   RectTransform* Track() const;
   bool horizontal() const {
     return direction == SliderDirection::LeftToRight || direction == SliderDirection::RightToLeft;
@@ -57,7 +63,8 @@ class Slider : public Selectable {
   float min_ = 0.0f;
   float max_ = 1.0f;
   float value_ = 0.0f;
-  float grabOffset_ = 0.0f;  // along the track, 0..1, between the finger and the handle's centre
+  float grabOffset_ = 0.0f;
+  bool dragging_ = false;  // pressed by a finger that has not let go  // along the track, 0..1, between the finger and the handle's centre
 };
 
 }  // namespace marksman::platform

@@ -1,9 +1,11 @@
 // The saved-progress store: values, absence, restarts and damaged files.
+#include <csignal>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <thread>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -53,13 +55,14 @@ TEST(KeyValueStoreTest, ValuesSurviveReopening) {
   EXPECT_TRUE(again.movedAside().empty());
 }
 
-TEST(KeyValueStoreTest, EverySetIsOnDiskAtOnce) {
-  // A second connection sees each set without the first one closing: nothing
-  // waits for a flush that a killed process would never do.
+TEST(KeyValueStoreTest, EverySetReachesTheFileWhileTheStoreStaysOpen) {
+  // A second connection sees each set once the worker has taken it, without
+  // the first one closing.
   TempDir dir;
   auto file = dir.path() / "progress.db";
   KeyValueStore store(file);
   store.SetInt("Total_Score", 140);
+  store.Flush();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
@@ -235,6 +238,7 @@ TEST(KeyValueStoreTest, SaveFilesThatAreNotDamagedAreKept) {
       EXPECT_TRUE(LogSays("is empty"));
     }
     store.SetInt("Level", 8);
+    store.Flush();
     EXPECT_EQ(IntOnDisk(file, "Level"), 8);
   }
 }
@@ -312,22 +316,27 @@ TEST(KeyValueStoreTest, ALockHeldByAnotherProgramKeepsTheSaveAndItsSetsWaitForTh
   // A purchase and its grant: neither reaches the file while it is locked.
   const KeyValueStore::KeyWrite purchase[] = {{"RemoveAds", KeyValueStore::Entry::Int(1)},
                                               {"Total_Score", KeyValueStore::Entry::Int(5500)}};
-  EXPECT_FALSE(store.SetBatch(purchase));
+  // The journal keeps them through a kill; the worker finds the file locked.
+  EXPECT_TRUE(store.SetBatch(purchase));
   EXPECT_EQ(store.GetInt("RemoveAds"), 1);
   EXPECT_EQ(store.GetInt("Total_Score"), 5500);
+  store.Flush();
   EXPECT_EQ(store.saveState(), KeyValueStore::SaveState::Held);
+  // Once the store knows, a batch says it is held.
+  const KeyValueStore::KeyWrite grant[] = {{"Level", KeyValueStore::Entry::Int(8)}};
+  EXPECT_FALSE(store.SetBatch(grant));
   ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
   EXPECT_FALSE(IntOnDisk(file, "RemoveAds").has_value());
   store.RetryNow();
   EXPECT_EQ(IntOnDisk(file, "RemoveAds"), 1);
   EXPECT_EQ(IntOnDisk(file, "Total_Score"), 5500);
-  EXPECT_EQ(IntOnDisk(file, "Level"), 7);
+  EXPECT_EQ(IntOnDisk(file, "Level"), 8);
 }
 
 // ---------------------------------------------------------------- batches, coalesced sets, checkpoints
 
-TEST(KeyValueStoreTest, ABatchIsOnDiskAtOnceAndReadLikeSingleSets) {
+TEST(KeyValueStoreTest, ABatchIsReadAtOnceAndReachesTheFileLikeSingleSets) {
   TempDir dir;
   auto file = dir.path() / "progress.db";
   KeyValueStore store(file);
@@ -337,43 +346,84 @@ TEST(KeyValueStoreTest, ABatchIsOnDiskAtOnceAndReadLikeSingleSets) {
                                            {"Music", KeyValueStore::Entry::Float(0.5f)}};
   EXPECT_TRUE(store.SetBatch(batch));
   EXPECT_EQ(store.GetInt("Total_Score"), 600);
+  store.Flush();
   EXPECT_EQ(store.GetInt("Level"), 99);
   EXPECT_FLOAT_EQ(store.GetFloat("Music"), 0.5f);
   EXPECT_EQ(IntOnDisk(file, "Total_Score"), 600);
   EXPECT_EQ(IntOnDisk(file, "Level"), 99);
 }
 
-TEST(ThreadsKeyValueStore, CoalescedSetsReachTheFileWithoutACallAndNeverOverwriteALaterSet) {
+// A slider under a finger: every value is read at once, none is committed
+// while the drag goes on, and one commit takes the last when it ends.
+TEST(ThreadsKeyValueStore, ADragIsOneCommitWhenItEnds) {
   TempDir dir;
   auto file = dir.path() / "progress.db";
   KeyValueStore store(file);
-  for (int i = 0; i <= 100; ++i) store.SetFloatCoalesced("Sound", static_cast<float>(i) / 100.0f);
-  store.SetFloatCoalesced("Music", 0.2f);
-  store.SetFloat("Music", 0.9f);  // a later direct set wins over the waiting one
-  EXPECT_FLOAT_EQ(store.GetFloat("Sound"), 1.0f);
-  // No call commits them: the worker does, within the longest hold.
-  std::this_thread::sleep_for(KeyValueStore::kMaxHold * 3);
+  store.SetInt("Level", 3);
+  store.Flush();
+  const int before = store.commitsRun();
+  for (int i = 0; i <= 100; ++i) {
+    store.SetFloatCoalesced("Sound", static_cast<float>(i) / 100.0f);
+    EXPECT_FLOAT_EQ(store.GetFloat("Sound"), static_cast<float>(i) / 100.0f);
+  }
+  // Half the time after which a value nobody commits goes by itself: the
+  // worker has had every chance to commit and must not have.
+  std::this_thread::sleep_for(KeyValueStore::kStillCommit / 2);
+  EXPECT_EQ(store.commitsRun(), before);
+  store.CommitCoalesced();  // the finger lets go
+  store.Flush();
+  EXPECT_EQ(store.commitsRun(), before + 1);
   KeyValueStore reader(file);
   EXPECT_FLOAT_EQ(reader.GetFloat("Sound"), 1.0f);
-  EXPECT_FLOAT_EQ(reader.GetFloat("Music"), 0.9f);
+}
+
+TEST(ThreadsKeyValueStore, ADirectSetWinsOverAnEarlierCoalescedOne) {
+  TempDir dir;
+  auto file = dir.path() / "progress.db";
+  {
+    KeyValueStore store(file);
+    store.SetFloatCoalesced("Music", 0.2f);
+    store.SetFloat("Music", 0.9f);
+    EXPECT_FLOAT_EQ(store.GetFloat("Music"), 0.9f);
+    store.Flush();
+    KeyValueStore reader(file);
+    EXPECT_FLOAT_EQ(reader.GetFloat("Music"), 0.9f);
+  }
+  KeyValueStore again(file);
+  EXPECT_FLOAT_EQ(again.GetFloat("Music"), 0.9f);
+}
+
+// A value set from code with no finger to let go still reaches the file by
+// itself once it has been still a while.
+TEST(ThreadsKeyValueStore, ACoalescedValueNobodyCommitsReachesTheFileOnceStill) {
+  TempDir dir;
+  auto file = dir.path() / "progress.db";
+  KeyValueStore store(file);
+  store.SetFloatCoalesced("Music", 0.3f);
+  for (int tries = 0; tries < 100 && store.commitsRun() == 0; ++tries) {
+    std::this_thread::sleep_for(KeyValueStore::kStillCommit / 10);
+  }
+  EXPECT_EQ(store.commitsRun(), 1);
+  KeyValueStore reader(file);
+  EXPECT_FLOAT_EQ(reader.GetFloat("Music"), 0.3f);
 }
 
 TEST(ThreadsKeyValueStore, ManySetsAreCheckpointedByTheWorkerAndNoneIsLost) {
   TempDir dir;
   auto file = dir.path() / "progress.db";
   KeyValueStore store(file);
-  for (int i = 0; i < 3 * KeyValueStore::kCheckpointPages; ++i) store.SetInt("Total_Score", i);
-  for (int tries = 0; tries < 200 && store.checkpointsRun() == 0; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The worker takes sets in batches: a short pause now and then lets it
+  // commit often enough for the WAL to reach a checkpoint's length.
+  int last = 0;
+  for (int i = 0; i < 200 * KeyValueStore::kCheckpointPages && store.checkpointsRun() == 0; ++i) {
+    store.SetInt("Total_Score", i);
+    last = i;
+    if (i % 8 == 7) store.Flush();
   }
+  store.Flush();
   EXPECT_GE(store.checkpointsRun(), 1);
-  // The file itself, without its journal, holds what the checkpoints copied back. It is read
-  // from a copy of the main file alone, taken once the worker has gone quiet: opening the live
-  // file as immutable while the worker writes it reads torn pages now and then.
-  for (int last = -1, tries = 0; tries < 100 && last != store.checkpointsRun(); ++tries) {
-    last = store.checkpointsRun();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  // The file itself, without its WAL, holds what the checkpoint copied back:
+  // read from a copy of the main file alone, taken while nothing is written.
   const auto copy = dir.path() / "main-file-only.db";
   std::filesystem::copy_file(file, copy);
   sqlite3* db = nullptr;
@@ -382,10 +432,154 @@ TEST(ThreadsKeyValueStore, ManySetsAreCheckpointedByTheWorkerAndNoneIsLost) {
   ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT int_value FROM kv WHERE key = 'Total_Score'", -1, &st, nullptr), SQLITE_OK)
       << sqlite3_errmsg(db);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-  EXPECT_GE(sqlite3_column_int(st, 0), KeyValueStore::kCheckpointPages / 2);
+  EXPECT_GT(sqlite3_column_int(st, 0), 0);
   sqlite3_finalize(st);
   sqlite3_close(db);
-  EXPECT_EQ(IntOnDisk(file, "Total_Score"), 3 * KeyValueStore::kCheckpointPages - 1);
+  EXPECT_EQ(IntOnDisk(file, "Total_Score"), last);
+}
+
+// ---------------------------------------------------------------- kills
+
+// Runs `play` in a child process on the store at `file` and kills the child
+// with SIGKILL when it returns: no destructor, no flush, the worker cut off
+// wherever it was.
+void KilledAfter(const std::filesystem::path& file, void (*play)(KeyValueStore& store)) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto* store = new KeyValueStore(file);  // never destroyed: the kill comes first
+    play(*store);
+    std::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+std::vector<std::string> JournalFiles(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".sets-") != std::string::npos) out.push_back(name);
+  }
+  return out;
+}
+
+// Each set is kept when the game is killed right after it, a frame after it,
+// or in the middle of a slider drag that no release ever committed.
+TEST(KeyValueStoreKill, SetsSurviveTheGameBeingKilledRightAfterThem) {
+  struct KillCase {
+    const char* name;
+    void (*play)(KeyValueStore& store);
+  };
+  const KillCase cases[] = {
+      {"right after a set", [](KeyValueStore& s) { s.SetInt("Total_Score", 740); }},
+      {"a frame after a set", [](KeyValueStore& s) {
+         s.SetInt("Total_Score", 740);
+         std::this_thread::sleep_for(std::chrono::microseconds(16667));
+       }},
+      {"right after a purchase", [](KeyValueStore& s) {
+         const KeyValueStore::KeyWrite purchase[] = {{"RemoveAds", KeyValueStore::Entry::Int(1)},
+                                                     {"Total_Score", KeyValueStore::Entry::Int(740)}};
+         s.SetBatch(purchase);
+       }},
+      {"in the middle of a drag", [](KeyValueStore& s) {
+         s.SetInt("Total_Score", 740);
+         for (int f = 0; f <= 40; ++f) {
+           s.SetFloatCoalesced("Music", static_cast<float>(f) / 40.0f * 0.5f);
+           std::this_thread::sleep_for(std::chrono::milliseconds(2));
+         }
+       }},
+      {"while the worker is busy with a burst", [](KeyValueStore& s) {
+         for (int i = 0; i <= 740; ++i) s.SetInt("Total_Score", i);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int run = 0; run < 4; ++run) {
+      TempDir dir;
+      auto file = dir.path() / "progress.db";
+      {
+        KeyValueStore earlier(file);
+        earlier.SetInt("Level", 7);
+        earlier.SetFloat("Music", 1.0f);
+      }
+      KilledAfter(file, c.play);
+      ClearRecentLog();
+      {
+        KeyValueStore again(file);
+        EXPECT_EQ(again.GetInt("Total_Score"), 740);
+        EXPECT_EQ(again.GetInt("Level"), 7);
+        if (std::string(c.name) == "right after a purchase") {
+          EXPECT_EQ(again.GetInt("RemoveAds"), 1);
+        }
+        if (std::string(c.name) == "in the middle of a drag") {
+          EXPECT_FLOAT_EQ(again.GetFloat("Music"), 0.5f);
+        }
+        again.Flush();
+        // Taken into the file once: the start that applied the journal left none behind.
+        EXPECT_EQ(IntOnDisk(file, "Total_Score"), 740);
+      }
+      EXPECT_TRUE(JournalFiles(dir.path()).empty()) << JournalFiles(dir.path()).front();
+    }
+  }
+}
+
+// The end of a journal cut off in the middle of a record (a write torn by the
+// end of the game, or scribbled on): the whole records before it count, the
+// rest is skipped with a line saying so, and nothing crashes.
+TEST(KeyValueStoreKill, AJournalCutOffMidRecordKeepsTheWholeRecordsBeforeIt) {
+  const std::string tails[] = {std::string("\x31\x56\x4b", 3), std::string(3, '\xff'), std::string(40, '\0'),
+                               std::string("MKV1 garbage that claims to be a record")};
+  for (const auto& tail : tails) {
+    TempDir dir;
+    auto file = dir.path() / "progress.db";
+    KilledAfter(file, [](KeyValueStore& s) {
+      s.SetInt("Level", 12);
+      s.SetInt("Total_Score", 900);
+    });
+    const auto journals = JournalFiles(dir.path());
+    ASSERT_FALSE(journals.empty());
+    {
+      std::ofstream out(dir.path() / journals.back(), std::ios::binary | std::ios::app);
+      out << tail;
+    }
+    ClearRecentLog();
+    KeyValueStore again(file);
+    EXPECT_EQ(again.GetInt("Level"), 12);
+    EXPECT_EQ(again.GetInt("Total_Score"), 900);
+    EXPECT_TRUE(LogSays("are not a whole set"));
+  }
+}
+
+// A killed run's journal met by a start that cannot write the file (another
+// program holds it): its sets are read, kept in the journal, and written
+// once the file takes them.
+TEST(KeyValueStoreKill, AJournalMetWhileTheFileIsLockedIsKeptUntilTheFileTakesIt) {
+  TempDir dir;
+  auto file = dir.path() / "progress.db";
+  WriteGoodSave(file);
+  KilledAfter(file, [](KeyValueStore& s) { s.SetInt("Total_Score", 6000); });
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    // Closed while the file is still locked: the journal keeps what it holds.
+    KeyValueStore locked(file);
+    EXPECT_EQ(locked.GetInt("Total_Score"), 6000);
+    EXPECT_EQ(locked.saveState(), KeyValueStore::SaveState::Held);
+  }
+  EXPECT_FALSE(JournalFiles(dir.path()).empty());
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(IntOnDisk(file, "Total_Score"), 5000);
+  {
+    KeyValueStore free(file);
+    EXPECT_EQ(free.GetInt("Total_Score"), 6000);
+    EXPECT_EQ(free.saveState(), KeyValueStore::SaveState::Saving);
+  }
+  EXPECT_EQ(IntOnDisk(file, "Total_Score"), 6000);
+  EXPECT_TRUE(JournalFiles(dir.path()).empty());
 }
 
 TEST(KeyValueStoreTest, EngineKeepsProgressInItsSaveFolder) {
