@@ -138,12 +138,23 @@ struct Renderer::Gl {
   std::uint64_t context = 0;
   // Mesh programs: [0] plain colour, [1] textured (a software renderer
   // would sample the texture on every pixel if one program did both), [2]
-  // and [3] the same for the ground.
+  // and [3] the same for the ground; [4..7] the same four lit through the
+  // sun's shadow map.
   struct MeshProgram {
     GLuint program = 0;
     GLint viewProj, uvScale, color, tex, lightDir, lightColor, ambient, cameraPos, fog, fogColor, highlight, emission,
-        flags, glow, noise, groundTint, groundVariation, detail, detailMean;
-  } meshes[4]{};
+        flags, glow, noise, groundTint, groundVariation, detail, detailMean, shadowLookup, shadowOffset, shadowMap,
+        shadowTexel, shadowFloor;
+  } meshes[8]{};
+  // The sun's shadow map: a depth texture and the target that draws it.
+  GLuint depthProgram = 0;
+  GLint depthViewProj = -1;
+  GLuint shadowMapTexture = 0;
+  GLuint shadowMapFbo = 0;
+  GLuint shadowInstanceVbo = 0;
+  int shadowMapSize = 0;
+  // The map holds the casters as last drawn (false until drawn in this context).
+  bool shadowMapDrawn = false;
   // Sky programs: [0] clear, [1] with clouds.
   GLuint skyPrograms[2]{};
   GLuint sunProgram = 0;
@@ -200,6 +211,8 @@ struct Renderer::Gl {
   } sprite{}, text{}, solid{};
 
   bool LinkPrograms();
+  // The shadow map's texture and target at `size` texels a side (again when the size changes).
+  bool MakeShadowMap(int size);
   void MakeSkyDome();
   void MakeWaterGrid();
   void MakeBuffers();
@@ -219,11 +232,23 @@ Renderer::Renderer(Engine& engine, Window* window) : engine_(engine), window_(wi
   shadowBoxes_.reserve(1024);
   weatherParticles_.reserve(kMaxWeatherParticles);
   shadowVertices_.reserve(512 * (kShadowBlobSegments + 1));
+  shadowCasters_.reserve(1024);
+  blobCasters_.reserve(1024);
+  shadowItems_.reserve(1024);
+  shadowInstances_.reserve(1024);
+  drawnShadowInstances_.reserve(1024);
+  shadowRuns_.reserve(256);
+  shadowDraws_.reserve(256);
+  drawnShadowDraws_.reserve(256);
 }
 
 Renderer::~Renderer() {
   if (!gl_ || gl_->context != gLiveContext) return;
   for (const Gl::MeshProgram& mp : gl_->meshes) glDeleteProgram(mp.program);
+  glDeleteProgram(gl_->depthProgram);
+  glDeleteTextures(1, &gl_->shadowMapTexture);
+  glDeleteFramebuffers(1, &gl_->shadowMapFbo);
+  glDeleteBuffers(1, &gl_->shadowInstanceVbo);
   for (GLuint p : gl_->skyPrograms) glDeleteProgram(p);
   glDeleteProgram(gl_->sunProgram);
   glDeleteProgram(gl_->waterProgram);
@@ -288,6 +313,17 @@ bool Renderer::Gl::LinkPrograms() {
   meshes[1].program = Link(texturedVs.c_str(), texturedFs.c_str(), "textured mesh");
   meshes[2].program = Link(groundVs.c_str(), shaders::kMeshFragment, "ground");
   meshes[3].program = Link(texturedGroundVs.c_str(), texturedFs.c_str(), "textured ground");
+  {
+    const std::string vs[4] = {WithDefines(shaders::kMeshVertex, "SHADOWED"),
+                               WithDefines(shaders::kMeshVertex, "TEXTURED\nSHADOWED"),
+                               WithDefines(shaders::kMeshVertex, "TERRAIN\nSHADOWED"),
+                               WithDefines(shaders::kMeshVertex, "TERRAIN\nTEXTURED\nSHADOWED")};
+    const std::string fs[2] = {WithDefines(shaders::kMeshFragment, "SHADOWED"),
+                               WithDefines(shaders::kMeshFragment, "TEXTURED\nSHADOWED")};
+    const char* names[4] = {"shadowed mesh", "shadowed textured mesh", "shadowed ground", "shadowed textured ground"};
+    for (int i = 0; i < 4; ++i) meshes[4 + i].program = Link(vs[i].c_str(), fs[i % 2].c_str(), names[i]);
+  }
+  depthProgram = Link(shaders::kShadowDepthVertex, shaders::kShadowDepthFragment, "shadow depth");
   const std::string cloudsVs = WithDefines(shaders::kSkyVertex, "CLOUDS");
   skyPrograms[0] = Link(shaders::kSkyVertex, shaders::kSkyFragment, "sky");
   skyPrograms[1] = Link(cloudsVs.c_str(), shaders::kSkyFragment, "cloudy sky");
@@ -301,7 +337,7 @@ bool Renderer::Gl::LinkPrograms() {
   for (const MeshProgram& mp : meshes) {
     if (!mp.program) return false;
   }
-  if (!skyPrograms[0] || !skyPrograms[1] || !sunProgram || !waterProgram || !weatherProgram || !shadowProgram ||
+  if (!depthProgram || !skyPrograms[0] || !skyPrograms[1] || !sunProgram || !waterProgram || !weatherProgram || !shadowProgram ||
       !spriteProgram || !textProgram || !solidProgram) {
     return false;
   }
@@ -327,7 +363,13 @@ bool Renderer::Gl::LinkPrograms() {
     mp.groundVariation = u(m, "uGroundVariation");
     mp.detail = u(m, "uDetail");
     mp.detailMean = u(m, "uDetailMean");
+    mp.shadowLookup = u(m, "uShadowLookup");
+    mp.shadowOffset = u(m, "uShadowOffset");
+    mp.shadowMap = u(m, "uShadowMap");
+    mp.shadowTexel = u(m, "uShadowTexel");
+    mp.shadowFloor = u(m, "uShadowFloor");
   }
+  depthViewProj = u(depthProgram, "uViewProj");
   for (int i = 0; i < 2; ++i) {
     GLuint s = skyPrograms[i];
     sky[i] = {u(s, "uSkyViewProj"), u(s, "uTop"),  u(s, "uHorizon"), u(s, "uGround"), u(s, "uSunDir"), u(s, "uSunColor"),
@@ -348,6 +390,34 @@ bool Renderer::Gl::LinkPrograms() {
   text = {u(textProgram, "uScreen"), u(textProgram, "uFont")};
   solid = {u(solidProgram, "uScreen"), -1};
   return true;
+}
+
+bool Renderer::Gl::MakeShadowMap(int size) {
+  if (!shadowMapTexture) glGenTextures(1, &shadowMapTexture);
+  if (!shadowMapFbo) glGenFramebuffers(1, &shadowMapFbo);
+  if (!shadowInstanceVbo) glGenBuffers(1, &shadowInstanceVbo);
+  glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
+  // 16 bits of depth: millimetres over the range's few hundred metres, and half the memory of 24.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+  // Filtered comparisons: each lookup blends the lit share of a 2x2 block.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowMapFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMapTexture, 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  shadowMapSize = ok ? size : 0;
+  shadowMapDrawn = false;
+  if (!ok) LogError("renderer: the GPU cannot draw a " + std::to_string(size) + " texel shadow map: blob shadows only");
+  return ok;
 }
 
 // The sky domes: rings closer together near the horizon, where the colours
@@ -658,6 +728,7 @@ void Renderer::RenderFrame(std::uint32_t framebuffer, glm::ivec2 size) {
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
   }
+  DrawShadowMap(framebuffer, size);
   for (const Camera* camera : cameras_) DrawCamera(*camera, size);
   stats_.cameras = static_cast<int>(cameras_.size());
   DrawOverlay(size, cover >= 0 ? static_cast<std::uint32_t>(cover) : 0u);
@@ -716,6 +787,120 @@ void Renderer::DrawCamera(const Camera& camera, glm::ivec2 size) {
   DrawPasses(camera, view, opaqueRuns);
 }
 
+namespace {
+
+// Whether the depth picture needs a part: glowing (unlit) parts and faint
+// smoke cast nothing; glass casts as solid (its blob was half as dark).
+bool CastsIntoMap(const DrawItem& item) {
+  const Material* m = item.material;
+  if (!m) return true;
+  if (m->unlit) return false;
+  return !m->transparent || m->color.w >= 0.25f;
+}
+
+}  // namespace
+
+void Renderer::DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size) {
+  shadowFit_ = {};
+  if (!shadowMapOn_ || cameras_.empty()) return;
+  // The eye the map is fitted around: the first camera that draws a world.
+  const Camera* main = nullptr;
+  for (const Camera* c : cameras_) {
+    if (c->clearFlags == CameraClear::Sky || c->clearFlags == CameraClear::SolidColor) {
+      main = c;
+      break;
+    }
+  }
+  const Lighting lighting = Lighting::Current();
+  if (!main || !lighting.light) return;
+  Gl& g = *gl_;
+  const int mapSize = std::clamp(shadowDef_.size, 64, 4096);
+  if (g.shadowMapSize != mapSize && !g.MakeShadowMap(mapSize)) {
+    shadowMapOn_ = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    return;
+  }
+  const CameraView view = MakeCameraView(*main, size);
+  // Every layer casts: the player's gun is drawn by a camera of its own, but its shadow falls on the world.
+  GatherRenderers(engine_, ~0u, engine_.time().frame, shadowCasters_);
+  ShadowMapFit fit = FitShadowMap(ShadowCasterBounds(shadowCasters_, view.eye, shadowDef_), lighting.direction,
+                                  shadowDef_);
+  if (!fit.valid) return;
+  std::erase_if(shadowCasters_, [](const MeshRenderer* r) { return r->mesh->ground; });
+  CameraView sun = view;
+  sun.frustum.From(fit.viewProj);
+  CullRenderers(sun.frustum, shadowCasters_);
+  PickDetail(sun, shadowCasters_, shadowItems_, shadowNone_);
+  // Depth alone: no material matters, so parts of one mesh batch together.
+  shadowItems_.insert(shadowItems_.end(), shadowNone_.begin(), shadowNone_.end());
+  std::erase_if(shadowItems_, [](const DrawItem& item) { return !CastsIntoMap(item); });
+  for (DrawItem& item : shadowItems_) item.material = nullptr;
+  shadowNone_.clear();
+  SortDrawItems(shadowItems_, shadowNone_);
+  BatchDrawItems(shadowItems_, shadowNone_, shadowInstances_, shadowRuns_);
+  shadowFit_ = fit;
+  stats_.shadowMap = true;
+  stats_.shadowCasters = static_cast<int>(shadowInstances_.size());
+  // A range at rest draws the same picture every frame: the map is drawn
+  // again only when a caster moved, came or went, or the map moved.
+  shadowDraws_.clear();
+  for (const DrawRun& run : shadowRuns_) {
+    const DrawItem& item = shadowItems_[run.item];
+    shadowDraws_.push_back({item.mesh, item.mesh->version(), item.firstIndex, item.indexCount, run.count});
+  }
+  const bool same = g.shadowMapDrawn && fit.viewProj == drawnFit_.viewProj && shadowDraws_ == drawnShadowDraws_ &&
+                    shadowInstances_.size() == drawnShadowInstances_.size() &&
+                    std::memcmp(shadowInstances_.data(), drawnShadowInstances_.data(),
+                                shadowInstances_.size() * sizeof(RenderInstance)) == 0;
+  if (same) return;
+  drawnFit_ = fit;
+  drawnShadowDraws_ = shadowDraws_;
+  drawnShadowInstances_ = shadowInstances_;
+  g.shadowMapDrawn = true;
+  ++stats_.shadowMapDraws;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, g.shadowMapFbo);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, mapSize, mapSize);
+  glDepthMask(GL_TRUE);
+  glClearDepthf(1.0f);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  // The border texel stays clear: lookups past the edge read "lit".
+  glViewport(1, 1, mapSize - 2, mapSize - 2);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_BLEND);
+  // Both faces: thin backdrops and leaves are open; the slope-scaled offset keeps lit faces clear of acne.
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  glUseProgram(g.depthProgram);
+  glUniformMatrix4fv(g.depthViewProj, 1, GL_FALSE, glm::value_ptr(fit.viewProj));
+  if (!shadowInstances_.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, g.shadowInstanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowInstances_.size() * sizeof(RenderInstance)),
+                 shadowInstances_.data(), GL_STREAM_DRAW);
+  }
+  const Mesh* currentMesh = nullptr;
+  for (const DrawRun& run : shadowRuns_) {
+    const DrawItem& item = shadowItems_[run.item];
+    if (item.mesh != currentMesh) {
+      currentMesh = item.mesh;
+      UploadMesh(*item.mesh);
+      glBindVertexArray(item.mesh->gpu.vao);
+    }
+    PointInstances(g.shadowInstanceVbo, run.firstInstance);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(item.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(item.firstIndex) * sizeof(std::uint32_t)),
+                            static_cast<GLsizei>(run.count));
+    stats_.triangles += item.indexCount / 3 * run.count;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, size.x, size.y);
+}
+
 void Renderer::BeginView(const Camera& camera, const CameraView& view) {
   const glm::ivec4 r = view.viewport;
   glViewport(r.x, r.y, r.z, r.w);
@@ -747,17 +932,18 @@ void Renderer::DrawPasses(const Camera& camera, const CameraView& view, std::siz
                  instances_.data(), GL_STREAM_DRAW);
   }
   const Lighting lighting = Lighting::Current();
-  SetViewUniforms(view, lighting);
-  DrawRuns(0, opaqueRuns);
   // Shadows fall on what the camera's own world drew; a camera that draws
   // over another's picture (the gun's) has no ground of its own to lay them on.
-  if (camera.clearFlags == CameraClear::Sky || camera.clearFlags == CameraClear::SolidColor) {
-    DrawShadows(view, lighting);
-  }
-  if (camera.clearFlags == CameraClear::Sky) {
-    DrawSky(view, lighting);
-    if (lighting.look.water) DrawWater(view, lighting);
-  }
+  const bool world = camera.clearFlags == CameraClear::Sky || camera.clearFlags == CameraClear::SolidColor;
+  shadowedPass_ = world && shadowFit_.valid;
+  SetViewUniforms(view, lighting);
+  DrawRuns(0, opaqueRuns);
+  // Water before the sky and the blobs: where the ground is in front of it,
+  // the depth test drops its pixels before they are shaded, and the sky is
+  // then not drawn under it.
+  if (camera.clearFlags == CameraClear::Sky && lighting.look.water) DrawWater(view, lighting);
+  if (world) DrawShadows(view, lighting);
+  if (camera.clearFlags == CameraClear::Sky) DrawSky(view, lighting);
   DrawRuns(opaqueRuns, runs_.size());
   if (camera.clearFlags == CameraClear::Sky && lighting.look.weather != EnvironmentLook::Weather::None) {
     DrawWeather(view, lighting);
@@ -771,7 +957,18 @@ void Renderer::SetViewUniforms(const CameraView& view, const Lighting& lighting)
   const Gl& g = *gl_;
   const EnvironmentLook& look = lighting.look;
   for (const Gl::MeshProgram& mp : g.meshes) {
+    const bool shadowed = &mp >= &g.meshes[4];
+    if (shadowed && !shadowedPass_) continue;
     glUseProgram(mp.program);
+    if (shadowed) {
+      glUniformMatrix4fv(mp.shadowLookup, 1, GL_FALSE, glm::value_ptr(shadowFit_.lookup));
+      // About a texel off the surface along its normal: no surface shades itself.
+      glUniform1f(mp.shadowOffset, 1.2f * std::max(shadowFit_.texel.x, shadowFit_.texel.y));
+      glUniform1i(mp.shadowMap, 2);
+      const float half = 0.5f / static_cast<float>(std::max(g.shadowMapSize, 1));
+      glUniform2f(mp.shadowTexel, half, half);
+      glUniform1f(mp.shadowFloor, 0.12f);
+    }
     glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, glm::value_ptr(view.viewProj));
     glUniform3fv(mp.lightDir, 1, glm::value_ptr(lighting.direction));
     glUniform3fv(mp.lightColor, 1, glm::value_ptr(lighting.color));
@@ -792,6 +989,10 @@ void Renderer::SetViewUniforms(const CameraView& view, const Lighting& lighting)
   glActiveTexture(GL_TEXTURE1);
   UploadTexture(*noise_);
   glBindTexture(GL_TEXTURE_2D, noise_->gpu.id);
+  if (shadowedPass_) {
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, g.shadowMapTexture);
+  }
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -822,7 +1023,7 @@ void Renderer::DrawRuns(std::size_t from, std::size_t to) {
     const Material* m = item.material ? item.material : &DefaultMaterial();
     // The ground beyond the fine texture's reach draws without it.
     const bool textured = m->texture && !(item.mesh->ground && item.nearest > kDetailFar);
-    const int variant = (item.mesh->ground ? 2 : 0) + (textured ? 1 : 0);
+    const int variant = (shadowedPass_ ? 4 : 0) + (item.mesh->ground ? 2 : 0) + (textured ? 1 : 0);
     if (variant != currentProgram) {
       currentProgram = variant;
       glUseProgram(g.meshes[variant].program);
@@ -869,7 +1070,16 @@ void Renderer::DrawRuns(std::size_t from, std::size_t to) {
 
 void Renderer::DrawShadows(const CameraView& view, const Lighting& lighting) {
   if (!lighting.light) return;
-  GatherShadowBlobs(visible_, lighting.direction, ShadowBlobDef{}, lighting.look.groundHeight, shadowBoxes_,
+  // The map shades what it covers; blobs lie under the casters beyond it.
+  const std::vector<MeshRenderer*>* casters = &visible_;
+  if (shadowFit_.valid) {
+    blobCasters_.clear();
+    for (MeshRenderer* r : visible_) {
+      if (!InsideShadowMap(shadowFit_, r->cachedCentre, r->cachedRadius)) blobCasters_.push_back(r);
+    }
+    casters = &blobCasters_;
+  }
+  GatherShadowBlobs(*casters, lighting.direction, ShadowBlobDef{}, lighting.look.groundHeight, shadowBoxes_,
                     shadowBlobs_);
   stats_.shadowBlobs += static_cast<int>(shadowBlobs_.size());
   if (shadowBlobs_.empty()) return;

@@ -31,6 +31,7 @@
 #include "platform/render/draw_stages.h"
 #include "platform/render/overlay.h"
 #include "platform/render/shadow_blobs.h"
+#include "platform/render/shadow_map.h"
 
 namespace marksman::platform {
 
@@ -52,6 +53,9 @@ struct RenderStats {
   std::size_t triangles = 0;
   int culled = 0;         ///< sub-meshes skipped as outside every view
   int shadowBlobs = 0;    ///< the sun's shadow blobs drawn, over all cameras
+  bool shadowMap = false; ///< the sun's shadow map was drawn and lit the world
+  int shadowCasters = 0;  ///< meshes the shadow map holds
+  int shadowMapDraws = 0; ///< 1 when the map was drawn again this frame (a caster or the map moved), else 0
   int weatherParticles = 0;  ///< falling particles drawn, over all cameras
   bool water = false;        ///< open water was drawn
   bool worldHidden = false;  ///< an opaque panel covered the screen: no camera was drawn
@@ -88,6 +92,16 @@ class Renderer : public Service {
 
   const RenderStats& stats() const { return stats_; }
 
+  /// The sun's shadow map (on by default); off, every caster the view sees
+  /// lays a blob instead.
+  void SetShadowMap(bool on) { shadowMapOn_ = on; }
+  bool ShadowMapOn() const { return shadowMapOn_; }
+  /// Its limits; a new size takes effect on the next frame.
+  void SetShadowMapDef(const ShadowMapDef& def) { shadowDef_ = def; }
+  const ShadowMapDef& shadowMapDef() const { return shadowDef_; }
+  /// Where the last frame's map lay (invalid when none was drawn).
+  const ShadowMapFit& shadowMapFit() const { return shadowFit_; }
+
  private:
   struct Gl;
   struct Lighting;
@@ -95,6 +109,9 @@ class Renderer : public Service {
   bool EnsureGl();
   void BuildOverlayList(glm::ivec2 size);
   void RenderFrame(std::uint32_t framebuffer, glm::ivec2 size);
+  // The sun's depth picture of the casters around the first world camera's
+  // eye (shadow_map.h), before any camera draws; leaves `framebuffer` bound.
+  void DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size);
   // One camera: the view, the stages of draw_stages.h, then DrawPasses.
   void DrawCamera(const Camera& camera, glm::ivec2 size);
   void BeginView(const Camera& camera, const CameraView& view);
@@ -128,6 +145,30 @@ class Renderer : public Service {
   std::vector<std::uint32_t> shadowIndices_;
   std::vector<ShadowBox> shadowBoxes_;
   std::vector<glm::vec4> weatherParticles_;
+  std::vector<MeshRenderer*> shadowCasters_;
+  std::vector<MeshRenderer*> blobCasters_;
+  std::vector<DrawItem> shadowItems_;
+  std::vector<DrawItem> shadowNone_;
+  std::vector<RenderInstance> shadowInstances_;
+  std::vector<DrawRun> shadowRuns_;
+  // One draw of the map, to tell whether the next frame's would be the same.
+  struct ShadowDraw {
+    const Mesh* mesh;
+    std::uint32_t version;
+    std::uint32_t firstIndex;
+    std::uint32_t indexCount;
+    std::size_t count;
+    bool operator==(const ShadowDraw&) const = default;
+  };
+  std::vector<ShadowDraw> shadowDraws_;
+  std::vector<ShadowDraw> drawnShadowDraws_;
+  std::vector<RenderInstance> drawnShadowInstances_;
+  ShadowMapFit drawnFit_;
+  ShadowMapDef shadowDef_;
+  ShadowMapFit shadowFit_;
+  bool shadowMapOn_ = true;
+  // The camera being drawn takes the sun's light from the shadow map.
+  bool shadowedPass_ = false;
   // The world's noise (clouds, ground patches, ripples): made once, kept
   // on the CPU so a new GL context can have it again.
   std::shared_ptr<Texture> noise_;
