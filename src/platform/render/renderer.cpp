@@ -152,6 +152,12 @@ struct Renderer::Gl {
   GLuint shadowMapTexture = 0;
   GLuint shadowMapFbo = 0;
   GLuint shadowInstanceVbo = 0;
+  // The still casters' map, copied and the moving ones drawn over the copy
+  // (made the first time anything moves), and the one the world reads this frame.
+  GLuint movingMapTexture = 0;
+  GLuint movingMapFbo = 0;
+  GLuint movingInstanceVbo = 0;
+  GLuint sampledShadowMap = 0;
   int shadowMapSize = 0;
   // The map holds the casters as last drawn (false until drawn in this context).
   bool shadowMapDrawn = false;
@@ -213,6 +219,8 @@ struct Renderer::Gl {
   bool LinkPrograms();
   // The shadow map's texture and target at `size` texels a side (again when the size changes).
   bool MakeShadowMap(int size);
+  // A depth texture of `size` texels for a shadow map and the target drawing into it.
+  static bool MakeDepthTarget(GLuint& texture, GLuint& fbo, int size);
   void MakeSkyDome();
   void MakeWaterGrid();
   void MakeBuffers();
@@ -249,6 +257,9 @@ Renderer::~Renderer() {
   glDeleteTextures(1, &gl_->shadowMapTexture);
   glDeleteFramebuffers(1, &gl_->shadowMapFbo);
   glDeleteBuffers(1, &gl_->shadowInstanceVbo);
+  glDeleteTextures(1, &gl_->movingMapTexture);
+  glDeleteFramebuffers(1, &gl_->movingMapFbo);
+  glDeleteBuffers(1, &gl_->movingInstanceVbo);
   for (GLuint p : gl_->skyPrograms) glDeleteProgram(p);
   glDeleteProgram(gl_->sunProgram);
   glDeleteProgram(gl_->waterProgram);
@@ -393,10 +404,24 @@ bool Renderer::Gl::LinkPrograms() {
 }
 
 bool Renderer::Gl::MakeShadowMap(int size) {
-  if (!shadowMapTexture) glGenTextures(1, &shadowMapTexture);
-  if (!shadowMapFbo) glGenFramebuffers(1, &shadowMapFbo);
   if (!shadowInstanceVbo) glGenBuffers(1, &shadowInstanceVbo);
-  glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
+  // The moving casters' copy is made again at the new size when next needed.
+  glDeleteTextures(1, &movingMapTexture);
+  glDeleteFramebuffers(1, &movingMapFbo);
+  movingMapTexture = 0;
+  movingMapFbo = 0;
+  const bool ok = MakeDepthTarget(shadowMapTexture, shadowMapFbo, size);
+  shadowMapSize = ok ? size : 0;
+  shadowMapDrawn = false;
+  if (!ok) LogError("renderer: the GPU cannot draw a " + std::to_string(size) + " texel shadow map: blob shadows only");
+  return ok;
+}
+
+bool Renderer::Gl::MakeDepthTarget(GLuint& texture, GLuint& fbo, int size) {
+  if (!texture) glGenTextures(1, &texture);
+  if (!fbo) glGenFramebuffers(1, &fbo);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
   // 16 bits of depth: millimetres over the range's few hundred metres, and half the memory of 24.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
   // Filtered comparisons: each lookup blends the lit share of a 2x2 block.
@@ -406,17 +431,14 @@ bool Renderer::Gl::MakeShadowMap(int size) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowMapFbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMapTexture, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
   const GLenum none = GL_NONE;
   glDrawBuffers(1, &none);
   glReadBuffer(GL_NONE);
   const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glBindTexture(GL_TEXTURE_2D, 0);
-  shadowMapSize = ok ? size : 0;
-  shadowMapDrawn = false;
-  if (!ok) LogError("renderer: the GPU cannot draw a " + std::to_string(size) + " texel shadow map: blob shadows only");
   return ok;
 }
 
@@ -827,22 +849,66 @@ void Renderer::DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size) {
                                   shadowDef_);
   if (!fit.valid) return;
   std::erase_if(shadowCasters_, [](const MeshRenderer* r) { return r->mesh->ground; });
+  // The map's own detail: each caster at the version its size in texels
+  // needs (a long way back along the light, so every caster is about as
+  // far), and casters smaller than a texel left out.
   CameraView sun = view;
+  constexpr float kBack = 10000.0f;
+  const float texel = std::max(fit.texel.x, fit.texel.y);
+  sun.forward = glm::normalize(lighting.direction);
+  sun.eye = view.eye - sun.forward * kBack;
+  sun.pixelsPerMetre = kBack / texel;
   sun.frustum.From(fit.viewProj);
+  std::erase_if(shadowCasters_, [texel](const MeshRenderer* r) { return r->cachedRadius < texel * 0.5f; });
   CullRenderers(sun.frustum, shadowCasters_);
   PickDetail(sun, shadowCasters_, shadowItems_, shadowNone_);
   // Depth alone: no material matters, so parts of one mesh batch together.
   shadowItems_.insert(shadowItems_.end(), shadowNone_.begin(), shadowNone_.end());
   std::erase_if(shadowItems_, [](const DrawItem& item) { return !CastsIntoMap(item); });
   for (DrawItem& item : shadowItems_) item.material = nullptr;
+  // Casters that moved lately (a walking guard, a swinging plate, the gun
+  // swaying in the hands) are drawn every frame over a copy of the still
+  // ones, which are drawn again only when one of them moves, comes or goes.
+  const std::uint64_t frame = engine_.time().frame;
+  movingItems_.clear();
+  std::erase_if(shadowItems_, [&](const DrawItem& item) {
+    auto [at, added] = casterMotion_.try_emplace(item.renderer);
+    CasterMotion& m = at->second;
+    const float* world = glm::value_ptr(item.renderer->cachedWorld);
+    if (added) {
+      // New casters start still: a level's props stand where they are built.
+      std::memcpy(m.world, world, sizeof m.world);
+    } else if (m.seenFrame != frame && std::memcmp(m.world, world, sizeof m.world) != 0) {
+      std::memcpy(m.world, world, sizeof m.world);
+      m.movedFrame = frame;
+    }
+    m.seenFrame = frame;
+    if (m.movedFrame == CasterMotion::kNever || frame - m.movedFrame >= kStillFrames) return false;
+    movingItems_.push_back(item);
+    return true;
+  });
+  // Forget casters gone for a while (a level left), keeping the memory.
+  if (casterMotion_.size() > 4 * (shadowItems_.size() + movingItems_.size()) + 256) {
+    std::erase_if(casterMotion_, [frame](const auto& e) { return e.second.seenFrame + 600 < frame; });
+  }
   shadowNone_.clear();
   SortDrawItems(shadowItems_, shadowNone_);
   BatchDrawItems(shadowItems_, shadowNone_, shadowInstances_, shadowRuns_);
+  SortDrawItems(movingItems_, shadowNone_);
+  BatchDrawItems(movingItems_, shadowNone_, movingInstances_, movingRuns_);
   shadowFit_ = fit;
   stats_.shadowMap = true;
-  stats_.shadowCasters = static_cast<int>(shadowInstances_.size());
-  // A range at rest draws the same picture every frame: the map is drawn
-  // again only when a caster moved, came or went, or the map moved.
+  stats_.shadowCasters = static_cast<int>(shadowInstances_.size() + movingInstances_.size());
+  stats_.shadowMovingCasters = static_cast<int>(movingInstances_.size());
+  DrawStillCasters(fit, mapSize);
+  g.sampledShadowMap = g.shadowMapTexture;
+  if (!movingRuns_.empty()) DrawMovingCasters(fit, mapSize);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, size.x, size.y);
+}
+
+void Renderer::DrawStillCasters(const ShadowMapFit& fit, int mapSize) {
+  Gl& g = *gl_;
   shadowDraws_.clear();
   for (const DrawRun& run : shadowRuns_) {
     const DrawItem& item = shadowItems_[run.item];
@@ -867,8 +933,36 @@ void Renderer::DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size) {
   glClear(GL_DEPTH_BUFFER_BIT);
   // The border texel stays clear: lookups past the edge read "lit".
   glViewport(1, 1, mapSize - 2, mapSize - 2);
+  DrawCasters(fit, shadowItems_, shadowRuns_, shadowInstances_, g.shadowInstanceVbo);
+}
+
+void Renderer::DrawMovingCasters(const ShadowMapFit& fit, int mapSize) {
+  Gl& g = *gl_;
+  if (!g.movingMapFbo) {
+    if (!g.movingInstanceVbo) glGenBuffers(1, &g.movingInstanceVbo);
+    if (!Gl::MakeDepthTarget(g.movingMapTexture, g.movingMapFbo, mapSize)) {
+      LogError("renderer: no second shadow map for moving casters: they cast blobs");
+      return;
+    }
+  }
+  // The still casters' picture, then the moving ones over it.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.shadowMapFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.movingMapFbo);
+  glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(0, 0, mapSize, mapSize, 0, 0, mapSize, mapSize, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, g.movingMapFbo);
+  glViewport(1, 1, mapSize - 2, mapSize - 2);
+  DrawCasters(fit, movingItems_, movingRuns_, movingInstances_, g.movingInstanceVbo);
+  g.sampledShadowMap = g.movingMapTexture;
+}
+
+void Renderer::DrawCasters(const ShadowMapFit& fit, const std::vector<DrawItem>& items,
+                           const std::vector<DrawRun>& runs, const std::vector<RenderInstance>& instances,
+                           std::uint32_t instanceVbo) {
+  const Gl& g = *gl_;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   // Both faces: thin backdrops and leaves are open; the slope-scaled offset keeps lit faces clear of acne.
   glDisable(GL_CULL_FACE);
@@ -876,20 +970,20 @@ void Renderer::DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size) {
   glPolygonOffset(1.5f, 2.0f);
   glUseProgram(g.depthProgram);
   glUniformMatrix4fv(g.depthViewProj, 1, GL_FALSE, glm::value_ptr(fit.viewProj));
-  if (!shadowInstances_.empty()) {
-    glBindBuffer(GL_ARRAY_BUFFER, g.shadowInstanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowInstances_.size() * sizeof(RenderInstance)),
-                 shadowInstances_.data(), GL_STREAM_DRAW);
+  if (!instances.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(RenderInstance)),
+                 instances.data(), GL_STREAM_DRAW);
   }
   const Mesh* currentMesh = nullptr;
-  for (const DrawRun& run : shadowRuns_) {
-    const DrawItem& item = shadowItems_[run.item];
+  for (const DrawRun& run : runs) {
+    const DrawItem& item = items[run.item];
     if (item.mesh != currentMesh) {
       currentMesh = item.mesh;
       UploadMesh(*item.mesh);
       glBindVertexArray(item.mesh->gpu.vao);
     }
-    PointInstances(g.shadowInstanceVbo, run.firstInstance);
+    PointInstances(instanceVbo, run.firstInstance);
     glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(item.indexCount), GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(static_cast<std::uintptr_t>(item.firstIndex) * sizeof(std::uint32_t)),
                             static_cast<GLsizei>(run.count));
@@ -897,8 +991,6 @@ void Renderer::DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size) {
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindVertexArray(0);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glViewport(0, 0, size.x, size.y);
 }
 
 void Renderer::BeginView(const Camera& camera, const CameraView& view) {
@@ -991,7 +1083,7 @@ void Renderer::SetViewUniforms(const CameraView& view, const Lighting& lighting)
   glBindTexture(GL_TEXTURE_2D, noise_->gpu.id);
   if (shadowedPass_) {
     glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, g.shadowMapTexture);
+    glBindTexture(GL_TEXTURE_2D, g.sampledShadowMap);
   }
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_DEPTH_TEST);

@@ -3,10 +3,13 @@
 // light and environment, then the 2D overlay (the canvas) on top, in the
 // game's window.
 //
-// Per camera: clear (colour or depth), opaque draws sorted by material then
-// mesh, the sky (gradient, sun, clouds) where nothing was drawn, open water,
-// then transparent draws farthest first and the weather's particles. The
-// sun's shadow blobs are laid on the opaque surfaces before the sky. The
+// First the sun's shadow map (shadow_map.h) of the casters around the
+// first world camera, drawn again only when something in it moved. Per
+// camera: clear (colour or depth), opaque draws sorted by material then
+// mesh (a world camera's lit through the shadow map), open water where the
+// ground leaves it showing, the sun's shadow blobs for casters beyond the
+// map, the sky (gradient, sun, clouds) where nothing was drawn, then
+// transparent draws farthest first and the weather's particles. The
 // ground (meshes marked as ground) has a program of its own. Neighbouring draws of one mesh with one material go to the
 // GPU as a single instanced draw. Meshes outside the view are skipped. When
 // the canvas lays an opaque panel over the whole screen, the cameras and the
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -55,7 +59,8 @@ struct RenderStats {
   int shadowBlobs = 0;    ///< the sun's shadow blobs drawn, over all cameras
   bool shadowMap = false; ///< the sun's shadow map was drawn and lit the world
   int shadowCasters = 0;  ///< meshes the shadow map holds
-  int shadowMapDraws = 0; ///< 1 when the map was drawn again this frame (a caster or the map moved), else 0
+  int shadowMapDraws = 0; ///< 1 when the still casters' map was drawn again this frame (one moved, came or went), else 0
+  int shadowMovingCasters = 0;  ///< meshes that moved lately, drawn over a copy of the still ones this frame
   int weatherParticles = 0;  ///< falling particles drawn, over all cameras
   bool water = false;        ///< open water was drawn
   bool worldHidden = false;  ///< an opaque panel covered the screen: no camera was drawn
@@ -112,6 +117,11 @@ class Renderer : public Service {
   // The sun's depth picture of the casters around the first world camera's
   // eye (shadow_map.h), before any camera draws; leaves `framebuffer` bound.
   void DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size);
+  void DrawStillCasters(const ShadowMapFit& fit, int mapSize);
+  void DrawMovingCasters(const ShadowMapFit& fit, int mapSize);
+  // Depth of `runs` of `items` into the bound target; `instances` go to `instanceVbo` first.
+  void DrawCasters(const ShadowMapFit& fit, const std::vector<DrawItem>& items, const std::vector<DrawRun>& runs,
+                   const std::vector<RenderInstance>& instances, std::uint32_t instanceVbo);
   // One camera: the view, the stages of draw_stages.h, then DrawPasses.
   void DrawCamera(const Camera& camera, glm::ivec2 size);
   void BeginView(const Camera& camera, const CameraView& view);
@@ -160,6 +170,19 @@ class Renderer : public Service {
     std::size_t count;
     bool operator==(const ShadowDraw&) const = default;
   };
+  // Where each caster was and the frame it last moved: one that moved in
+  // the last kStillFrames frames is drawn with the moving casters.
+  static constexpr std::uint64_t kStillFrames = 30;
+  struct CasterMotion {
+    float world[16] = {};
+    static constexpr std::uint64_t kNever = ~0ull;
+    std::uint64_t movedFrame = kNever;
+    std::uint64_t seenFrame = 0;
+  };
+  std::unordered_map<const MeshRenderer*, CasterMotion> casterMotion_;
+  std::vector<DrawItem> movingItems_;
+  std::vector<RenderInstance> movingInstances_;
+  std::vector<DrawRun> movingRuns_;
   std::vector<ShadowDraw> shadowDraws_;
   std::vector<ShadowDraw> drawnShadowDraws_;
   std::vector<RenderInstance> drawnShadowInstances_;

@@ -280,6 +280,11 @@ TEST(WorldLookWindow, TheShadowMapShadesAnUprightBackdropBehindAPropAndTheGround
   w.engine().FindObject("Post")->transform().SetPosition({1.5f, 1.0f, 0.0f});
   w.Step();
   EXPECT_EQ(w.stats().shadowMapDraws, 1);
+  EXPECT_EQ(w.stats().shadowMovingCasters, 1);
+  // While it has just moved it is drawn over the still casters' map, which is kept.
+  w.Step();
+  EXPECT_EQ(w.stats().shadowMapDraws, 0);
+  EXPECT_EQ(w.stats().shadowMovingCasters, 1);
   const auto moved = w.Frame();
   EXPECT_LT(Brightness(moved, besideFoot), Brightness(on, besideFoot) * 0.8);
   EXPECT_NEAR(Brightness(moved, foot), Brightness(on, besideFoot), 12);
