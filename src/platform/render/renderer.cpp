@@ -1115,7 +1115,14 @@ void Renderer::DrawRuns(std::size_t from, std::size_t to) {
     const Material* m = item.material ? item.material : &DefaultMaterial();
     // The ground beyond the fine texture's reach draws without it.
     const bool textured = m->texture && !(item.mesh->ground && item.nearest > kDetailFar);
-    const int variant = (shadowedPass_ ? 4 : 0) + (item.mesh->ground ? 2 : 0) + (textured ? 1 : 0);
+    // Only what reaches into the shadow map pays for its lookups; the far
+    // ground and the dressing beyond it are lit the same without them.
+    bool shadowed = false;
+    const std::vector<DrawItem>& list = run.blended ? transparent_ : opaque_;
+    for (std::size_t i = run.item; shadowedPass_ && !shadowed && i < run.item + run.count; ++i) {
+      shadowed = TouchesShadowMap(shadowFit_, list[i].centre, list[i].radius);
+    }
+    const int variant = (shadowed ? 4 : 0) + (item.mesh->ground ? 2 : 0) + (textured ? 1 : 0);
     if (variant != currentProgram) {
       currentProgram = variant;
       glUseProgram(g.meshes[variant].program);

@@ -93,4 +93,11 @@ bool InsideShadowMap(const ShadowMapFit& fit, const glm::vec3& centre, float rad
   return std::abs(p.x) + margin.x <= 1.0f && std::abs(p.y) + margin.y <= 1.0f && p.z >= -1.0f && p.z <= 1.0f;
 }
 
+bool TouchesShadowMap(const ShadowMapFit& fit, const glm::vec3& centre, float radius) {
+  if (!fit.valid) return false;
+  const glm::vec4 p = fit.viewProj * glm::vec4(centre, 1.0f);
+  const glm::vec2 margin = radius / glm::max(fit.halfExtent, glm::vec2(1e-4f));
+  return std::abs(p.x) - margin.x <= 1.0f && std::abs(p.y) - margin.y <= 1.0f;
+}
+
 }  // namespace marksman::platform

@@ -83,5 +83,8 @@ ShadowMapFit FitShadowMap(const ShadowBounds& bounds, const glm::vec3& lightDir,
 /// Whether the ball at `centre` of `radius` lies wholly inside the map's
 /// covered area (seen along the light), so its shadow is the map's.
 bool InsideShadowMap(const ShadowMapFit& fit, const glm::vec3& centre, float radius);
+/// Whether the ball at `centre` of `radius` reaches into the map's covered
+/// area at all: surfaces wholly outside it are lit alike with or without it.
+bool TouchesShadowMap(const ShadowMapFit& fit, const glm::vec3& centre, float radius);
 
 }  // namespace marksman::platform

@@ -50,6 +50,11 @@ TEST(ShadowMapFit, CoversTheRangeInsideItsBorderAndNearerTheSunIsShallower) {
   // A texel covers what the covered extents over the inner texels say.
   EXPECT_NEAR(fit.texel.x, fit.halfExtent.x * 2.0f / static_cast<float>(def.size - 2), 1e-6f);
   EXPECT_FALSE(InsideShadowMap(fit, {400.0f, 0.0f, 400.0f}, 1.0f));
+  EXPECT_FALSE(TouchesShadowMap(fit, {400.0f, 0.0f, 400.0f}, 1.0f));
+  // A ground chunk reaching over the edge is partly covered: touched, not inside.
+  const glm::vec3 edge = range.max + glm::vec3(20.0f, 0.0f, 20.0f);
+  EXPECT_TRUE(TouchesShadowMap(fit, edge, 60.0f));
+  EXPECT_FALSE(InsideShadowMap(fit, edge, 60.0f));
 }
 
 TEST(ShadowMapFit, ARangeThatMovesLessThanAStepKeepsItsSizeAndItsTexelsWhereTheyLay) {
