@@ -115,7 +115,7 @@ int PickDetail(const CameraView& view, const std::vector<MeshRenderer*>& rendere
         }
       }
       DrawItem item{r, drawn, r->MaterialFor(s), sub.firstIndex, sub.indexCount, distance,
-                    std::max(glm::length(centre - view.eye) - radius, 0.0f)};
+                    std::max(glm::length(centre - view.eye) - radius, 0.0f), centre, radius};
       if (item.material && item.material->transparent) {
         transparent.push_back(item);
       } else {

@@ -73,6 +73,8 @@ struct DrawItem {
   /// Metres from the eye to the nearest point of the part's bounding ball
   /// (0 when the eye is inside it): far ground parts draw without their texture.
   float nearest = 0.0f;
+  glm::vec3 centre{0.0f};  ///< the part's bounding ball in the world, metres
+  float radius = 0.0f;
 };
 
 /// Neighbouring draw items of one mesh part and material: one instanced draw.

@@ -138,12 +138,29 @@ struct Renderer::Gl {
   std::uint64_t context = 0;
   // Mesh programs: [0] plain colour, [1] textured (a software renderer
   // would sample the texture on every pixel if one program did both), [2]
-  // and [3] the same for the ground.
+  // and [3] the same for the ground; [4..7] the same four lit through the
+  // sun's shadow map.
   struct MeshProgram {
     GLuint program = 0;
     GLint viewProj, uvScale, color, tex, lightDir, lightColor, ambient, cameraPos, fog, fogColor, highlight, emission,
-        flags, glow, noise, groundTint, groundVariation, detail, detailMean;
-  } meshes[4]{};
+        flags, glow, noise, groundTint, groundVariation, detail, detailMean, shadowLookup, shadowOffset, shadowMap,
+        shadowTexel, shadowFloor;
+  } meshes[8]{};
+  // The sun's shadow map: a depth texture and the target that draws it.
+  GLuint depthProgram = 0;
+  GLint depthViewProj = -1;
+  GLuint shadowMapTexture = 0;
+  GLuint shadowMapFbo = 0;
+  GLuint shadowInstanceVbo = 0;
+  // The still casters' map, copied and the moving ones drawn over the copy
+  // (made the first time anything moves), and the one the world reads this frame.
+  GLuint movingMapTexture = 0;
+  GLuint movingMapFbo = 0;
+  GLuint movingInstanceVbo = 0;
+  GLuint sampledShadowMap = 0;
+  int shadowMapSize = 0;
+  // The map holds the casters as last drawn (false until drawn in this context).
+  bool shadowMapDrawn = false;
   // Sky programs: [0] clear, [1] with clouds.
   GLuint skyPrograms[2]{};
   GLuint sunProgram = 0;
@@ -200,6 +217,10 @@ struct Renderer::Gl {
   } sprite{}, text{}, solid{};
 
   bool LinkPrograms();
+  // The shadow map's texture and target at `size` texels a side (again when the size changes).
+  bool MakeShadowMap(int size);
+  // A depth texture of `size` texels for a shadow map and the target drawing into it.
+  static bool MakeDepthTarget(GLuint& texture, GLuint& fbo, int size);
   void MakeSkyDome();
   void MakeWaterGrid();
   void MakeBuffers();
@@ -219,11 +240,26 @@ Renderer::Renderer(Engine& engine, Window* window) : engine_(engine), window_(wi
   shadowBoxes_.reserve(1024);
   weatherParticles_.reserve(kMaxWeatherParticles);
   shadowVertices_.reserve(512 * (kShadowBlobSegments + 1));
+  shadowCasters_.reserve(1024);
+  blobCasters_.reserve(1024);
+  shadowItems_.reserve(1024);
+  shadowInstances_.reserve(1024);
+  drawnShadowInstances_.reserve(1024);
+  shadowRuns_.reserve(256);
+  shadowDraws_.reserve(256);
+  drawnShadowDraws_.reserve(256);
 }
 
 Renderer::~Renderer() {
   if (!gl_ || gl_->context != gLiveContext) return;
   for (const Gl::MeshProgram& mp : gl_->meshes) glDeleteProgram(mp.program);
+  glDeleteProgram(gl_->depthProgram);
+  glDeleteTextures(1, &gl_->shadowMapTexture);
+  glDeleteFramebuffers(1, &gl_->shadowMapFbo);
+  glDeleteBuffers(1, &gl_->shadowInstanceVbo);
+  glDeleteTextures(1, &gl_->movingMapTexture);
+  glDeleteFramebuffers(1, &gl_->movingMapFbo);
+  glDeleteBuffers(1, &gl_->movingInstanceVbo);
   for (GLuint p : gl_->skyPrograms) glDeleteProgram(p);
   glDeleteProgram(gl_->sunProgram);
   glDeleteProgram(gl_->waterProgram);
@@ -288,6 +324,17 @@ bool Renderer::Gl::LinkPrograms() {
   meshes[1].program = Link(texturedVs.c_str(), texturedFs.c_str(), "textured mesh");
   meshes[2].program = Link(groundVs.c_str(), shaders::kMeshFragment, "ground");
   meshes[3].program = Link(texturedGroundVs.c_str(), texturedFs.c_str(), "textured ground");
+  {
+    const std::string vs[4] = {WithDefines(shaders::kMeshVertex, "SHADOWED"),
+                               WithDefines(shaders::kMeshVertex, "TEXTURED\nSHADOWED"),
+                               WithDefines(shaders::kMeshVertex, "TERRAIN\nSHADOWED"),
+                               WithDefines(shaders::kMeshVertex, "TERRAIN\nTEXTURED\nSHADOWED")};
+    const std::string fs[2] = {WithDefines(shaders::kMeshFragment, "SHADOWED"),
+                               WithDefines(shaders::kMeshFragment, "TEXTURED\nSHADOWED")};
+    const char* names[4] = {"shadowed mesh", "shadowed textured mesh", "shadowed ground", "shadowed textured ground"};
+    for (int i = 0; i < 4; ++i) meshes[4 + i].program = Link(vs[i].c_str(), fs[i % 2].c_str(), names[i]);
+  }
+  depthProgram = Link(shaders::kShadowDepthVertex, shaders::kShadowDepthFragment, "shadow depth");
   const std::string cloudsVs = WithDefines(shaders::kSkyVertex, "CLOUDS");
   skyPrograms[0] = Link(shaders::kSkyVertex, shaders::kSkyFragment, "sky");
   skyPrograms[1] = Link(cloudsVs.c_str(), shaders::kSkyFragment, "cloudy sky");
@@ -301,7 +348,7 @@ bool Renderer::Gl::LinkPrograms() {
   for (const MeshProgram& mp : meshes) {
     if (!mp.program) return false;
   }
-  if (!skyPrograms[0] || !skyPrograms[1] || !sunProgram || !waterProgram || !weatherProgram || !shadowProgram ||
+  if (!depthProgram || !skyPrograms[0] || !skyPrograms[1] || !sunProgram || !waterProgram || !weatherProgram || !shadowProgram ||
       !spriteProgram || !textProgram || !solidProgram) {
     return false;
   }
@@ -327,7 +374,13 @@ bool Renderer::Gl::LinkPrograms() {
     mp.groundVariation = u(m, "uGroundVariation");
     mp.detail = u(m, "uDetail");
     mp.detailMean = u(m, "uDetailMean");
+    mp.shadowLookup = u(m, "uShadowLookup");
+    mp.shadowOffset = u(m, "uShadowOffset");
+    mp.shadowMap = u(m, "uShadowMap");
+    mp.shadowTexel = u(m, "uShadowTexel");
+    mp.shadowFloor = u(m, "uShadowFloor");
   }
+  depthViewProj = u(depthProgram, "uViewProj");
   for (int i = 0; i < 2; ++i) {
     GLuint s = skyPrograms[i];
     sky[i] = {u(s, "uSkyViewProj"), u(s, "uTop"),  u(s, "uHorizon"), u(s, "uGround"), u(s, "uSunDir"), u(s, "uSunColor"),
@@ -348,6 +401,45 @@ bool Renderer::Gl::LinkPrograms() {
   text = {u(textProgram, "uScreen"), u(textProgram, "uFont")};
   solid = {u(solidProgram, "uScreen"), -1};
   return true;
+}
+
+bool Renderer::Gl::MakeShadowMap(int size) {
+  if (!shadowInstanceVbo) glGenBuffers(1, &shadowInstanceVbo);
+  // The moving casters' copy is made again at the new size when next needed.
+  glDeleteTextures(1, &movingMapTexture);
+  glDeleteFramebuffers(1, &movingMapFbo);
+  movingMapTexture = 0;
+  movingMapFbo = 0;
+  const bool ok = MakeDepthTarget(shadowMapTexture, shadowMapFbo, size);
+  shadowMapSize = ok ? size : 0;
+  shadowMapDrawn = false;
+  if (!ok) LogError("renderer: the GPU cannot draw a " + std::to_string(size) + " texel shadow map: blob shadows only");
+  return ok;
+}
+
+bool Renderer::Gl::MakeDepthTarget(GLuint& texture, GLuint& fbo, int size) {
+  if (!texture) glGenTextures(1, &texture);
+  if (!fbo) glGenFramebuffers(1, &fbo);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  // 16 bits of depth: millimetres over the range's few hundred metres, and half the memory of 24.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+  // Filtered comparisons: each lookup blends the lit share of a 2x2 block.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return ok;
 }
 
 // The sky domes: rings closer together near the horizon, where the colours
@@ -661,6 +753,7 @@ void Renderer::RenderFrame(std::uint32_t framebuffer, glm::ivec2 size) {
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
   }
+  DrawShadowMap(framebuffer, size);
   for (const Camera* camera : cameras_) DrawCamera(*camera, size);
   stats_.cameras = static_cast<int>(cameras_.size());
   DrawOverlay(size, cover >= 0 ? static_cast<std::uint32_t>(cover) : 0u);
@@ -719,6 +812,190 @@ void Renderer::DrawCamera(const Camera& camera, glm::ivec2 size) {
   DrawPasses(camera, view, opaqueRuns);
 }
 
+namespace {
+
+// Whether the depth picture needs a part: glowing (unlit) parts and faint
+// smoke cast nothing; glass casts as solid (its blob was half as dark).
+bool CastsIntoMap(const DrawItem& item) {
+  const Material* m = item.material;
+  if (!m) return true;
+  if (m->unlit) return false;
+  return !m->transparent || m->color.w >= 0.25f;
+}
+
+}  // namespace
+
+void Renderer::DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size) {
+  shadowFit_ = {};
+  if (!shadowMapOn_ || cameras_.empty()) return;
+  // The eye the map is fitted around: the first camera that draws a world.
+  const Camera* main = nullptr;
+  for (const Camera* c : cameras_) {
+    if (c->clearFlags == CameraClear::Sky || c->clearFlags == CameraClear::SolidColor) {
+      main = c;
+      break;
+    }
+  }
+  const Lighting lighting = Lighting::Current();
+  if (!main || !lighting.light) return;
+  Gl& g = *gl_;
+  const int mapSize = std::clamp(shadowDef_.size, 64, 4096);
+  if (g.shadowMapSize != mapSize && !g.MakeShadowMap(mapSize)) {
+    shadowMapOn_ = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    return;
+  }
+  const CameraView view = MakeCameraView(*main, size);
+  // Every layer casts: the player's gun is drawn by a camera of its own, but its shadow falls on the world.
+  GatherRenderers(engine_, ~0u, engine_.time().frame, shadowCasters_);
+  ShadowMapFit fit = FitShadowMap(ShadowCasterBounds(shadowCasters_, view.eye, shadowDef_), lighting.direction,
+                                  shadowDef_);
+  if (!fit.valid) return;
+  std::erase_if(shadowCasters_, [](const MeshRenderer* r) { return r->mesh->ground; });
+  // The map's own detail: each caster at the version its size in texels
+  // needs (a long way back along the light, so every caster is about as
+  // far), and casters smaller than a texel left out.
+  CameraView sun = view;
+  constexpr float kBack = 10000.0f;
+  const float texel = std::max(fit.texel.x, fit.texel.y);
+  sun.forward = glm::normalize(lighting.direction);
+  sun.eye = view.eye - sun.forward * kBack;
+  sun.pixelsPerMetre = kBack / texel;
+  sun.frustum.From(fit.viewProj);
+  std::erase_if(shadowCasters_, [texel](const MeshRenderer* r) { return r->cachedRadius < texel * 0.5f; });
+  CullRenderers(sun.frustum, shadowCasters_);
+  PickDetail(sun, shadowCasters_, shadowItems_, shadowNone_);
+  // Depth alone: no material matters, so parts of one mesh batch together.
+  shadowItems_.insert(shadowItems_.end(), shadowNone_.begin(), shadowNone_.end());
+  std::erase_if(shadowItems_, [](const DrawItem& item) { return !CastsIntoMap(item); });
+  for (DrawItem& item : shadowItems_) item.material = nullptr;
+  // Casters that moved lately (a walking guard, a swinging plate, the gun
+  // swaying in the hands) are drawn every frame over a copy of the still
+  // ones, which are drawn again only when one of them moves, comes or goes.
+  const std::uint64_t frame = engine_.time().frame;
+  movingItems_.clear();
+  std::erase_if(shadowItems_, [&](const DrawItem& item) {
+    auto [at, added] = casterMotion_.try_emplace(item.renderer);
+    CasterMotion& m = at->second;
+    const float* world = glm::value_ptr(item.renderer->cachedWorld);
+    if (added) {
+      // New casters start still: a level's props stand where they are built.
+      std::memcpy(m.world, world, sizeof m.world);
+    } else if (m.seenFrame != frame && std::memcmp(m.world, world, sizeof m.world) != 0) {
+      std::memcpy(m.world, world, sizeof m.world);
+      m.movedFrame = frame;
+    }
+    m.seenFrame = frame;
+    if (m.movedFrame == CasterMotion::kNever || frame - m.movedFrame >= kStillFrames) return false;
+    movingItems_.push_back(item);
+    return true;
+  });
+  // Forget casters gone for a while (a level left), keeping the memory.
+  if (casterMotion_.size() > 4 * (shadowItems_.size() + movingItems_.size()) + 256) {
+    std::erase_if(casterMotion_, [frame](const auto& e) { return e.second.seenFrame + 600 < frame; });
+  }
+  shadowNone_.clear();
+  SortDrawItems(shadowItems_, shadowNone_);
+  BatchDrawItems(shadowItems_, shadowNone_, shadowInstances_, shadowRuns_);
+  SortDrawItems(movingItems_, shadowNone_);
+  BatchDrawItems(movingItems_, shadowNone_, movingInstances_, movingRuns_);
+  shadowFit_ = fit;
+  stats_.shadowMap = true;
+  stats_.shadowCasters = static_cast<int>(shadowInstances_.size() + movingInstances_.size());
+  stats_.shadowMovingCasters = static_cast<int>(movingInstances_.size());
+  DrawStillCasters(fit, mapSize);
+  g.sampledShadowMap = g.shadowMapTexture;
+  if (!movingRuns_.empty()) DrawMovingCasters(fit, mapSize);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, size.x, size.y);
+}
+
+void Renderer::DrawStillCasters(const ShadowMapFit& fit, int mapSize) {
+  Gl& g = *gl_;
+  shadowDraws_.clear();
+  for (const DrawRun& run : shadowRuns_) {
+    const DrawItem& item = shadowItems_[run.item];
+    shadowDraws_.push_back({item.mesh, item.mesh->version(), item.firstIndex, item.indexCount, run.count});
+  }
+  const bool same = g.shadowMapDrawn && fit.viewProj == drawnFit_.viewProj && shadowDraws_ == drawnShadowDraws_ &&
+                    shadowInstances_.size() == drawnShadowInstances_.size() &&
+                    std::memcmp(shadowInstances_.data(), drawnShadowInstances_.data(),
+                                shadowInstances_.size() * sizeof(RenderInstance)) == 0;
+  if (same) return;
+  drawnFit_ = fit;
+  drawnShadowDraws_ = shadowDraws_;
+  drawnShadowInstances_ = shadowInstances_;
+  g.shadowMapDrawn = true;
+  ++stats_.shadowMapDraws;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, g.shadowMapFbo);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, mapSize, mapSize);
+  glDepthMask(GL_TRUE);
+  glClearDepthf(1.0f);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  // The border texel stays clear: lookups past the edge read "lit".
+  glViewport(1, 1, mapSize - 2, mapSize - 2);
+  DrawCasters(fit, shadowItems_, shadowRuns_, shadowInstances_, g.shadowInstanceVbo);
+}
+
+void Renderer::DrawMovingCasters(const ShadowMapFit& fit, int mapSize) {
+  Gl& g = *gl_;
+  if (!g.movingMapFbo) {
+    if (!g.movingInstanceVbo) glGenBuffers(1, &g.movingInstanceVbo);
+    if (!Gl::MakeDepthTarget(g.movingMapTexture, g.movingMapFbo, mapSize)) {
+      LogError("renderer: no second shadow map for moving casters: they cast blobs");
+      return;
+    }
+  }
+  // The still casters' picture, then the moving ones over it.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.shadowMapFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.movingMapFbo);
+  glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(0, 0, mapSize, mapSize, 0, 0, mapSize, mapSize, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, g.movingMapFbo);
+  glViewport(1, 1, mapSize - 2, mapSize - 2);
+  DrawCasters(fit, movingItems_, movingRuns_, movingInstances_, g.movingInstanceVbo);
+  g.sampledShadowMap = g.movingMapTexture;
+}
+
+void Renderer::DrawCasters(const ShadowMapFit& fit, const std::vector<DrawItem>& items,
+                           const std::vector<DrawRun>& runs, const std::vector<RenderInstance>& instances,
+                           std::uint32_t instanceVbo) {
+  const Gl& g = *gl_;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  // Both faces: thin backdrops and leaves are open; the slope-scaled offset keeps lit faces clear of acne.
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  glUseProgram(g.depthProgram);
+  glUniformMatrix4fv(g.depthViewProj, 1, GL_FALSE, glm::value_ptr(fit.viewProj));
+  if (!instances.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(RenderInstance)),
+                 instances.data(), GL_STREAM_DRAW);
+  }
+  const Mesh* currentMesh = nullptr;
+  for (const DrawRun& run : runs) {
+    const DrawItem& item = items[run.item];
+    if (item.mesh != currentMesh) {
+      currentMesh = item.mesh;
+      UploadMesh(*item.mesh);
+      glBindVertexArray(item.mesh->gpu.vao);
+    }
+    PointInstances(instanceVbo, run.firstInstance);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(item.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(item.firstIndex) * sizeof(std::uint32_t)),
+                            static_cast<GLsizei>(run.count));
+    stats_.triangles += item.indexCount / 3 * run.count;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindVertexArray(0);
+}
+
 void Renderer::BeginView(const Camera& camera, const CameraView& view) {
   const glm::ivec4 r = view.viewport;
   glViewport(r.x, r.y, r.z, r.w);
@@ -750,17 +1027,18 @@ void Renderer::DrawPasses(const Camera& camera, const CameraView& view, std::siz
                  instances_.data(), GL_STREAM_DRAW);
   }
   const Lighting lighting = Lighting::Current();
-  SetViewUniforms(view, lighting);
-  DrawRuns(0, opaqueRuns);
   // Shadows fall on what the camera's own world drew; a camera that draws
   // over another's picture (the gun's) has no ground of its own to lay them on.
-  if (camera.clearFlags == CameraClear::Sky || camera.clearFlags == CameraClear::SolidColor) {
-    DrawShadows(view, lighting);
-  }
-  if (camera.clearFlags == CameraClear::Sky) {
-    DrawSky(view, lighting);
-    if (lighting.look.water) DrawWater(view, lighting);
-  }
+  const bool world = camera.clearFlags == CameraClear::Sky || camera.clearFlags == CameraClear::SolidColor;
+  shadowedPass_ = world && shadowFit_.valid;
+  SetViewUniforms(view, lighting);
+  DrawRuns(0, opaqueRuns);
+  // Water before the sky and the blobs: where the ground is in front of it,
+  // the depth test drops its pixels before they are shaded, and the sky is
+  // then not drawn under it.
+  if (camera.clearFlags == CameraClear::Sky && lighting.look.water) DrawWater(view, lighting);
+  if (world) DrawShadows(view, lighting);
+  if (camera.clearFlags == CameraClear::Sky) DrawSky(view, lighting);
   DrawRuns(opaqueRuns, runs_.size());
   if (camera.clearFlags == CameraClear::Sky && lighting.look.weather != EnvironmentLook::Weather::None) {
     DrawWeather(view, lighting);
@@ -774,7 +1052,18 @@ void Renderer::SetViewUniforms(const CameraView& view, const Lighting& lighting)
   const Gl& g = *gl_;
   const EnvironmentLook& look = lighting.look;
   for (const Gl::MeshProgram& mp : g.meshes) {
+    const bool shadowed = &mp >= &g.meshes[4];
+    if (shadowed && !shadowedPass_) continue;
     glUseProgram(mp.program);
+    if (shadowed) {
+      glUniformMatrix4fv(mp.shadowLookup, 1, GL_FALSE, glm::value_ptr(shadowFit_.lookup));
+      // About a texel off the surface along its normal: no surface shades itself.
+      glUniform1f(mp.shadowOffset, 1.2f * std::max(shadowFit_.texel.x, shadowFit_.texel.y));
+      glUniform1i(mp.shadowMap, 2);
+      const float half = 0.5f / static_cast<float>(std::max(g.shadowMapSize, 1));
+      glUniform2f(mp.shadowTexel, half, half);
+      glUniform1f(mp.shadowFloor, 0.12f);
+    }
     glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, glm::value_ptr(view.viewProj));
     glUniform3fv(mp.lightDir, 1, glm::value_ptr(lighting.direction));
     glUniform3fv(mp.lightColor, 1, glm::value_ptr(lighting.color));
@@ -795,6 +1084,10 @@ void Renderer::SetViewUniforms(const CameraView& view, const Lighting& lighting)
   glActiveTexture(GL_TEXTURE1);
   UploadTexture(*noise_);
   glBindTexture(GL_TEXTURE_2D, noise_->gpu.id);
+  if (shadowedPass_) {
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, g.sampledShadowMap);
+  }
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -825,7 +1118,14 @@ void Renderer::DrawRuns(std::size_t from, std::size_t to) {
     const Material* m = item.material ? item.material : &DefaultMaterial();
     // The ground beyond the fine texture's reach draws without it.
     const bool textured = m->texture && !(item.mesh->ground && item.nearest > kDetailFar);
-    const int variant = (item.mesh->ground ? 2 : 0) + (textured ? 1 : 0);
+    // Only what reaches into the shadow map pays for its lookups; the far
+    // ground and the dressing beyond it are lit the same without them.
+    bool shadowed = false;
+    const std::vector<DrawItem>& list = run.blended ? transparent_ : opaque_;
+    for (std::size_t i = run.item; shadowedPass_ && !shadowed && i < run.item + run.count; ++i) {
+      shadowed = TouchesShadowMap(shadowFit_, list[i].centre, list[i].radius);
+    }
+    const int variant = (shadowed ? 4 : 0) + (item.mesh->ground ? 2 : 0) + (textured ? 1 : 0);
     if (variant != currentProgram) {
       currentProgram = variant;
       glUseProgram(g.meshes[variant].program);
@@ -872,7 +1172,16 @@ void Renderer::DrawRuns(std::size_t from, std::size_t to) {
 
 void Renderer::DrawShadows(const CameraView& view, const Lighting& lighting) {
   if (!lighting.light) return;
-  GatherShadowBlobs(visible_, lighting.direction, ShadowBlobDef{}, lighting.look.groundHeight, shadowBoxes_,
+  // The map shades what it covers; blobs lie under the casters beyond it.
+  const std::vector<MeshRenderer*>* casters = &visible_;
+  if (shadowFit_.valid) {
+    blobCasters_.clear();
+    for (MeshRenderer* r : visible_) {
+      if (!InsideShadowMap(shadowFit_, r->cachedCentre, r->cachedRadius)) blobCasters_.push_back(r);
+    }
+    casters = &blobCasters_;
+  }
+  GatherShadowBlobs(*casters, lighting.direction, ShadowBlobDef{}, lighting.look.groundHeight, shadowBoxes_,
                     shadowBlobs_);
   stats_.shadowBlobs += static_cast<int>(shadowBlobs_.size());
   if (shadowBlobs_.empty()) return;

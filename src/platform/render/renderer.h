@@ -3,10 +3,13 @@
 // light and environment, then the 2D overlay (the canvas) on top, in the
 // game's window.
 //
-// Per camera: clear (colour or depth), opaque draws sorted by material then
-// mesh, the sky (gradient, sun, clouds) where nothing was drawn, open water,
-// then transparent draws farthest first and the weather's particles. The
-// sun's shadow blobs are laid on the opaque surfaces before the sky. The
+// First the sun's shadow map (shadow_map.h) of the casters around the
+// first world camera, drawn again only when something in it moved. Per
+// camera: clear (colour or depth), opaque draws sorted by material then
+// mesh (a world camera's lit through the shadow map), open water where the
+// ground leaves it showing, the sun's shadow blobs for casters beyond the
+// map, the sky (gradient, sun, clouds) where nothing was drawn, then
+// transparent draws farthest first and the weather's particles. The
 // ground (meshes marked as ground) has a program of its own. Neighbouring draws of one mesh with one material go to the
 // GPU as a single instanced draw. Meshes outside the view are skipped. When
 // the canvas lays an opaque panel over the whole screen, the cameras and the
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -31,6 +35,7 @@
 #include "platform/render/draw_stages.h"
 #include "platform/render/overlay.h"
 #include "platform/render/shadow_blobs.h"
+#include "platform/render/shadow_map.h"
 
 namespace marksman::platform {
 
@@ -52,6 +57,10 @@ struct RenderStats {
   std::size_t triangles = 0;
   int culled = 0;         ///< sub-meshes skipped as outside every view
   int shadowBlobs = 0;    ///< the sun's shadow blobs drawn, over all cameras
+  bool shadowMap = false; ///< the sun's shadow map was drawn and lit the world
+  int shadowCasters = 0;  ///< meshes the shadow map holds
+  int shadowMapDraws = 0; ///< 1 when the still casters' map was drawn again this frame (one moved, came or went), else 0
+  int shadowMovingCasters = 0;  ///< meshes that moved lately, drawn over a copy of the still ones this frame
   int weatherParticles = 0;  ///< falling particles drawn, over all cameras
   bool water = false;        ///< open water was drawn
   bool worldHidden = false;  ///< an opaque panel covered the screen: no camera was drawn
@@ -88,6 +97,16 @@ class Renderer : public Service {
 
   const RenderStats& stats() const { return stats_; }
 
+  /// The sun's shadow map (on by default); off, every caster the view sees
+  /// lays a blob instead.
+  void SetShadowMap(bool on) { shadowMapOn_ = on; }
+  bool ShadowMapOn() const { return shadowMapOn_; }
+  /// Its limits; a new size takes effect on the next frame.
+  void SetShadowMapDef(const ShadowMapDef& def) { shadowDef_ = def; }
+  const ShadowMapDef& shadowMapDef() const { return shadowDef_; }
+  /// Where the last frame's map lay (invalid when none was drawn).
+  const ShadowMapFit& shadowMapFit() const { return shadowFit_; }
+
  private:
   struct Gl;
   struct Lighting;
@@ -95,6 +114,14 @@ class Renderer : public Service {
   bool EnsureGl();
   void BuildOverlayList(glm::ivec2 size);
   void RenderFrame(std::uint32_t framebuffer, glm::ivec2 size);
+  // The sun's depth picture of the casters around the first world camera's
+  // eye (shadow_map.h), before any camera draws; leaves `framebuffer` bound.
+  void DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size);
+  void DrawStillCasters(const ShadowMapFit& fit, int mapSize);
+  void DrawMovingCasters(const ShadowMapFit& fit, int mapSize);
+  // Depth of `runs` of `items` into the bound target; `instances` go to `instanceVbo` first.
+  void DrawCasters(const ShadowMapFit& fit, const std::vector<DrawItem>& items, const std::vector<DrawRun>& runs,
+                   const std::vector<RenderInstance>& instances, std::uint32_t instanceVbo);
   // One camera: the view, the stages of draw_stages.h, then DrawPasses.
   void DrawCamera(const Camera& camera, glm::ivec2 size);
   void BeginView(const Camera& camera, const CameraView& view);
@@ -128,6 +155,43 @@ class Renderer : public Service {
   std::vector<std::uint32_t> shadowIndices_;
   std::vector<ShadowBox> shadowBoxes_;
   std::vector<glm::vec4> weatherParticles_;
+  std::vector<MeshRenderer*> shadowCasters_;
+  std::vector<MeshRenderer*> blobCasters_;
+  std::vector<DrawItem> shadowItems_;
+  std::vector<DrawItem> shadowNone_;
+  std::vector<RenderInstance> shadowInstances_;
+  std::vector<DrawRun> shadowRuns_;
+  // One draw of the map, to tell whether the next frame's would be the same.
+  struct ShadowDraw {
+    const Mesh* mesh;
+    std::uint32_t version;
+    std::uint32_t firstIndex;
+    std::uint32_t indexCount;
+    std::size_t count;
+    bool operator==(const ShadowDraw&) const = default;
+  };
+  // Where each caster was and the frame it last moved: one that moved in
+  // the last kStillFrames frames is drawn with the moving casters.
+  static constexpr std::uint64_t kStillFrames = 30;
+  struct CasterMotion {
+    float world[16] = {};
+    static constexpr std::uint64_t kNever = ~0ull;
+    std::uint64_t movedFrame = kNever;
+    std::uint64_t seenFrame = 0;
+  };
+  std::unordered_map<const MeshRenderer*, CasterMotion> casterMotion_;
+  std::vector<DrawItem> movingItems_;
+  std::vector<RenderInstance> movingInstances_;
+  std::vector<DrawRun> movingRuns_;
+  std::vector<ShadowDraw> shadowDraws_;
+  std::vector<ShadowDraw> drawnShadowDraws_;
+  std::vector<RenderInstance> drawnShadowInstances_;
+  ShadowMapFit drawnFit_;
+  ShadowMapDef shadowDef_;
+  ShadowMapFit shadowFit_;
+  bool shadowMapOn_ = true;
+  // The camera being drawn takes the sun's light from the shadow map.
+  bool shadowedPass_ = false;
   // The world's noise (clouds, ground patches, ripples): made once, kept
   // on the CPU so a new GL context can have it again.
   std::shared_ptr<Texture> noise_;

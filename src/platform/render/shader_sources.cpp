@@ -39,6 +39,15 @@ uniform float uGroundVariation;
 uniform vec2 uDetail;          // metres where the fine texture starts to fade, and where it is gone
 uniform vec3 uDetailMean;      // the fine texture's mean colour
 #endif
+#ifdef SHADOWED
+// The sun's shadow map: where this vertex lies in it, moved off the
+// surface along its normal by about a texel so a surface does not shade itself.
+uniform mat4 uShadowLookup;
+uniform float uShadowOffset;  // metres
+out vec3 vShadow;
+out vec3 vSun;     // the sun's share of the lit colour, where the map says the sun reaches
+out vec4 vDetail;  // rgb: the fine texture's faded share; a: what the texel is multiplied by
+#endif
 out vec2 vUv;
 out vec4 vMul;  // rgb: what multiplies the texture; a: opacity
 out vec4 vAdd;  // rgb: what is added after; a: the glass rim
@@ -62,6 +71,11 @@ void main() {
     float peak = max(max(base.r, base.g), max(base.b, 0.001));
     vMul = vec4(base.rgb * min(uGlow, 1.0 / peak), base.a);
     vAdd = vec4(0.0);
+#ifdef SHADOWED
+    vShadow = vec3(0.5, 0.5, 0.0);
+    vSun = vec3(0.0);
+    vDetail = vec4(0.0, 0.0, 0.0, 1.0);
+#endif
     return;
   }
   vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
@@ -71,7 +85,12 @@ void main() {
   if (uFlags.z > 0.5 && dot(n, v) < 0.0) n = -n;
   float ndl = max(dot(n, toLight), 0.0);
   // Sky light from above, bounce from the ground below.
+#ifdef SHADOWED
+  vec3 diffuse = uAmbient * (0.8 + 0.2 * n.y);
+  vShadow = (uShadowLookup * vec4(w.xyz + n * uShadowOffset, 1.0)).xyz;
+#else
   vec3 diffuse = uAmbient * (0.8 + 0.2 * n.y) + uLightColor * ndl;
+#endif
   vec3 shine = uEmission * uGlow;
   if (uHighlight.x > 0.0 && ndl > 0.0) {
     vec3 h = normalize(v + toLight);
@@ -85,7 +104,15 @@ void main() {
   float rim = 1.0 - max(dot(n, v), 0.0);
   vMul = vec4(base.rgb * diffuse * (1.0 - fog), base.a);
   vAdd = vec4(shine * (1.0 - fog) + uFogColor * fog, uFlags.y > 0.5 ? rim * rim * rim * 0.6 : 0.0);
+#ifdef SHADOWED
+  vSun = base.rgb * uLightColor * (ndl * (1.0 - fog));
+  vDetail = vec4(0.0, 0.0, 0.0, 1.0);
 #if defined(TERRAIN) && defined(TEXTURED)
+  // (texel * k + mean * (1 - k)) * light: the texture's share fades with distance.
+  float k = 1.0 - clamp((distance - uDetail.x) / max(uDetail.y - uDetail.x, 0.001), 0.0, 1.0);
+  vDetail = vec4(uDetailMean * (1.0 - k), k);
+#endif
+#elif defined(TERRAIN) && defined(TEXTURED)
   // texel * (mul * k) + mul * (1 - k) * mean: the texture's share fades, the pixels pay the same.
   float k = 1.0 - clamp((distance - uDetail.x) / max(uDetail.y - uDetail.x, 0.001), 0.0, 1.0);
   vAdd.rgb += vMul.rgb * (1.0 - k) * uDetailMean;
@@ -101,15 +128,55 @@ in vec4 vMul;
 in vec4 vAdd;
 uniform sampler2D uTex;
 out vec4 oColor;
+#ifdef SHADOWED
+in vec3 vShadow;
+in vec3 vSun;
+in vec4 vDetail;
+uniform highp sampler2DShadow uShadowMap;
+uniform vec2 uShadowTexel;  // half a texel of the map, in texture units
+uniform float uShadowFloor; // how much of the sun a full shadow still lets through (bounce), 0..1
+// Four filtered lookups half a texel apart: each compares and blends a
+// 2x2 block, so the edge is a soft 3x3 tent and does not crawl.
+float SunReaches() {
+  vec3 p = vShadow;
+  float s = texture(uShadowMap, p + vec3(-uShadowTexel.x, -uShadowTexel.y, 0.0)) +
+            texture(uShadowMap, p + vec3(uShadowTexel.x, -uShadowTexel.y, 0.0)) +
+            texture(uShadowMap, p + vec3(-uShadowTexel.x, uShadowTexel.y, 0.0)) +
+            texture(uShadowMap, p + vec3(uShadowTexel.x, uShadowTexel.y, 0.0));
+  return uShadowFloor + (1.0 - uShadowFloor) * s * 0.25;
+}
+#endif
 void main() {
+#ifdef SHADOWED
+  vec3 mul = vMul.rgb + vSun * SunReaches();
+#else
+  vec3 mul = vMul.rgb;
+#endif
 #ifdef TEXTURED
   vec4 t = texture(uTex, vUv);
   float a = t.a * vMul.a;
-  oColor = vec4(t.rgb * vMul.rgb + vAdd.rgb, a + (1.0 - a) * vAdd.a);
+#ifdef SHADOWED
+  oColor = vec4((t.rgb * vDetail.a + vDetail.rgb) * mul + vAdd.rgb, a + (1.0 - a) * vAdd.a);
 #else
-  oColor = vec4(vMul.rgb + vAdd.rgb, vMul.a + (1.0 - vMul.a) * vAdd.a);
+  oColor = vec4(t.rgb * mul + vAdd.rgb, a + (1.0 - a) * vAdd.a);
+#endif
+#else
+  oColor = vec4(mul + vAdd.rgb, vMul.a + (1.0 - vMul.a) * vAdd.a);
 #endif
 }
+)";
+
+// The casters drawn into the sun's shadow map: depth only.
+const char* const kShadowDepthVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 4) in mat4 iModel;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (iModel * vec4(aPos, 1.0)); }
+)";
+
+const char* const kShadowDepthFragment = R"(#version 300 es
+precision mediump float;
+void main() {}
 )";
 
 // The sky is a dome around the camera whose colours (the gradient, the

@@ -2,7 +2,7 @@
 // textured) and the ground, the sky dome with its clouds and the sun's disc,
 // the sun's shadow blobs, open water, weather particles, and the overlay's
 // sprites, solid shapes and text. Each source starts with its "#version" line; the
-// variants (TEXTURED, TERRAIN, CLOUDS) are the same source with the name
+// variants (TEXTURED, TERRAIN, SHADOWED, CLOUDS) are the same source with the name
 // defined after that line.
 #pragma once
 
@@ -12,8 +12,13 @@ namespace marksman::platform::shaders {
 /// attributes 4..10. With TERRAIN defined it draws the ground (patches of a
 /// second colour, the fine texture fading with distance).
 extern const char* const kMeshVertex;
-/// Lit mesh; with TEXTURED defined it samples uTex.
+/// Lit mesh; with TEXTURED defined it samples uTex. With SHADOWED (in both
+/// stages) the sun's part of the light is taken from the sun's shadow map.
 extern const char* const kMeshFragment;
+/// The casters' depth for the sun's shadow map (attributes 0 and 4..7).
+extern const char* const kShadowDepthVertex;
+/// Writes nothing but depth.
+extern const char* const kShadowDepthFragment;
 /// Sky dome, drawn at the far plane; with CLOUDS defined it cuts clouds from
 /// the world's noise by the cover, at its vertices.
 extern const char* const kSkyVertex;

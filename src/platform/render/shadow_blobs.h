@@ -6,12 +6,11 @@
 //   BuildShadowMesh    the blobs as fans of triangles, dark in the middle and
 //                      fading to nothing at the rim, for one blended draw
 //
-// Why blobs and not a shadow map: the game's casters are small, stand on
-// the ground or on a stand, and are seen from one place; a software
-// renderer (and a phone's GPU) pays for a shadow map on every pixel of the
-// screen and again for every caster drawn into it, while a blob costs a few
-// triangles and only the pixels it covers. Its edge fades over its whole
-// radius, so it cannot shimmer as the view turns. Where the environment
+// The sun's shadow map (shadow_map.h) shades what lies within it; blobs
+// lie under the casters beyond it (far dressing), and under every caster
+// where the map is off: a blob costs a few triangles and only the pixels it
+// covers, and its edge fades over its whole radius, so it cannot shimmer
+// as the view turns. Where the environment
 // says how high its ground is, every blob falls along the sun onto that
 // ground (a stand's top shades the ground beside its legs, farther and
 // softer the higher it is); elsewhere it lies at its caster's foot. A

@@ -55,9 +55,15 @@ class LookWindow {
     EXPECT_TRUE(presentation_.renderer->CapturePixels(1, rgba, size, error)) << error;
     return rgba;
   }
+  // Steps a frame of `dt` seconds without reading it back (the stats are the window's frame).
+  void Step(double dt = 1.0 / 60.0) {
+    engine_->Frame(dt);
+    window_.Present();
+  }
   EnvironmentLook& look() { return engine_->FindObjectOfType<RenderEnvironment>()->look; }
   Engine& engine() { return *engine_; }
   const RenderStats& stats() const { return presentation_.renderer->stats(); }
+  Renderer& renderer() { return *presentation_.renderer; }
 
  private:
   std::unique_ptr<testing::VirtualDisplay> display_;
@@ -199,11 +205,89 @@ TEST(WorldLookWindow, APropOnATableDarkensTheTableTopBesideItOnTheSideAwayFromTh
     const std::size_t i = (static_cast<std::size_t>(yFromTop) * 640u + static_cast<std::size_t>(x)) * 4u;
     return rgba[i] + rgba[i + 1] + rgba[i + 2];
   };
+  // Blobs where the shadow map is off; the map itself where it is on.
+  w.renderer().SetShadowMap(false);
   const int shaded = brightness(w.Frame());
   EXPECT_GT(w.stats().shadowBlobs, 1);
+  w.renderer().SetShadowMap(true);
+  const int mapped = brightness(w.Frame());
+  EXPECT_TRUE(w.stats().shadowMap);
   w.engine().FindObject("Prop")->SetActive(false);
   const int lit = brightness(w.Frame());
   EXPECT_LT(shaded, lit * 0.8) << "shaded " << shaded << ", lit " << lit;
+  EXPECT_LT(mapped, lit * 0.8) << "shaded by the map " << mapped << ", lit " << lit;
+}
+
+// Where `world` lands in the 640x360 picture of `camera`: x and the row from the top.
+glm::ivec2 OnScreen(const Camera& camera, const glm::vec3& world) {
+  const CameraView view = MakeCameraView(camera, {640, 360});
+  const glm::vec4 clip = view.viewProj * glm::vec4(world, 1.0f);
+  const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+  return {static_cast<int>((ndc.x * 0.5f + 0.5f) * 640.0f), 359 - static_cast<int>((ndc.y * 0.5f + 0.5f) * 360.0f)};
+}
+
+int Brightness(const std::vector<std::uint8_t>& rgba, glm::ivec2 at) {
+  const std::size_t i = (static_cast<std::size_t>(at.y) * 640u + static_cast<std::size_t>(at.x)) * 4u;
+  return rgba[i] + rgba[i + 1] + rgba[i + 2];
+}
+
+// A post between the sun and an upright backdrop: the sun's shadow map lays
+// the post's shadow on the backdrop (a blob cannot climb it), and on the
+// ground at the post's foot; with the map off, the backdrop is lit there.
+TEST(WorldLookWindow, TheShadowMapShadesAnUprightBackdropBehindAPropAndTheGroundAtItsFoot) {
+  LookWindow w;
+  const auto build = [](Scene& scene) {
+    EnvironmentLook& look = scene.CreateObject("Environment").AddComponent<RenderEnvironment>().look;
+    look.groundHeight = [](float, float) { return 0.0f; };
+    AddSun(scene, {0.0f, -0.5f, 1.0f});  // travelling +Z, low, towards the backdrop
+    AddCamera(scene, {3.0f, 1.8f, -4.0f}, {0.0f, 1.0f, 2.0f});
+    GameObject& ground = scene.CreateObject("Ground");
+    ground.transform().SetPosition({0.0f, -0.05f, 0.0f});
+    AddMeshRenderer(ground, MakeBox({30.0f, 0.1f, 30.0f}), MakeMaterial({0.7f, 0.7f, 0.6f, 1.0f}));
+    GameObject& backdrop = scene.CreateObject("Backdrop");
+    backdrop.transform().SetPosition({0.0f, 1.5f, 3.0f});
+    AddMeshRenderer(backdrop, MakeBox({4.0f, 3.0f, 0.1f}), MakeMaterial({0.8f, 0.8f, 0.8f, 1.0f}));
+    GameObject& post = scene.CreateObject("Post");
+    post.transform().SetPosition({0.0f, 1.0f, 0.0f});
+    AddMeshRenderer(post, MakeBox({0.4f, 2.0f, 0.4f}), MakeMaterial({0.3f, 0.2f, 0.1f, 1.0f}));
+  };
+  OPEN_OR_SKIP(w, build);
+  const Camera* camera = w.engine().FindObjectOfType<Camera>();
+  ASSERT_NE(camera, nullptr);
+  // The post's shadow climbs the backdrop's front (z = 2.95) to about 0.5 m
+  // (the sun drops 0.5 m a metre, the post is 2 m tall), and covers the ground between them.
+  const glm::ivec2 wall = OnScreen(*camera, {0.0f, 0.3f, 2.94f});
+  const glm::ivec2 foot = OnScreen(*camera, {0.0f, 0.0f, 1.6f});
+  for (const glm::ivec2 p : {wall, foot}) ASSERT_TRUE(p.x >= 0 && p.x < 640 && p.y >= 0 && p.y < 360);
+  const auto on = w.Frame();
+  EXPECT_TRUE(w.stats().shadowMap);
+  EXPECT_GE(w.stats().shadowCasters, 3);
+  w.renderer().SetShadowMap(false);
+  const auto off = w.Frame();
+  EXPECT_FALSE(w.stats().shadowMap);
+  EXPECT_LT(Brightness(on, wall), Brightness(off, wall) * 0.7) << "on " << Brightness(on, wall) << ", off "
+                                                                  << Brightness(off, wall);
+  // A lit part of the backdrop, beside the shadow, is as bright either way.
+  const glm::ivec2 beside = OnScreen(*camera, {1.5f, 0.3f, 2.94f});
+  EXPECT_NEAR(Brightness(on, beside), Brightness(off, beside), 12);
+  const glm::ivec2 besideFoot = OnScreen(*camera, {1.5f, 0.0f, 1.6f});
+  EXPECT_LT(Brightness(on, foot), Brightness(on, besideFoot) * 0.8);
+  // The map is kept while nothing moves, and drawn again when the post does: its shadow goes with it.
+  w.renderer().SetShadowMap(true);
+  w.Step();
+  w.Step();
+  EXPECT_EQ(w.stats().shadowMapDraws, 0);
+  w.engine().FindObject("Post")->transform().SetPosition({1.5f, 1.0f, 0.0f});
+  w.Step();
+  EXPECT_EQ(w.stats().shadowMapDraws, 1);
+  EXPECT_EQ(w.stats().shadowMovingCasters, 1);
+  // While it has just moved it is drawn over the still casters' map, which is kept.
+  w.Step();
+  EXPECT_EQ(w.stats().shadowMapDraws, 0);
+  EXPECT_EQ(w.stats().shadowMovingCasters, 1);
+  const auto moved = w.Frame();
+  EXPECT_LT(Brightness(moved, besideFoot), Brightness(on, besideFoot) * 0.8);
+  EXPECT_NEAR(Brightness(moved, foot), Brightness(on, besideFoot), 12);
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+#include "platform/render/shadow_map.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
+
+namespace marksman::platform {
+
+ShadowBounds ShadowCasterBounds(const std::vector<MeshRenderer*>& renderers, const glm::vec3& eye,
+                                const ShadowMapDef& def) {
+  ShadowBounds b;
+  const float reach2 = def.reach * def.reach;
+  for (const MeshRenderer* r : renderers) {
+    if (!r->mesh || r->mesh->ground) continue;
+    if (r->cachedRadius > def.maxCasterHalfWidth) continue;
+    const glm::vec2 across(r->cachedCentre.x - eye.x, r->cachedCentre.z - eye.z);
+    if (glm::dot(across, across) > reach2) continue;
+    b.Add(r->cachedCentre, r->cachedRadius);
+  }
+  return b;
+}
+
+namespace {
+
+// Rounded up to a whole number of `step`s, at least one.
+float RoundUp(float value, float step) { return std::max(std::ceil(value / step), 1.0f) * step; }
+
+}  // namespace
+
+ShadowMapFit FitShadowMap(const ShadowBounds& bounds, const glm::vec3& lightDir, const ShadowMapDef& def) {
+  ShadowMapFit fit;
+  if (bounds.empty() || glm::dot(lightDir, lightDir) < 1e-12f) return fit;
+  const glm::vec3 d = glm::normalize(lightDir);
+  // A sun on or under the horizon lights nothing the map could hold.
+  if (d.y > -0.02f) return fit;
+  const int size = std::clamp(def.size, 64, 4096);
+  const float step = std::max(def.step, 0.01f);
+  // The light's frame: x and y across the light, z back towards the sun.
+  const glm::vec3 worldUp = std::abs(d.y) > 0.99f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+  const glm::vec3 right = glm::normalize(glm::cross(worldUp, -d));
+  const glm::vec3 up = glm::cross(-d, right);
+  glm::mat4 view(1.0f);
+  for (int i = 0; i < 3; ++i) {
+    view[i][0] = right[i];
+    view[i][1] = up[i];
+    view[i][2] = -d[i];
+  }
+  glm::vec3 lo(1e30f);
+  glm::vec3 hi(-1e30f);
+  for (int c = 0; c < 8; ++c) {
+    const glm::vec3 corner((c & 1) ? bounds.max.x : bounds.min.x, (c & 2) ? bounds.max.y : bounds.min.y,
+                           (c & 4) ? bounds.max.z : bounds.min.z);
+    const glm::vec3 p(view * glm::vec4(corner, 1.0f));
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  const float maxHalf = std::max(def.maxHalfExtent, step);
+  const glm::vec2 half(std::min(RoundUp((hi.x - lo.x) * 0.5f, step), RoundUp(maxHalf, step)),
+                       std::min(RoundUp((hi.y - lo.y) * 0.5f, step), RoundUp(maxHalf, step)));
+  // One texel of border all round stays clear (far), so the world outside reads as lit.
+  const float inner = static_cast<float>(size - 2);
+  const glm::vec2 texel = half * 2.0f / inner;
+  const glm::vec2 middle = glm::round(glm::vec2(lo.x + hi.x, lo.y + hi.y) * 0.5f / texel) * texel;
+  // Depth: view z grows towards the sun; the near plane sits past the box's sunward face.
+  const float nearZ = std::ceil((hi.z + std::max(def.depthMargin, 0.0f)) / step) * step;
+  const float farZ = std::floor(lo.z / step) * step - step;
+  const glm::mat4 proj =
+      glm::ortho(middle.x - half.x, middle.x + half.x, middle.y - half.y, middle.y + half.y, -nearZ, -farZ);
+  fit.viewProj = proj * view;
+  // Clip space -1..1 to the inner texels of the texture, depth to 0..1.
+  const float border = 1.0f / static_cast<float>(size);
+  const float scale = 0.5f * inner / static_cast<float>(size);
+  glm::mat4 toTexture(1.0f);
+  toTexture[0][0] = scale;
+  toTexture[1][1] = scale;
+  toTexture[2][2] = 0.5f;
+  toTexture[3] = glm::vec4(scale + border, scale + border, 0.5f, 1.0f);
+  fit.lookup = toTexture * fit.viewProj;
+  fit.texel = texel;
+  fit.halfExtent = half;
+  fit.valid = true;
+  return fit;
+}
+
+bool InsideShadowMap(const ShadowMapFit& fit, const glm::vec3& centre, float radius) {
+  if (!fit.valid) return false;
+  const glm::vec4 p = fit.viewProj * glm::vec4(centre, 1.0f);
+  const glm::vec2 margin = radius / glm::max(fit.halfExtent, glm::vec2(1e-4f));
+  return std::abs(p.x) + margin.x <= 1.0f && std::abs(p.y) + margin.y <= 1.0f && p.z >= -1.0f && p.z <= 1.0f;
+}
+
+bool TouchesShadowMap(const ShadowMapFit& fit, const glm::vec3& centre, float radius) {
+  if (!fit.valid) return false;
+  const glm::vec4 p = fit.viewProj * glm::vec4(centre, 1.0f);
+  const glm::vec2 margin = radius / glm::max(fit.halfExtent, glm::vec2(1e-4f));
+  return std::abs(p.x) - margin.x <= 1.0f && std::abs(p.y) - margin.y <= 1.0f;
+}
+
+}  // namespace marksman::platform

@@ -1,0 +1,90 @@
+// The sun's shadow map over the shooting area: one depth picture taken
+// along the sun's light, of every prop, stand, backdrop, person and the
+// player's gun near the range, that the world's surfaces look up to find
+// whether the sun reaches them. It anchors props onto the ground and onto
+// each other, and falls on upright backdrops and walls too.
+//
+//   ShadowCasterBounds  the box the map must cover: the casters near the eye
+//   FitShadowMap        the sun's view of that box, sized in whole steps and
+//                       moved in whole texels so its shadows hold still
+//
+// The map is fitted to the range, not to the view: turning the view (or
+// zooming the scope) changes nothing in it, and its edges move only when a
+// caster leaves or joins the box, by whole steps. Far dressing outside it
+// keeps the blob shadows of shadow_blobs.h, which also stand in for the
+// whole map where it is off.
+#pragma once
+
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace marksman::platform {
+
+class MeshRenderer;
+
+/// Limits of the shadow map.
+struct ShadowMapDef {
+  /// Texels along each side of the depth picture, 64..4096: 1024 is 2 MB at
+  /// 16 bits a texel, and about 12 cm a texel over a 120 m range.
+  int size = 1024;
+  /// Metres the covered extents are rounded up to, so a caster moving about
+  /// inside the box does not resize (and so blur) the map, > 0.
+  float step = 8.0f;
+  /// Half the widest extent the map covers across the light, metres: a range
+  /// larger than this keeps the part nearest its middle.
+  float maxHalfExtent = 90.0f;
+  /// Metres of depth the map keeps past the box towards the sun, for tall
+  /// casters whose tops stand out of it.
+  float depthMargin = 20.0f;
+  /// Casters whose centre is farther than this from the eye (metres,
+  /// across the ground) are left to the blobs.
+  float reach = 150.0f;
+  /// Casters wider than this (half-width, metres) are ground, water or
+  /// buildings: they are drawn into the map but do not size it.
+  float maxCasterHalfWidth = 12.0f;
+};
+
+/// An axis-aligned box in the world, metres; empty when min > max.
+struct ShadowBounds {
+  glm::vec3 min{1e30f};
+  glm::vec3 max{-1e30f};
+  bool empty() const { return min.x > max.x; }
+  void Add(const glm::vec3& centre, float radius) {
+    min = glm::min(min, centre - glm::vec3(radius));
+    max = glm::max(max, centre + glm::vec3(radius));
+  }
+};
+
+/// The sun's view of the covered box.
+struct ShadowMapFit {
+  bool valid = false;       ///< false with no box or the sun below the horizon
+  glm::mat4 viewProj{1.0f};  ///< world to the map's clip space (draws the casters)
+  /// World to the map's texture coordinates and depth (0..1 each), inside
+  /// its border of one texel, which stays clear so the world outside is lit.
+  glm::mat4 lookup{1.0f};
+  glm::vec2 texel{0.0f};    ///< metres a texel covers across and along the light's view
+  glm::vec2 halfExtent{0.0f};  ///< metres the map covers each side of its middle
+};
+
+/// The box of the casters among `renderers` (their per-frame cache filled,
+/// as GatherRenderers leaves it) within `def.reach` of `eye`: meshes marked
+/// as ground and renderers wider than `def.maxCasterHalfWidth` are left out.
+ShadowBounds ShadowCasterBounds(const std::vector<MeshRenderer*>& renderers, const glm::vec3& eye,
+                                const ShadowMapDef& def);
+
+/// The map's view of `bounds` for a sun whose light travels along `lightDir`
+/// (need not be unit length). The extents are rounded up to `def.step` and
+/// the middle moved to a whole texel of the light's view, so the same box,
+/// or one that moves less than a step, gives a map whose texels lie where
+/// they lay. Pure: the same inputs give the same fit.
+ShadowMapFit FitShadowMap(const ShadowBounds& bounds, const glm::vec3& lightDir, const ShadowMapDef& def);
+
+/// Whether the ball at `centre` of `radius` lies wholly inside the map's
+/// covered area (seen along the light), so its shadow is the map's.
+bool InsideShadowMap(const ShadowMapFit& fit, const glm::vec3& centre, float radius);
+/// Whether the ball at `centre` of `radius` reaches into the map's covered
+/// area at all: surfaces wholly outside it are lit alike with or without it.
+bool TouchesShadowMap(const ShadowMapFit& fit, const glm::vec3& centre, float radius);
+
+}  // namespace marksman::platform

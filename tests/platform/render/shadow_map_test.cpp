@@ -1,0 +1,98 @@
+// The sun's shadow map is fitted to the range, sized in whole steps and
+// moved in whole texels: these pin down what keeps its shadows still.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "platform/render/shadow_map.h"
+
+namespace marksman::platform {
+namespace {
+
+ShadowBounds Range(glm::vec3 min, glm::vec3 max) {
+  ShadowBounds b;
+  b.min = min;
+  b.max = max;
+  return b;
+}
+
+glm::vec3 Lookup(const ShadowMapFit& fit, const glm::vec3& world) {
+  const glm::vec4 p = fit.lookup * glm::vec4(world, 1.0f);
+  return glm::vec3(p) / p.w;
+}
+
+TEST(ShadowMapFit, CoversTheRangeInsideItsBorderAndNearerTheSunIsShallower) {
+  const ShadowMapDef def;
+  const ShadowBounds range = Range({-12.0f, 0.0f, -6.0f}, {20.0f, 3.0f, 40.0f});
+  const glm::vec3 sun(-0.4f, -0.8f, 0.45f);
+  const ShadowMapFit fit = FitShadowMap(range, sun, def);
+  ASSERT_TRUE(fit.valid);
+  const float border = 1.0f / static_cast<float>(def.size);
+  for (int c = 0; c < 8; ++c) {
+    const glm::vec3 corner((c & 1) ? range.max.x : range.min.x, (c & 2) ? range.max.y : range.min.y,
+                           (c & 4) ? range.max.z : range.min.z);
+    const glm::vec3 t = Lookup(fit, corner);
+    EXPECT_GE(t.x, border);
+    EXPECT_LE(t.x, 1.0f - border);
+    EXPECT_GE(t.y, border);
+    EXPECT_LE(t.y, 1.0f - border);
+    EXPECT_GT(t.z, 0.0f);
+    EXPECT_LT(t.z, 1.0f);
+    EXPECT_TRUE(InsideShadowMap(fit, corner, 0.0f));
+  }
+  // A point and the one a metre back along the light: same texel, deeper.
+  const glm::vec3 p(3.0f, 1.0f, 10.0f);
+  const glm::vec3 a = Lookup(fit, p);
+  const glm::vec3 b = Lookup(fit, p + glm::normalize(sun));
+  EXPECT_NEAR(a.x, b.x, 1e-5f);
+  EXPECT_NEAR(a.y, b.y, 1e-5f);
+  EXPECT_GT(b.z, a.z);
+  // A texel covers what the covered extents over the inner texels say.
+  EXPECT_NEAR(fit.texel.x, fit.halfExtent.x * 2.0f / static_cast<float>(def.size - 2), 1e-6f);
+  EXPECT_FALSE(InsideShadowMap(fit, {400.0f, 0.0f, 400.0f}, 1.0f));
+  EXPECT_FALSE(TouchesShadowMap(fit, {400.0f, 0.0f, 400.0f}, 1.0f));
+  // A ground chunk reaching over the edge is partly covered: touched, not inside.
+  const glm::vec3 edge = range.max + glm::vec3(20.0f, 0.0f, 20.0f);
+  EXPECT_TRUE(TouchesShadowMap(fit, edge, 60.0f));
+  EXPECT_FALSE(InsideShadowMap(fit, edge, 60.0f));
+}
+
+TEST(ShadowMapFit, ARangeThatMovesLessThanAStepKeepsItsSizeAndItsTexelsWhereTheyLay) {
+  const ShadowMapDef def;
+  const glm::vec3 sun(0.3f, -0.85f, 0.4f);
+  const ShadowMapFit a = FitShadowMap(Range({-10.0f, 0.0f, 0.0f}, {10.0f, 2.0f, 30.0f}), sun, def);
+  // A target swinging half a metre out widens the box a little.
+  const ShadowMapFit b = FitShadowMap(Range({-10.5f, 0.0f, 0.0f}, {10.3f, 2.0f, 30.2f}), sun, def);
+  ASSERT_TRUE(a.valid && b.valid);
+  EXPECT_EQ(a.halfExtent, b.halfExtent);
+  // A world point falls at the same place within its texel in both: the
+  // map moved by whole texels, so the shadows' edges do not crawl.
+  const glm::vec3 p(1.234f, 0.5f, 12.345f);
+  const float size = static_cast<float>(def.size);
+  const glm::vec2 ta = glm::vec2(Lookup(a, p)) * size;
+  const glm::vec2 tb = glm::vec2(Lookup(b, p)) * size;
+  const glm::vec2 shift = ta - tb;
+  EXPECT_NEAR(shift.x, std::round(shift.x), 2e-3f);
+  EXPECT_NEAR(shift.y, std::round(shift.y), 2e-3f);
+  // The same box gives the same map.
+  const ShadowMapFit again = FitShadowMap(Range({-10.0f, 0.0f, 0.0f}, {10.0f, 2.0f, 30.0f}), sun, def);
+  EXPECT_EQ(again.lookup, a.lookup);
+}
+
+TEST(ShadowMapFit, NoMapWithoutARangeOrWithTheSunAtOrUnderTheHorizonAndAHugeRangeIsCapped) {
+  const ShadowMapDef def;
+  EXPECT_FALSE(FitShadowMap(ShadowBounds{}, {0.3f, -0.8f, 0.4f}, def).valid);
+  const ShadowBounds range = Range({-5.0f, 0.0f, -5.0f}, {5.0f, 2.0f, 5.0f});
+  EXPECT_FALSE(FitShadowMap(range, {1.0f, 0.0f, 0.0f}, def).valid);
+  EXPECT_FALSE(FitShadowMap(range, {0.3f, 0.5f, 0.4f}, def).valid);
+  EXPECT_FALSE(FitShadowMap(range, {0.0f, 0.0f, 0.0f}, def).valid);
+  // Straight down works too (the light's frame needs another up).
+  EXPECT_TRUE(FitShadowMap(range, {0.0f, -1.0f, 0.0f}, def).valid);
+  const ShadowMapFit huge = FitShadowMap(Range({-900.0f, 0.0f, -900.0f}, {900.0f, 5.0f, 900.0f}), {0.3f, -0.8f, 0.4f}, def);
+  ASSERT_TRUE(huge.valid);
+  EXPECT_LE(huge.halfExtent.x, def.maxHalfExtent + def.step);
+  EXPECT_LE(huge.halfExtent.y, def.maxHalfExtent + def.step);
+}
+
+}  // namespace
+}  // namespace marksman::platform
