@@ -54,6 +54,7 @@ void BM_FrameOfARunningLevel(benchmark::State& state) {
   for (auto _ : state) engine->Frame();
   state.SetLabel("level index " + std::to_string(state.range(0)) + ", headless");
 }
-BENCHMARK(BM_FrameOfARunningLevel)->Arg(0)->Arg(57)->Unit(benchmark::kMicrosecond);
+// 90: among the dearest levels to run (five NPCs, two of them walking).
+BENCHMARK(BM_FrameOfARunningLevel)->Arg(0)->Arg(57)->Arg(90)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

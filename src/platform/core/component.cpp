@@ -4,13 +4,6 @@
 
 namespace marksman::platform {
 
-GameObject& Component::gameObject() const {
-  MK_ASSERT(owner_, "component used before it was added to an object: use GameObject::AddComponent");
-  return *owner_;
-}
-
-Transform& Component::transform() const { return gameObject().transform(); }
-
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;

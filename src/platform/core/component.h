@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/assert.h"
 #include "platform/core/ref.h"
 #include "platform/core/routine.h"
 
@@ -97,7 +98,8 @@ class Component : public Object {
   unsigned char hooks_ = 0xff;
   std::size_t registryIndex_ = 0;
   std::uint64_t order_ = 0;       // when it was added: hooks run in this order
-  std::size_t liveIndex_ = ~std::size_t{0};  // place among the started components
+  // Place in each of the engine's lists of started components (see Engine::live_).
+  std::size_t liveIndex_[4] = {~std::size_t{0}, ~std::size_t{0}, ~std::size_t{0}, ~std::size_t{0}};
 };
 
 }  // namespace marksman::platform
@@ -106,7 +108,13 @@ class Component : public Object {
 
 namespace marksman::platform {
 
-// Inline: the frame asks it of every live component for every hook.
+// Inline: asked of components in every frame, many times over.
+inline GameObject& Component::gameObject() const {
+  MK_ASSERT(owner_, "component used before it was added to an object: use GameObject::AddComponent");
+  return *owner_;
+}
+inline Transform& Component::transform() const { return gameObject().transform(); }
+
 inline bool Component::IsActiveAndEnabled() const {
   return enabled_ && owner_ && owner_->activeInHierarchy() && !destroyRequested_;
 }

@@ -63,22 +63,25 @@ void Engine::Frame(double realDelta) {
   for (auto& s : services_) s->BeginFrame();
   RunPhysics();
   RunStarts();
-  for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
-    Component* c = live_[i];
-    if (c && (c->hooks_ & kHookFrame) && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
+  const std::vector<Component*>& frameHooks = live_[kLiveFrame];
+  for (std::size_t i = 0, n = frameHooks.size(); i < n; ++i) {
+    Component* c = frameHooks[i];
+    if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
   }
   for (auto& s : services_) s->Update();
   routines_.RunScheduled(time_.time);
   routines_.RunRoutines();
-  for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
-    Component* c = live_[i];
-    if (c && (c->hooks_ & kHookLateFrame) && c->started_ && c->IsActiveAndEnabled()) c->OnLateFrame();
+  const std::vector<Component*>& lateHooks = live_[kLiveLateFrame];
+  for (std::size_t i = 0, n = lateHooks.size(); i < n; ++i) {
+    Component* c = lateHooks[i];
+    if (c && c->started_ && c->IsActiveAndEnabled()) c->OnLateFrame();
   }
   for (auto& s : services_) s->LateUpdate();
   debugDraw_.Clear();
   if (debugDrawEnabled_) {
-    for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
-      Component* c = live_[i];
+    const std::vector<Component*>& all = live_[kLiveAll];
+    for (std::size_t i = 0, n = all.size(); i < n; ++i) {
+      Component* c = all[i];
       if (c && c->IsActiveAndEnabled()) c->OnDebugDraw(debugDraw_);
     }
   }
@@ -113,9 +116,10 @@ void Engine::RunPhysics() {
     t.fixedTime += kFixedStep;
     ++steps;
     t.inPhysicsStep = true;
-    for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
-      Component* c = live_[i];
-      if (c && (c->hooks_ & kHookPhysicsStep) && c->started_ && c->IsActiveAndEnabled()) c->OnPhysicsStep();
+    const std::vector<Component*>& stepHooks = live_[kLivePhysicsStep];
+    for (std::size_t i = 0, n = stepHooks.size(); i < n; ++i) {
+      Component* c = stepHooks[i];
+      if (c && c->started_ && c->IsActiveAndEnabled()) c->OnPhysicsStep();
     }
     for (auto& s : services_) s->PhysicsStep(kFixedStep);
     t.inPhysicsStep = false;
@@ -124,24 +128,38 @@ void Engine::RunPhysics() {
   if (steps == kMaxPhysicsStepsPerFrame) t.physicsBacklog = std::min(t.physicsBacklog, double(kFixedStep));
 }
 
-void Engine::AddLive(Component& c) {
-  if (liveDirty_) {
-    std::erase(live_, nullptr);
-    for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->liveIndex_ = i;
-    liveDirty_ = false;
+void Engine::CompactLive() {
+  for (std::size_t k = 0; k < live_.size(); ++k) {
+    std::vector<Component*>& list = live_[k];
+    std::erase(list, nullptr);
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]->liveIndex_[k] = i;
   }
-  auto it = std::lower_bound(live_.begin(), live_.end(), c.order_,
-                             [](const Component* a, std::uint64_t order) { return a->order_ < order; });
-  std::size_t at = static_cast<std::size_t>(it - live_.begin());
-  live_.insert(it, &c);
-  for (std::size_t i = at; i < live_.size(); ++i) live_[i]->liveIndex_ = i;
+  liveDirty_ = false;
+}
+
+void Engine::AddLive(Component& c) {
+  if (liveDirty_) CompactLive();
+  constexpr unsigned char kListHook[4] = {0, kHookFrame, kHookLateFrame, kHookPhysicsStep};
+  for (std::size_t k = 0; k < live_.size(); ++k) {
+    if (k != kLiveAll && !(c.hooks_ & kListHook[k])) continue;
+    std::vector<Component*>& list = live_[k];
+    auto it = std::lower_bound(list.begin(), list.end(), c.order_,
+                               [](const Component* a, std::uint64_t order) { return a->order_ < order; });
+    const std::size_t at = static_cast<std::size_t>(it - list.begin());
+    list.insert(it, &c);
+    for (std::size_t i = at; i < list.size(); ++i) list[i]->liveIndex_[k] = i;
+  }
 }
 
 void Engine::DropLive(Component& c) {
-  if (c.liveIndex_ >= live_.size() || live_[c.liveIndex_] != &c) return;
-  live_[c.liveIndex_] = nullptr;
-  c.liveIndex_ = ~std::size_t{0};
-  liveDirty_ = true;
+  for (std::size_t k = 0; k < live_.size(); ++k) {
+    std::vector<Component*>& list = live_[k];
+    const std::size_t at = c.liveIndex_[k];
+    if (at >= list.size() || list[at] != &c) continue;
+    list[at] = nullptr;
+    c.liveIndex_[k] = ~std::size_t{0};
+    liveDirty_ = true;
+  }
 }
 
 void Engine::RunStarts() {
@@ -171,11 +189,7 @@ void Engine::EndOfFrame() {
   active_->framesRun_ += 1;
   if (auto next = scenes_.TakePendingLoad(time_.unscaledDelta)) SwitchScene(*next);
 
-  if (liveDirty_) {
-    std::erase(live_, nullptr);
-    for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->liveIndex_ = i;
-    liveDirty_ = false;
-  }
+  if (liveDirty_) CompactLive();
   if (componentsDirty_) {
     std::erase(components_, nullptr);
     for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->registryIndex_ = i;

@@ -16,6 +16,7 @@
 // Hooks run in the order the components were added.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -219,6 +220,7 @@ class Engine {
   void DrainMainThreadQueue();
   void AddLive(Component& c);
   void DropLive(Component& c);
+  void CompactLive();
   void RunPhysics();
   void RunStarts();
   void EndOfFrame();
@@ -244,9 +246,14 @@ class Engine {
 
   std::vector<Component*> components_;
   bool componentsDirty_ = false;
-  // Started components in the order they were added: the hook loops walk
-  // these, so the many objects that never become active cost nothing a frame.
-  std::vector<Component*> live_;
+  // Started components in the order they were added: all of them
+  // (kLiveAll), and those whose class has its own frame, late-frame or
+  // physics-step hook. Each hook loop walks only its own list, so neither the
+  // many objects that never become active nor the many components without
+  // that hook cost anything a frame. A dropped component leaves a null behind
+  // until the lists are compacted (never during a hook loop).
+  static constexpr std::size_t kLiveAll = 0, kLiveFrame = 1, kLiveLateFrame = 2, kLivePhysicsStep = 3;
+  std::array<std::vector<Component*>, 4> live_;
   bool liveDirty_ = false;
   std::uint64_t nextOrder_ = 1;
   std::vector<Component*> pendingStart_;

@@ -19,6 +19,7 @@ void GameObject::SetLayer(int layer) {
     LogWarning("object \"" + name_ + "\": layer " + std::to_string(layer) + " is outside 0..31, using 0");
     layer = 0;
   }
+  if (layer != layer_) ++layerChanges_;
   layer_ = layer;
 }
 

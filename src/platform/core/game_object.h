@@ -51,6 +51,9 @@ class GameObject : public Object {
   /// Physics layer, 0..31.
   int layer() const { return layer_; }
   void SetLayer(int layer);
+  /// Counts changes of any object's layer, so a query answered from a cache
+  /// (physics) can tell that what a layer mask lets through may differ now.
+  static std::uint64_t LayerChanges() { return layerChanges_; }
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -112,6 +115,7 @@ class GameObject : public Object {
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
+  static inline std::uint64_t layerChanges_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyRequested_ = false;

@@ -44,16 +44,53 @@ void Transform::SetLocalScale(const glm::vec3& s) {
 glm::vec3 Transform::LocalEulerAngles() const { return EulerFromQuat(localRotation_); }
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
 
-glm::mat4 Transform::LocalToWorld() const {
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                    glm::scale(glm::mat4(1.0f), localScale_);
-  return parent_ ? parent_->LocalToWorld() * local : local;
+// Every world value is worked out with exactly the expression used when they
+// were all computed on demand, so keeping them changes no result by a bit.
+void Transform::RecomputeWorld() const {
+  const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                          glm::scale(glm::mat4(1.0f), localScale_);
+  if (parent_) {
+    parent_->CleanWorld();
+    world_ = parent_->world_ * local;
+    worldPosition_ = glm::vec3(parent_->world_ * glm::vec4(localPosition_, 1.0f));
+    worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
+    lossyScale_ = parent_->lossyScale_ * localScale_;
+  } else {
+    world_ = local;
+    worldPosition_ = localPosition_;
+    worldRotation_ = localRotation_;
+    lossyScale_ = localScale_;
+  }
+  // One counter for every transform: a stamp taken from one object never
+  // matches a later pose of another that took its place.
+  static std::uint64_t lastWorldVersion = 0;
+  worldVersion_ = ++lastWorldVersion;
+  worldDirty_ = false;
+  inverseDirty_ = true;
 }
 
-glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+void Transform::MarkWorldDirty() {
+  if (worldDirty_) return;
+  worldDirty_ = true;
+  for (Transform* child : children_) child->MarkWorldDirty();
+}
+
+const glm::mat4& Transform::InverseWorldMatrix() const {
+  CleanWorld();
+  if (inverseDirty_) {
+    worldInverse_ = glm::inverse(world_);
+    inverseDirty_ = false;
+  }
+  return worldInverse_;
+}
+
+glm::mat4 Transform::LocalToWorld() const { return WorldMatrix(); }
+
+glm::mat4 Transform::WorldToLocal() const { return InverseWorldMatrix(); }
 
 glm::vec3 Transform::Position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+  CleanWorld();
+  return worldPosition_;
 }
 
 void Transform::SetPosition(const glm::vec3& p) {
@@ -61,7 +98,8 @@ void Transform::SetPosition(const glm::vec3& p) {
 }
 
 glm::quat Transform::Rotation() const {
-  return parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_;
+  CleanWorld();
+  return worldRotation_;
 }
 
 void Transform::SetRotation(const glm::quat& q) {
@@ -72,7 +110,8 @@ glm::vec3 Transform::EulerAngles() const { return EulerFromQuat(Rotation()); }
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(QuatFromEuler(degrees)); }
 
 glm::vec3 Transform::LossyScale() const {
-  return parent_ ? parent_->LossyScale() * localScale_ : localScale_;
+  CleanWorld();
+  return lossyScale_;
 }
 
 void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
@@ -86,17 +125,17 @@ glm::vec3 Transform::Up() const { return Rotation() * kUp; }
 void Transform::SetForward(const glm::vec3& direction) { SetRotation(LookRotation(direction, kUp)); }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
-  return glm::vec3(LocalToWorld() * glm::vec4(local, 1.0f));
+  return glm::vec3(WorldMatrix() * glm::vec4(local, 1.0f));
 }
 
 glm::vec3 Transform::TransformDirection(const glm::vec3& local) const { return Rotation() * local; }
 
 glm::vec3 Transform::TransformVector(const glm::vec3& local) const {
-  return glm::vec3(LocalToWorld() * glm::vec4(local, 0.0f));
+  return glm::vec3(WorldMatrix() * glm::vec4(local, 0.0f));
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
-  return glm::vec3(WorldToLocal() * glm::vec4(world, 1.0f));
+  return glm::vec3(InverseWorldMatrix() * glm::vec4(world, 1.0f));
 }
 
 glm::vec3 Transform::InverseTransformDirection(const glm::vec3& world) const {
@@ -148,6 +187,7 @@ void Transform::DetachFromParent() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
+  MarkWorldDirty();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {

@@ -1,6 +1,8 @@
 // Position, rotation and scale of a scene object, in its parent's space and in
-// the world. World values are worked out from the parent chain on demand; the
-// chains in this game are a few levels deep.
+// the world. World values are worked out from the parent chain when first
+// asked for after a change and kept until this object or one above it changes
+// again, so an object that does not move costs nothing to ask where it is.
+// A kept value is bit for bit what working it out afresh would give.
 #pragma once
 
 #include <cstdint>
@@ -89,12 +91,35 @@ class Transform {
   /// Bumped on every change of this transform's own values or parent; physics
   /// and drawing compare it to skip unchanged objects.
   std::uint32_t Version() const { return version_; }
+  /// Changes whenever the world pose may have changed: a change of this
+  /// transform's values, of any parent's, or of the parent chain. Never 0, so
+  /// a stamp of 0 means "not seen yet". Physics compares it to sync only what moved.
+  std::uint64_t WorldVersion() const {
+    CleanWorld();
+    return worldVersion_;
+  }
 
  private:
   friend class GameObject;
   friend class Engine;
-  void Touch() { ++version_; }
+  void Touch() {
+    ++version_;
+    MarkWorldDirty();
+  }
   void DetachFromParent();
+  // Marks the kept world values of this transform and everything below it stale.
+  // A stale transform's children are all stale too, so the walk stops at one.
+  void MarkWorldDirty();
+  // Works the world values out again from the parent's, if they are stale.
+  void CleanWorld() const {
+    if (worldDirty_) RecomputeWorld();
+  }
+  void RecomputeWorld() const;
+  const glm::mat4& WorldMatrix() const {
+    CleanWorld();
+    return world_;
+  }
+  const glm::mat4& InverseWorldMatrix() const;
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
@@ -103,6 +128,16 @@ class Transform {
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
   std::uint32_t version_ = 0;
+
+  // Kept world values, valid while worldDirty_ is false.
+  mutable glm::mat4 world_{1.0f};
+  mutable glm::mat4 worldInverse_{1.0f};
+  mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable glm::vec3 worldPosition_{0.0f};
+  mutable glm::vec3 lossyScale_{1.0f};
+  mutable std::uint64_t worldVersion_ = 0;
+  mutable bool worldDirty_ = true;
+  mutable bool inverseDirty_ = true;
 };
 
 }  // namespace marksman::platform

@@ -42,9 +42,16 @@ void InputSystem::AddAxisDelta(std::string_view name, float delta) {
   }
 }
 
-bool InputSystem::GetKey(std::string_view key) const { return keysHeld_.count(NormaliseKey(key)) > 0; }
-bool InputSystem::GetKeyDown(std::string_view key) const { return keysDown_.count(NormaliseKey(key)) > 0; }
-bool InputSystem::GetKeyUp(std::string_view key) const { return keysUp_.count(NormaliseKey(key)) > 0; }
+// Asked every frame for keys nobody presses: no key, no name to lower-case.
+bool InputSystem::GetKey(std::string_view key) const {
+  return !keysHeld_.empty() && keysHeld_.count(NormaliseKey(key)) > 0;
+}
+bool InputSystem::GetKeyDown(std::string_view key) const {
+  return !keysDown_.empty() && keysDown_.count(NormaliseKey(key)) > 0;
+}
+bool InputSystem::GetKeyUp(std::string_view key) const {
+  return !keysUp_.empty() && keysUp_.count(NormaliseKey(key)) > 0;
+}
 
 void InputSystem::PressKey(std::string_view key) {
   std::string k = NormaliseKey(key);

@@ -24,6 +24,9 @@ constexpr float kPlaceExtents[3] = {2.0f, 4.0f, 2.0f};
 constexpr float kDestinationExtents[3] = {5.0f, 10.0f, 5.0f};
 // A path counts as done this close to its end, whatever the stopping distance.
 constexpr float kArriveDistance = 0.05f;
+// How the crowd steers every agent; obstacle avoidance comes on top (see Update).
+constexpr unsigned char kSteering =
+    DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
 constexpr int kMaxStraightPath = 256;
 constexpr int kQueryNodes = 4096;
 
@@ -243,8 +246,7 @@ void NavigationService::ApplyParams(NavAgent& agent) {
   p.collisionQueryRange = agent.radius_ * 12.0f;
   p.pathOptimizationRange = agent.radius_ * 30.0f;
   p.separationWeight = 2.0f;
-  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                  DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  p.updateFlags = kSteering | DT_CROWD_OBSTACLE_AVOIDANCE;
   p.obstacleAvoidanceType = 0;
   p.queryFilterType = 0;
   crowd_->updateAgentParameters(agent.crowdIndex_, &p);
@@ -341,6 +343,19 @@ void NavigationService::Update() {
     if (a.crowdIndex_ < 0) continue;
     const glm::vec3 now = a.transform().Position();
     if (glm::distance(now, a.placedAt_) > 1e-3f) Place(a, now, true);
+  }
+  // An agent with no target and no wish to move gets a velocity of exactly
+  // zero from obstacle avoidance: with a zero desired velocity every sample it
+  // tries is zero. Skipping the sampling for it gives that same zero (the new
+  // velocity is then the desired one) without the cost, which is most of a
+  // standing NPC's share of the crowd update.
+  for (const NavAgent* a : agents_) {
+    if (a->crowdIndex_ < 0) continue;
+    dtCrowdAgent* ag = crowd_->getEditableAgent(a->crowdIndex_);
+    if (!ag || !ag->active) continue;
+    const bool standing = ag->targetState == DT_CROWDAGENT_TARGET_NONE && ag->dvel[0] == 0.0f &&
+                          ag->dvel[1] == 0.0f && ag->dvel[2] == 0.0f;
+    ag->params.updateFlags = standing ? kSteering : (kSteering | DT_CROWD_OBSTACLE_AVOIDANCE);
   }
   crowd_->update(dt, nullptr);
   MoveObjects(dt);

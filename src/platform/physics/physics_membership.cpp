@@ -16,6 +16,7 @@ using namespace physics_detail;
 // ---------------------------------------------------------------- membership
 
 void PhysicsWorld::ColliderEnabled(Collider& collider) {
+  ForgetCachedRays();  // what a ray can hit changes
   if (collider.world_) return;
   collider.world_ = this;
   collider.serial_ = nextSerial_++;
@@ -23,6 +24,7 @@ void PhysicsWorld::ColliderEnabled(Collider& collider) {
 }
 
 void PhysicsWorld::ColliderDisabled(Collider& collider) {
+  ForgetCachedRays();  // what a ray can hit changes
   if (collider.world_ != this) return;
   RigidBody* body = collider.body_;
   if (body) {
@@ -36,6 +38,7 @@ void PhysicsWorld::ColliderDisabled(Collider& collider) {
 }
 
 void PhysicsWorld::ColliderChanged(Collider& collider) {
+  ForgetCachedRays();  // what a ray can hit changes
   if (collider.world_ != this) return;
   RigidBody* body = collider.body_;
   if (body) {
@@ -49,6 +52,7 @@ void PhysicsWorld::ColliderChanged(Collider& collider) {
 }
 
 void PhysicsWorld::BodyEnabled(RigidBody& body) {
+  ForgetCachedRays();  // what a ray can hit changes
   if (body.world_) return;
   body.world_ = this;
   body.listIndex_ = bodies_.size();
@@ -65,6 +69,7 @@ void PhysicsWorld::BodyEnabled(RigidBody& body) {
 }
 
 void PhysicsWorld::BodyDisabled(RigidBody& body) {
+  ForgetCachedRays();  // what a ray can hit changes
   if (body.world_ != this) return;
   if (body.body_ && body.body_->isInWorld()) world_->removeRigidBody(body.body_.get());
   body.world_ = nullptr;
@@ -83,6 +88,7 @@ void PhysicsWorld::BodyDisabled(RigidBody& body) {
 }
 
 void PhysicsWorld::BodyChanged(RigidBody& body) {
+  ForgetCachedRays();  // what a ray can hit changes
   if (body.world_ != this) return;
   RebuildBody(body);
 }
@@ -113,6 +119,7 @@ void PhysicsWorld::RefreshObjectColliders(GameObject& object) {
 }
 
 void PhysicsWorld::AddStandalone(Collider& c) {
+  ForgetCachedRays();  // what a ray can hit changes
   Transform& t = c.transform();
   c.shapeScale_ = AbsScale(t);
   c.shape_ = c.MakeShape(c.shapeScale_, false);
@@ -149,6 +156,7 @@ void PhysicsWorld::AddStandalone(Collider& c) {
 }
 
 void PhysicsWorld::RemoveStandalone(Collider& c) {
+  ForgetCachedRays();  // what a ray can hit changes
   if (!c.object_) return;
   world_->removeCollisionObject(c.object_.get());
   c.object_.reset();
@@ -179,6 +187,7 @@ void PhysicsWorld::ForgetCollider(Collider& c) {
 }
 
 void PhysicsWorld::RebuildBody(RigidBody& body) {
+  ForgetCachedRays();  // what a ray can hit changes
   if (body.world_ != this || !body.body_) return;
   btRigidBody& rb = *body.body_;
   if (rb.isInWorld()) world_->removeRigidBody(&rb);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/log.h"
 #include "platform/physics/bullet_convert.h"
@@ -148,6 +149,7 @@ bool PhysicsWorld::CheckRay(const glm::vec3& origin, const glm::vec3& direction,
 std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction,
                                                 float maxDistance, LayerMask mask, TriggerQuery triggers) const {
   if (!CheckRay(origin, direction, maxDistance, "ray cast")) return std::nullopt;
+  if (const CachedRay* kept = FindCachedRay(origin, direction, maxDistance, mask, triggers)) return kept->hit;
   const float length = std::min(maxDistance, kMaxCastDistance);
   const glm::vec3 dir = glm::normalize(direction);
   ClosestRay cb;
@@ -155,15 +157,84 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const g
   const btVector3 from = ToBt(origin);
   const btVector3 to = ToBt(origin + dir * length);
   world_->rayTest(from, to, cb);
-  if (!cb.m_collisionObject) return std::nullopt;
-  Collider* collider = ColliderOfBullet(*cb.m_collisionObject, cb.child);
-  if (!collider) return std::nullopt;
-  RaycastHit hit;
-  hit.collider = collider;
-  hit.distance = cb.m_closestHitFraction * length;
-  hit.point = origin + dir * hit.distance;
-  hit.normal = SafeNormal(cb.normal);
-  return hit;
+  std::optional<RaycastHit> result;
+  if (cb.m_collisionObject) {
+    if (Collider* collider = ColliderOfBullet(*cb.m_collisionObject, cb.child)) {
+      RaycastHit hit;
+      hit.collider = collider;
+      hit.distance = cb.m_closestHitFraction * length;
+      hit.point = origin + dir * hit.distance;
+      hit.normal = SafeNormal(cb.normal);
+      result = hit;
+    }
+  }
+  // Kept in place of the oldest answer.
+  CachedRay& slot = cachedRays_[nextCachedRay_];
+  nextCachedRay_ = (nextCachedRay_ + 1) % kCachedRays;
+  if (!slot.valid) ++validCachedRays_;
+  slot.origin = origin;
+  slot.direction = direction;
+  slot.maxDistance = maxDistance;
+  slot.mask = mask;
+  slot.triggers = triggers;
+  slot.boxMin = glm::min(ToGlm(from), ToGlm(to));
+  slot.boxMax = glm::max(ToGlm(from), ToGlm(to));
+  slot.hit = result;
+  slot.valid = true;
+  return result;
+}
+
+// ---------------------------------------------------------------- kept ray casts
+
+namespace {
+// Same bits, not just equal values: -0 and 0 may give answers that differ in a sign.
+bool SameBits(const glm::vec3& a, const glm::vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
+const PhysicsWorld::CachedRay* PhysicsWorld::FindCachedRay(const glm::vec3& origin, const glm::vec3& direction,
+                                                           float maxDistance, LayerMask mask,
+                                                           TriggerQuery triggers) const {
+  if (!validCachedRays_) return nullptr;
+  // A layer change anywhere may let a mask through to a collider it stopped before.
+  if (cachedRaysLayerChanges_ != GameObject::LayerChanges()) {
+    ForgetCachedRays();
+    return nullptr;
+  }
+  for (const CachedRay& kept : cachedRays_) {
+    if (kept.valid && kept.mask == mask && kept.triggers == triggers && SameBits(kept.origin, origin) &&
+        SameBits(kept.direction, direction) && SameBits(kept.maxDistance, maxDistance)) {
+      return &kept;
+    }
+  }
+  return nullptr;
+}
+
+void PhysicsWorld::ForgetCachedRays() const {
+  for (CachedRay& kept : cachedRays_) kept.valid = false;
+  validCachedRays_ = 0;
+  cachedRaysLayerChanges_ = GameObject::LayerChanges();
+}
+
+void PhysicsWorld::ForgetCachedRaysNear(const glm::vec3& lo, const glm::vec3& hi) const {
+  // A little slack on top of Bullet's own margins, so rounding never keeps a stale answer.
+  constexpr float kSlack = 0.01f;
+  for (CachedRay& kept : cachedRays_) {
+    if (!kept.valid) continue;
+    const bool apart = glm::any(glm::lessThan(hi + kSlack, kept.boxMin)) ||
+                       glm::any(glm::greaterThan(lo - kSlack, kept.boxMax));
+    if (apart) continue;
+    kept.valid = false;
+    --validCachedRays_;
+  }
+}
+
+bool PhysicsWorld::BulletBounds(const btCollisionObject& object, glm::vec3& lo, glm::vec3& hi) {
+  const btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+  if (!proxy) return false;
+  lo = ToGlm(proxy->m_aabbMin);
+  hi = ToGlm(proxy->m_aabbMax);
+  return true;
 }
 
 int PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction, std::vector<RaycastHit>& hits,

@@ -29,8 +29,13 @@ void PhysicsWorld::SyncCollider(Collider& c) {
   }
   c.poseStamp_ = stamp;
   btCollisionObject& o = *c.object_;
+  // Kept ray answers near where the collider was, or is now, may be stale.
+  glm::vec3 lo{0.0f}, hi{0.0f};
+  const bool hadBounds = validCachedRays_ && BulletBounds(o, lo, hi);
+  if (validCachedRays_ && !hadBounds) ForgetCachedRays();
   const glm::vec3 scale = AbsScale(t);
   if (scale != c.shapeScale_) {
+    ForgetCachedRays();
     c.shapeScale_ = scale;
     ColliderShape fresh = c.MakeShape(scale, false);
     o.setCollisionShape(fresh.shape.get());
@@ -42,6 +47,13 @@ void PhysicsWorld::SyncCollider(Collider& c) {
   }
   o.setWorldTransform(ToBt(p, q));
   world_->updateSingleAabb(&o);
+  if (!validCachedRays_) return;
+  if (hadBounds) ForgetCachedRaysNear(lo, hi);
+  if (BulletBounds(o, lo, hi)) {
+    ForgetCachedRaysNear(lo, hi);
+  } else {
+    ForgetCachedRays();
+  }
 }
 
 void PhysicsWorld::SyncBody(RigidBody& body) {
@@ -51,6 +63,7 @@ void PhysicsWorld::SyncBody(RigidBody& body) {
   glm::vec3 p = t.Position();
   glm::quat q = t.Rotation();
   body.poseStamp_ = stamp;
+  ForgetCachedRays();
   if (!Finite(p) || !Finite(q)) {
     WarnBad(kBadPose,
             "body on \"" + body.gameObject().name() + "\" moved to a position that is not a number; it stays put");
@@ -71,8 +84,13 @@ void PhysicsWorld::SyncBody(RigidBody& body) {
 }
 
 void PhysicsWorld::SyncTransforms() {
-  for (Collider* c : standalone_) SyncCollider(*c);
-  for (RigidBody* b : bodies_) SyncBody(*b);
+  // Most objects have not moved since the last sync; that test stays in the loop.
+  for (Collider* c : standalone_) {
+    if (PoseStamp(c->transform()) != c->poseStamp_) SyncCollider(*c);
+  }
+  for (RigidBody* b : bodies_) {
+    if (PoseStamp(b->transform()) != b->poseStamp_) SyncBody(*b);
+  }
 }
 
 void PhysicsWorld::WriteBack() {
@@ -91,6 +109,12 @@ void PhysicsWorld::WriteBack() {
 void PhysicsWorld::PhysicsStep(float step) {
   SyncTransforms();
   world_->stepSimulation(step, 0, step);
+  // A dynamic body may have moved in the step, even one that fell asleep in it.
+  for (const RigidBody* b : bodies_) {
+    if (b->isKinematic_) continue;
+    ForgetCachedRays();
+    break;
+  }
   WriteBack();
   CollectTriggers();
   DispatchTriggers();

@@ -10,7 +10,11 @@
 // sees objects where the previous hooks left them.
 //
 // Queries fill buffers their caller owns and allocate nothing once those
-// buffers have grown. A cast with bad arguments (zero or non-finite direction,
+// buffers have grown. A ray cast asked for again with the same arguments is
+// answered from the last few casts' results while nothing that could change
+// its answer happened (no collider near the ray moved, none joined or left the
+// world, no layer changed, no dynamic body is awake): a player standing still
+// probes the same ground every step. A cast with bad arguments (zero or non-finite direction,
 // non-finite origin, zero length, negative radius) logs one warning and hits
 // nothing.
 //
@@ -142,6 +146,19 @@ class PhysicsWorld : public Service {
     Collider* a = nullptr;
     Collider* b = nullptr;
   };
+  // One ray cast's arguments, the box around the ray and its answer.
+  struct CachedRay {
+    glm::vec3 origin{0.0f};
+    glm::vec3 direction{0.0f};
+    float maxDistance = 0.0f;
+    LayerMask mask = 0;
+    TriggerQuery triggers = TriggerQuery::Collide;
+    glm::vec3 boxMin{0.0f};
+    glm::vec3 boxMax{0.0f};
+    std::optional<RaycastHit> hit;
+    bool valid = false;
+  };
+  static constexpr std::size_t kCachedRays = 4;
 
   void AddStandalone(Collider& collider);
   void RemoveStandalone(Collider& collider);
@@ -160,6 +177,14 @@ class PhysicsWorld : public Service {
   btCollisionObject* BulletObjectOf(const Collider& collider) const;
   Collider* ColliderOf(const btCollisionObject& object, int childIndex) const;
   void WarnBad(int kind, const std::string& message) const;
+  const CachedRay* FindCachedRay(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                                 LayerMask mask, TriggerQuery triggers) const;
+  /// Forgets every kept ray cast answer (something joined, left or changed).
+  void ForgetCachedRays() const;
+  /// Forgets the kept answers of rays whose box meets the box `lo`..`hi` (a collider there moved).
+  void ForgetCachedRaysNear(const glm::vec3& lo, const glm::vec3& hi) const;
+  /// The world-space bounds Bullet keeps for an object, if it is in the world.
+  static bool BulletBounds(const btCollisionObject& object, glm::vec3& lo, glm::vec3& hi);
   bool CheckRay(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                 std::string_view what) const;
 
@@ -179,6 +204,10 @@ class PhysicsWorld : public Service {
   std::vector<PendingTrigger> pending_;
   std::vector<Ref<Component>> deliverScratch_;
   mutable std::array<std::uint64_t, 8> badInputCounts_{};
+  mutable std::array<CachedRay, kCachedRays> cachedRays_{};
+  mutable std::size_t nextCachedRay_ = 0;
+  mutable std::size_t validCachedRays_ = 0;
+  mutable std::uint64_t cachedRaysLayerChanges_ = 0;
 };
 
 /// Adds the physics world to the engine (once; a second call returns the first world).

@@ -34,16 +34,9 @@ namespace physics_detail {
 // broken caller running every frame does not flood the log.
 enum BadInput : int { kBadOrigin, kBadDirection, kBadDistance, kBadRadius, kZeroLine, kBadPose, kBadInputKinds };
 
-inline std::uint64_t PoseStamp(const Transform& t) {
-  // Versions of the whole parent chain and the chain itself: a parent's move or a
-  // re-parenting changes it even though the child's own version stays.
-  std::uint64_t h = 1469598103934665603ull;
-  for (const Transform* p = &t; p; p = p->Parent()) {
-    h = (h ^ p->Version()) * 1099511628211ull;
-    h = (h ^ static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))) * 1099511628211ull;
-  }
-  return h;
-}
+// Changes whenever the transform's world pose may have: its own values, a
+// parent's, or the parent chain (see Transform::WorldVersion).
+inline std::uint64_t PoseStamp(const Transform& t) { return t.WorldVersion(); }
 
 inline glm::vec3 AbsScale(const Transform& t) { return glm::abs(t.LossyScale()); }
 

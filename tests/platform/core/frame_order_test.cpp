@@ -114,6 +114,40 @@ TEST_F(FrameOrderTest, LateActivationKeepsTheAddOrder) {
   EXPECT_EQ(frames, (std::vector<std::string>{"first:frame", "second:frame", "first:frame", "second:frame"}));
 }
 
+// Switches another object off from its frame hook.
+class Switcher : public Component {
+ public:
+  GameObject* target = nullptr;
+  void OnFrame() override {
+    gCalls.push_back("switcher:frame");
+    target->SetActive(false);
+  }
+};
+
+TEST_F(FrameOrderTest, AHookSwitchingAnotherOffSkipsItAtOnceAndItComesBackInItsPlace) {
+  GameObject& first = engine.CreateObject("first");
+  first.AddComponent<Recorder>("a");
+  GameObject& switcherObject = engine.CreateObject("switcher");
+  auto& switcher = switcherObject.AddComponent<Switcher>();
+  GameObject& victim = engine.CreateObject("victim");
+  victim.AddComponent<Recorder>("b");
+  switcher.target = &victim;
+  engine.Frame();
+  const std::vector<std::string> calls = Take();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "b:frame"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "b:late"), 0);
+
+  switcher.SetEnabled(false);
+  victim.SetActive(true);
+  Take();
+  engine.Frame();
+  std::vector<std::string> frames;
+  for (const auto& c : Take()) {
+    if (c.ends_with(":frame") || c.ends_with(":late")) frames.push_back(c);
+  }
+  EXPECT_EQ(frames, (std::vector<std::string>{"a:frame", "b:frame", "a:late", "b:late"}));
+}
+
 TEST_F(FrameOrderTest, BuildScopeDelaysCreationUntilFieldsAreSet) {
   Recorder* r = nullptr;
   {

@@ -65,5 +65,55 @@ TEST_F(TransformTest, LookAtRotateAndTranslate) {
   ExpectNear(o.transform().Position(), {2, 0, -2});
 }
 
+// World values are kept between changes and worked out again only when asked
+// for: whatever changes above an object, in whatever order the reads come,
+// must show in it at once.
+TEST_F(TransformTest, KeptWorldValuesFollowEveryChangeAbove) {
+  Transform& truck = engine.CreateObject("truck").transform();
+  Transform& cart = engine.CreateObject("cart", &truck).transform();
+  Transform& bottle = engine.CreateObject("bottle", &cart).transform();
+  Transform& bystander = engine.CreateObject("bystander").transform();
+  bottle.SetLocalPosition({0, 1, 0});
+  ExpectNear(bottle.Position(), {0, 1, 0});
+
+  std::uint64_t stamp = bottle.WorldVersion();
+  truck.SetPosition({5, 0, 0});
+  EXPECT_NE(bottle.WorldVersion(), stamp);
+  ExpectNear(bottle.Position(), {5, 1, 0});
+
+  // Turned by the middle link: local up now points along world -x.
+  cart.SetLocalEulerAngles({0, 0, 90});
+  ExpectNear(bottle.Position(), {4, 0, 0});
+  ExpectNear(bottle.Up(), {-1, 0, 0});
+  ExpectNear(glm::vec3(bottle.LocalToWorld()[3]), {4, 0, 0});
+  ExpectNear(glm::vec3(bottle.WorldToLocal() * glm::vec4(4, 0, 0, 1)), {0, 0, 0});
+
+  // Scaled at the top.
+  truck.SetLocalScale({2, 2, 2});
+  ExpectNear(bottle.Position(), {3, 0, 0});
+  ExpectNear(bottle.LossyScale(), {2, 2, 2});
+  ExpectNear(cart.InverseTransformPoint({3, 0, 0}), {0, 1, 0});
+
+  // Reads part way down between changes: the middle is fresh, the bottle not yet.
+  truck.SetPosition({0, 0, 0});
+  ExpectNear(cart.Position(), {0, 0, 0});
+  cart.SetLocalPosition({0, 3, 0});
+  ExpectNear(bottle.Position(), {-2, 6, 0});
+  // Only the top read, then the top changed again.
+  truck.SetPosition({1, 0, 0});
+  ExpectNear(truck.Position(), {1, 0, 0});
+  truck.SetPosition({0, 0, 10});
+  ExpectNear(bottle.Position(), {-2, 6, 10});
+
+  // Leaving the chain keeps the world pose; the old chain no longer moves it.
+  cart.SetParent(nullptr);
+  ExpectNear(bottle.Position(), {-2, 6, 10});
+  stamp = bottle.WorldVersion();
+  truck.SetPosition({50, 0, 0});
+  bystander.SetPosition({7, 7, 7});
+  EXPECT_EQ(bottle.WorldVersion(), stamp);
+  ExpectNear(bottle.Position(), {-2, 6, 10});
+}
+
 }  // namespace
 }  // namespace marksman::platform

@@ -2,6 +2,7 @@
 // bad arguments that must hit nothing without crashing.
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "physics_fixture.h"
 
@@ -173,6 +174,75 @@ TEST_F(PhysicsQueryTest, CollidersFollowTheirTransformsAndParents) {
   ASSERT_TRUE(swung.has_value());
   EXPECT_EQ(swung->gameObject().name(), "Gate");
   EXPECT_NEAR(swung->point.z, 1.5f, 1e-3f);
+}
+
+// Moves a cart in its frame hook and casts down where the cart goes in its
+// late-frame hook, as a game component aiming at something another moved.
+class CartOverRay : public Component {
+ public:
+  Transform* cart = nullptr;
+  std::string seen;
+  void OnFrame() override { cart->SetPosition({0, 0, 0}); }
+  void OnLateFrame() override {
+    auto hit = Physics::Raycast({0, 5, 0}, -kUp, 10.0f);
+    seen = hit ? hit->gameObject().name() : "nothing";
+  }
+};
+
+// A cast asked for again with the same arguments may be answered from what
+// the last one found: every change that alters the answer must still show.
+TEST_F(PhysicsQueryTest, ARepeatedCastSeesEveryChangeThatAltersItsAnswer) {
+  Ground();
+  auto below = [&](LayerMask mask = kAllLayers) -> std::string {
+    auto hit = world.Raycast({0, 5, 0}, -kUp, 10.0f, mask);
+    return hit ? hit->gameObject().name() : "nothing";
+  };
+  EXPECT_EQ(below(), "Ground");
+  EXPECT_EQ(below(), "Ground");
+
+  // A crate on a cart: the cart's move alone brings the crate over the ray.
+  GameObject& cart = engine.CreateObject("Cart");
+  cart.transform().SetPosition({30, 0, 0});
+  GameObject& crate = Box("Crate", {0, 0, 0});
+  crate.transform().SetParent(&cart.transform(), false);
+  crate.transform().SetLocalPosition({0, 1, 0});
+  engine.Frame();
+  EXPECT_EQ(below(), "Ground");
+  cart.transform().SetPosition({0, 0, 0});
+  engine.Frame();
+  auto onCrate = world.Raycast({0, 5, 0}, -kUp, 10.0f);
+  ASSERT_TRUE(onCrate.has_value());
+  EXPECT_EQ(onCrate->gameObject().name(), "Crate");
+  EXPECT_NEAR(onCrate->distance, 3.5f, 1e-3f);
+
+  // Moved away by a hook in the next frame, then back by another within one frame.
+  cart.transform().SetPosition({0, 0, 30});
+  engine.Frame();
+  EXPECT_EQ(below(), "Ground");
+  auto& mover = engine.CreateObject("Mover").AddComponent<CartOverRay>();
+  mover.cart = &cart.transform();
+  engine.Frame();
+  EXPECT_EQ(mover.seen, "Crate");
+  mover.SetEnabled(false);
+
+  // The crate switched off, the ground taken off the mask.
+  crate.GetComponent<BoxCollider>()->SetEnabled(false);
+  EXPECT_EQ(below(LayerBit(0)), "Ground");
+  engine.FindObject("Ground")->SetLayer(3);
+  EXPECT_EQ(below(LayerBit(0)), "nothing");
+
+  // A ball falling along the ray is met a little lower every step.
+  GameObject& ball = Ball("Ball", {0, 3, 0}, 0.25f);
+  MakeDynamic(ball);
+  engine.Frame();
+  auto first = world.Raycast({0, 5, 0}, -kUp, 10.0f);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->gameObject().name(), "Ball");
+  Run(0.3f);
+  auto later = world.Raycast({0, 5, 0}, -kUp, 10.0f);
+  ASSERT_TRUE(later.has_value());
+  EXPECT_EQ(later->gameObject().name(), "Ball");
+  EXPECT_GT(later->distance, first->distance + 0.2f);
 }
 
 TEST_F(PhysicsQueryTest, DisabledCollidersAndInactiveObjectsAreNotHit) {
