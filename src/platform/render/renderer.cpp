@@ -846,8 +846,10 @@ void Renderer::DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size) {
     return;
   }
   const CameraView view = MakeCameraView(*main, size);
-  // Every layer casts: the player's gun is drawn by a camera of its own, but its shadow falls on the world.
-  GatherRenderers(engine_, ~0u, engine_.time().frame, shadowCasters_);
+  // What the eye's camera draws casts. The player's gun, drawn by a camera of
+  // its own, does not: from the shooting position its shadow falls below the
+  // bottom of the screen, and its sway would redraw the map every frame.
+  GatherRenderers(engine_, view.cullingMask, engine_.time().frame, shadowCasters_);
   ShadowMapFit fit = FitShadowMap(ShadowCasterBounds(shadowCasters_, view.eye, shadowDef_), lighting.direction,
                                   shadowDef_);
   if (!fit.valid) return;
@@ -869,9 +871,9 @@ void Renderer::DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size) {
   shadowItems_.insert(shadowItems_.end(), shadowNone_.begin(), shadowNone_.end());
   std::erase_if(shadowItems_, [](const DrawItem& item) { return !CastsIntoMap(item); });
   for (DrawItem& item : shadowItems_) item.material = nullptr;
-  // Casters that moved lately (a walking guard, a swinging plate, the gun
-  // swaying in the hands) are drawn every frame over a copy of the still
-  // ones, which are drawn again only when one of them moves, comes or goes.
+  // Casters that moved lately (a walking guard, a swinging plate, a falling
+  // bottle) are drawn every frame over a copy of the still ones, which are
+  // drawn again only when one of them moves, comes or goes.
   const std::uint64_t frame = engine_.time().frame;
   movingItems_.clear();
   std::erase_if(shadowItems_, [&](const DrawItem& item) {
