@@ -128,6 +128,14 @@ int RunAutoplayReport(const AppOptions& options, const char* argv0) {
     std::vector<std::string> lines;
     std::filesystem::path folder;
   };
+  // Every attempt as the copies played it, one JSON line each, written as
+  // each copy ends (a report cut short keeps what was played): what the
+  // level tuner reads to weigh other tries and targets for the same play.
+  std::ofstream attemptLines(options.report / "attempts.jsonl");
+  if (!attemptLines) {
+    std::cerr << "marksman: cannot write " << (options.report / "attempts.jsonl").string() << std::endl;
+    return 1;
+  }
   std::vector<std::unique_ptr<Running>> running;
   std::map<std::string, std::vector<AutoplayAttempt>> attempts;
   std::size_t done = 0;
@@ -195,8 +203,10 @@ int RunAutoplayReport(const AppOptions& options, const char* argv0) {
         if (!attempt) continue;
         ++runs;
         if (attempt->second.won) ++wins;
+        attemptLines << AttemptToJson(attempt->second, attempt->first).dump() << "\n";
         attempts[attempt->first].push_back(attempt->second);
       }
+      attemptLines.flush();
       ++done;
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
       std::cerr << "[" << done << "/" << total << ", " << Fixed(seconds, 0) << " s] " << r.job.skill << " level "
@@ -247,7 +257,8 @@ int RunAutoplayReport(const AppOptions& options, const char* argv0) {
     std::cout << "\n";
   }
   std::cout << "report: " << (options.report / "balance.json").string() << ", "
-            << (options.report / "balance.png").string() << std::endl;
+            << (options.report / "balance.png").string() << ", " << (options.report / "attempts.jsonl").string()
+            << std::endl;
   if (failures == 0) std::filesystem::remove_all(work, ec);
   return failures == 0 ? 0 : 1;
 }
