@@ -162,8 +162,11 @@ int RunAutoplayReport(const AppOptions& options, const char* argv0) {
                                     std::to_string(JobSeed(options.seed, r->job.skill, r->job.level)),
                                     "--save-dir",
                                     r->folder.string(),
+                                    // In full: the copies must play exactly as one game
+                                    // on its own does, and a frame time rounded to eight
+                                    // digits plays a long run of a level differently.
                                     "--frame-time",
-                                    Fixed(options.frameTime, 8),
+                                    Fixed(options.frameTime, 17),
                                     "--aim-error",
                                     Fixed(options.aimError, 4),
                                     // A copy that never finishes is stopped: two minutes of frames a run.
