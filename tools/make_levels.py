@@ -80,20 +80,27 @@ ENVIRONMENTS = [
         "name": "Dusk Harbour",
         "skyTop": "#4a78b8", "skyHorizon": "#d9e4ea",
         "fog": {"color": "#aebdc6", "start": 70.0, "end": 330.0},
-        "ground": "#6d665e", "ambient": "#56606a",
+        # Quay stone: a plain grey (a blue bottle still stands out from it),
+        # with darker wet slabs in patches.
+        "ground": "#7b7874", "ambient": "#56606a",
         "sun": {"direction": [0.4, -0.7, 0.55], "color": "#fff2dc", "intensity": 1.0},
         "hills": {"height": 8.0, "scale": 0.015, "seed": 5},
         "decor": "crate-stack",
-        "clouds": {"cover": 0.35, "color": "#ffe2c8"},
-        "groundAlt": "#5a5650", "groundVariation": 0.45,
-        "water": {"level": -1.2, "color": "#1f4a5c", "quay": 202.5},
-        "style": {"wood": "#6e4a2c", "earth": "#5f5a54", "stone": "#77736c", "foliage": "#3d5a36",
+        "clouds": {"cover": 0.25, "color": "#cfc8e2"},
+        "groundAlt": "#5e5b58", "groundVariation": 0.55,
+        # Deep blue-green water beyond the quay; its surface takes the sky.
+        "water": {"level": -1.2, "color": "#123e48", "quay": 202.5},
+        # Weathered timber for the crates and tables, grey stone and slate
+        # for the banks and posts: nothing of it reads as earth.
+        "style": {"wood": "#7a5a3c", "earth": "#5d636b", "stone": "#868a90", "foliage": "#3d5a36",
                   "board": "#f2ead8", "frame": "#2e2218",
                   "post": "#34434e", "plate": "#f2d23a"},
-        # The harbour is played at dusk: a warm low sun and enough light on the
-        # quay that the targets read against it.
-        "dusk": {"skyTop": "#2b3566", "skyHorizon": "#f29a5e", "fog": "#9a7068", "ambient": "#867488",
-                 "sun": {"direction": [0.7, -0.3, 0.65], "color": "#ffbf8a", "intensity": 1.05}},
+        # The harbour is played at dusk: a blue-violet sky falling to a warm
+        # band on the horizon, a cool violet haze over the water rather than
+        # a brown one, blue shade and a low warm sun on the quay, enough light
+        # that the targets read against it.
+        "dusk": {"skyTop": "#1e2878", "skyHorizon": "#f2a35e", "fog": "#7d7d9e", "ambient": "#76829e",
+                 "sun": {"direction": [0.7, -0.3, 0.65], "color": "#ffc796", "intensity": 1.0}},
     },
     {
         "name": "Farm",
@@ -631,13 +638,23 @@ def level(index):
     shooter = [round(sx, 2), 0.0, round(sz, 2)]
 
     if shotgun:
-        near, far = 7.0 + 6.0 * d, 12.0 + 13.0 * d
+        # The free gun's pellet core takes whatever its aim is laid on and its
+        # scatter forgives the rest, so the shotgun levels reach out towards
+        # the gun's range (37 m on the last levels), where an unsteady aim
+        # misses about as often as a rifle shot does at the sniper levels'
+        # ranges.
+        near, far = 7.0 + 16.0 * d, 12.0 + 25.0 * d
+        # The sweeps of a cart and a board keep the bearings they reserved at
+        # the nearer ranges the shotgun levels were first made with: wider
+        # than they now need, and every level after this one stays as it was.
+        sweep_near, sweep_far = 7.0 + 6.0 * d, 12.0 + 13.0 * d
         count = 3 + int(4 * d + rng.random())
         spread = 18.0
     else:
         near, far = 18.0 + 60.0 * d, 30.0 + 110.0 * d
         count = 3 + int(5 * d + rng.random())
         spread = 16.0 - 6.0 * d
+        sweep_near, sweep_far = near, far
 
     heading = rng.uniform(-20.0, 20.0)
     props = []
@@ -669,7 +686,7 @@ def level(index):
     if has_cart:
         dist = far
         track = 2.5 if shotgun else 4.0
-        half = math.degrees(math.atan((track + 1.4) / dist))
+        half = math.degrees(math.atan((track + 1.4) / sweep_far))
         angle = free_bearing(spread, half, extra)
         rad = math.radians(angle)
         cx = sx + math.sin(rad) * dist
@@ -688,8 +705,9 @@ def level(index):
                                     "color": BOTTLE_COLOURS[(index + 2 * j) % len(BOTTLE_COLOURS)]})
         movers.append(cart)
     if has_board:
-        dist = extra.uniform(near, far)
-        half = math.degrees(math.atan(0.9 / dist))
+        u = extra.random()
+        dist = near + (far - near) * u
+        half = math.degrees(math.atan(0.9 / (sweep_near + (sweep_far - sweep_near) * u)))
         rad = math.radians(free_bearing(spread, half, extra))
         x = sx + math.sin(rad) * dist
         z = sz + math.cos(rad) * dist
@@ -713,6 +731,14 @@ def level(index):
         if index >= 6 and roll < 0.18:
             props.append({"kind": "crate", "position": [round(x, 2), 0.0, round(z, 2)],
                           "points": points + 5, "name": "Destroy"})
+        elif index >= 3 and roll < 0.33 and shotgun and d >= 0.35:
+            # Past the first third a shotgun level stands a bottle where a
+            # sniper level would hang a plate: a plate soaks up a blast's
+            # pellets and scores each, so blasting plates would win the level
+            # however rough the aim. (Its colour needs no draw of its own, so
+            # the levels after this one stay as they were.)
+            props.append({"kind": "bottle", "position": [round(x, 2), 1.0, round(z, 2)],
+                          "points": points, "color": BOTTLE_COLOURS[(index + k) % len(BOTTLE_COLOURS)]})
         elif index >= 3 and roll < 0.33:
             props.append({"kind": "plate", "position": [round(x, 2), 0.0, round(z, 2)],
                           "points": points + 10})

@@ -1,34 +1,42 @@
 #!/usr/bin/env python3
 """Sets each level's tries and target score from how the autoplay player fares.
 
-    tools/tune_levels.py REPORT.json [REPORT.json ...]   tune, write tools/level_tuning.json, regenerate the levels
-    tools/tune_levels.py --show REPORT.json              the curve against the goal, nothing written
+    tools/tune_levels.py --probe DIR      write DIR/levels.json: the levels with every one at its widest setting
+    tools/tune_levels.py DIR [DIR ...]    tune from the probe's play, write tools/level_tuning.json, regenerate the levels
+    tools/tune_levels.py --show REPORT.json   the curve of a balance report against the goal, nothing written
 
-REPORT is a balance report (`marksman --autoplay --report DIR`, scripts/balance)
-of the levels as data/levels.json has them now; several reports of the same
-levels (other seeds) are pooled; a level the report played with other tries or
-score is left for the next report. The tuning file holds, per level shown
-number, "L_Try_No" and "L_Score" (the target score; "T_Score" follows it), and
-"shotgunPlatePoints", what a plate of a shotgun level is worth; the level
-maker applies it when it writes the levels, so the content and the tuning are
-made apart.
+A round of tuning plays the levels once, at their widest setting, and picks
+every level's tries and target score from that play:
 
-How it tunes: a level is a list of hits, its breaking targets (bottles, crates,
-people's sure hits) best first and then, where the level has plates, the best
-plate again and again. A target score needs the fewest hits whose points reach
-it, and a player who hits with chance p wins when at least that many of the
-tries hit. p is fitted to the win rate measured for each skill at the level's
-present tries and score; then the tries and score are chosen whose predicted
-win rate for the average skill is nearest the goal, while the expert's stays
-at least EXPERT_FLOOR, each round a few steps at most. A level already near
-its goal is left as it is, so the measured noise does not shake the curve.
-Every level stays winnable as the game's level checker counts it (a plate
-scores once a shot there), gives tries for every one of its breaking
-targets, and fewer spare tries towards the last levels.
+    tools/tune_levels.py --probe build/probe
+    build/release/marksman --autoplay --levels 1-100 --runs 200 --skill average,expert \
+        --data-dir build/probe --report build/probe
+    tools/tune_levels.py build/probe
+
+The probe levels are the levels of data/levels.json with the most tries each
+may give and the highest target score the game's level checker allows with
+them, so every run plays on until its tries are spent or the last target is
+down. The report's attempts.jsonl keeps the score after every shot of every
+run; since the player's choices do not depend on the tries or the target, a
+run tells whether it would have won with any fewer tries and any lower
+target: the win rate of every setting is counted from the same runs, not
+guessed from a model. Each level then gets the setting whose counted win rate
+for the average skill is nearest the goal, with the expert's at least
+EXPERT_FLOOR. Several probe folders (other seeds) are pooled; a probe whose
+levels are not the levels of data/levels.json now is refused, so the tuning
+never mixes two revisions of the content. Check the result with a balance
+report of the shipped levels on a seed the probe did not use.
+
+The tuning file holds, per level shown number, "L_Try_No" and "L_Score" (the
+target score; "T_Score" follows it), and "shotgunPlatePoints", what a plate
+of a shotgun level is worth; the level maker applies it when it writes the
+levels, so the content and the tuning are made apart. Every level stays winnable as the game's level checker
+counts it (a plate scores once a shot there), gives a try for every one of
+its targets, and fewer spare tries towards the last levels.
 """
 import json
-import math
 import os
+import shutil
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -40,23 +48,15 @@ LEVELS_FILE = os.path.join(HERE, "..", "data", "levels.json")
 GOAL_FIRST = 0.97
 GOAL_LAST = 0.56
 # The expert must win at least this often on every level (the figure the
-# report must show is 0.9; the margin covers what the fit misses).
+# report must show is 0.9; the margin covers the counting's sampling error).
 EXPERT_FLOOR = 0.93
-# A level whose measured average win rate is within this of its goal keeps its setting.
-TOLERANCE = 0.07
-# The first level is the one every new player meets and the black-box tests
-# play; it keeps what the level maker gives it.
-KEEP = {1}
+# The first levels are the ones every new player meets (and the black-box
+# tests play): they keep what the level maker gives them, a spare try and a
+# target to spare, which wins them nearly always.
+KEEP = set(range(1, 11))
 # Most tries a level may give: the score bar has 20 bullet icons and the
 # smallest magazine holds 20 rounds.
 MAX_TRIES = 20
-# Most tries beyond the breaking targets where a level has plates to spend them on.
-MAX_SPARE = 12
-# How far one round may move a level: the fit is rough where the measured
-# rate is 0 or 1 (and where shotgun pellets score a plate several times), so
-# big changes are made over several rounds of play.
-MAX_TRY_STEP = 2
-MAX_SCORE_STEP = 0.2
 
 
 def goal(level):
@@ -73,21 +73,26 @@ def load_tuning():
     return data
 
 
+def plate_points(tuning, weapon):
+    """What a plate of a level of `weapon` is worth by the tuning, None where the level maker's points stand."""
+    value = tuning.get("shotgunPlatePoints") if weapon == "Shotgun" else None
+    return None if value is None else int(value)
+
+
 def apply_tuning(levels):
     """Sets the tuned plate points, tries and target score on the levels (the level maker's hook)."""
     tuning = load_tuning()
-    plate_points = tuning.get("shotgunPlatePoints")
-    if plate_points is not None:
-        # Every pellet of a blast scores a plate again: on shotgun levels a
-        # plate is worth a few points a pellet, so a blast at one counts about
-        # as much as a bottle, not the level's whole target.
-        for level in levels:
-            if level["record"]["Weapon_Type"] != "Shotgun":
-                continue
-            for p in level["props"]:
-                for t in [p] + p.get("targets", []):
-                    if t["kind"] == "plate":
-                        t["points"] = int(plate_points)
+    # Every pellet of a blast scores a plate again: on shotgun levels a plate
+    # is worth a few points a pellet, so a blast at one counts about as much
+    # as a bottle, not the level's whole target.
+    for level in levels:
+        points = plate_points(tuning, level["record"]["Weapon_Type"])
+        if points is None:
+            continue
+        for p in level["props"]:
+            for t in [p] + p.get("targets", []):
+                if t["kind"] == "plate":
+                    t["points"] = points
     for number, t in tuning["levels"].items():
         if not 1 <= number <= len(levels):
             raise SystemExit("%s: level %d does not exist" % (TUNING_FILE, number))
@@ -126,9 +131,7 @@ def spare_cap(level_number):
 def level_hits(level):
     """(points of each breaking target and sure person hit, best first; the best plate's points or 0)."""
     sys.path.insert(0, HERE)
-    plate_points = load_tuning().get("shotgunPlatePoints")
-    if level["record"]["Weapon_Type"] != "Shotgun":
-        plate_points = None
+    points = plate_points(load_tuning(), level["record"]["Weapon_Type"])
     from make_levels import npc_score_hits
     once, plate = [], 0
     for p in level["props"]:
@@ -138,7 +141,7 @@ def level_hits(level):
             continue
         for t in p.get("targets", [p] if kind in ("bottle", "crate", "plate") else []):
             if t["kind"] == "plate":
-                plate = max(plate, t["points"] if plate_points is None else plate_points)
+                plate = max(plate, t["points"] if points is None else points)
             else:
                 once.append(t["points"])
     once.sort(reverse=True)
@@ -157,78 +160,108 @@ def best_after(once, plate, hits):
     return total
 
 
-def hits_needed(once, plate, score):
-    """The fewest hits that reach `score`; None when no number of hits does."""
-    most = len(once) + (1000 if plate else 0)
-    for k in range(1, most + 1):
-        if best_after(once, plate, k) >= score:
-            return k
-    return None
+def score_after(run, tries):
+    """What a probe run had scored after `tries` shots (its final score when it stopped sooner)."""
+    shots = run["scoreByShot"]
+    if not shots:
+        return 0
+    return shots[min(tries, len(shots)) - 1]
 
 
-def win_chance(tries, needed, p):
-    """Chance of at least `needed` hits in `tries` shots that each hit with chance p."""
-    if needed > tries:
-        return 0.0
-    return sum(math.comb(tries, k) * p ** k * (1.0 - p) ** (tries - k) for k in range(needed, tries + 1))
+def win_rate(runs, tries, score):
+    """Share of the probe runs that would have won with `tries` tries towards `score`."""
+    return sum(1 for r in runs if score_after(r, tries) >= score) / float(len(runs))
 
 
-def fit_hit_chance(tries, needed, wins, runs):
-    """The hit chance under which the measured win rate is what the model predicts (smoothed off 0 and 1)."""
-    rate = (wins + 0.5) / (runs + 1.0)
-    lo, hi = 0.0, 1.0
-    for _ in range(50):
-        mid = (lo + hi) / 2.0
-        if win_chance(tries, needed, mid) < rate:
-            lo = mid
-        else:
-            hi = mid
-    return (lo + hi) / 2.0
+def fewest_tries(level):
+    """A try for every target standing, and for every sure hit on a person."""
+    once, _ = level_hits(level)
+    return max(1, len(once), target_count(level))
 
 
-# ---------------------------------------------------------------- choosing
+def probe_setting(number, level):
+    """The widest setting of a level: the most tries it may give and the highest target those tries can surely reach."""
+    once, plate = level_hits(level)
+    tries = max(fewest_tries(level), min(MAX_TRIES, target_count(level) + spare_cap(number)))
+    return tries, best_after(once, plate, tries) // 5 * 5
 
-# Pellets of a shotgun blast that strike a plate aimed at, about: each scores
-# the plate again, so a plate hit is worth this many of its points to the
-# player (the level checker counts one).
-PELLETS_ON_PLATE = 8
+
+def candidates(number, level):
+    """Every (tries, score) a level may be given: a try for every target, at most the spare
+    tries of its place in the curve, a score in steps of 5 the level checker can call
+    winnable with those tries."""
+    once, plate = level_hits(level)
+    most, _ = probe_setting(number, level)
+    for t in range(fewest_tries(level), most + 1):
+        # The checker's count grows with the hits, so every score up to what
+        # t hits surely make is winnable with t tries.
+        for s in range(5, best_after(once, plate, t) + 1, 5):
+            yield t, s
 
 
-def choose(level_number, once, plate, tries, score, average, expert, targets=None, shotgun=False):
-    """The (tries, score) for a level; `average` and `expert` are (wins, runs) at its present setting."""
-    played_plate = plate * PELLETS_ON_PLATE if shotgun else plate
-    needed = hits_needed(once, played_plate, score) or tries
-    p_avg = fit_hit_chance(tries, needed, *average)
-    # The expert misses at most half as often as the average player: where
-    # both won every run the fit cannot tell them apart.
-    p_exp = max(fit_hit_chance(tries, needed, *expert), 1.0 - 0.5 * (1.0 - p_avg)) if expert else None
-    want = goal(level_number)
-    full = sum(once)
+def choose(number, level, average, expert):
+    """The (tries, score, average rate, expert rate) nearest the goal; `average` and `expert` are probe runs."""
+    want = goal(number)
+    once, plate = level_hits(level)
+    fewest = fewest_tries(level)
+    full = max(best_after(once, plate, fewest), 1)
     best = None
-    # A player shoots what stands there, not only the best of it: there are
-    # tries for every breaking target.
-    fewest = max(1, len(once), tries - MAX_TRY_STEP)
-    most = len(once) + MAX_SPARE if targets is None else targets + spare_cap(level_number)
-    most = min(most, MAX_TRIES)
-    for t in range(fewest, max(fewest, min(most, tries + MAX_TRY_STEP)) + 1):
-        reach = best_after(once, plate, t)
-        low = max(5, min(int(score * (1.0 - MAX_SCORE_STEP)), reach) // 5 * 5)
-        high = min(reach, int(score * (1.0 + MAX_SCORE_STEP)))
-        for s in range(low, high + 1, 5):
-            if hits_needed(once, plate, s) is None or hits_needed(once, plate, s) > t:
-                continue  # the level checker could not call it winnable
-            k = hits_needed(once, played_plate, s)
-            w = win_chance(t, k, p_avg)
-            cost = (w - want) ** 2
-            if p_exp is not None and win_chance(t, k, p_exp) < EXPERT_FLOOR:
-                cost += 1.0 + (EXPERT_FLOOR - win_chance(t, k, p_exp))
-            # Among settings that play alike, the one nearest what stands
-            # there and what the level has now: scores that ask for every
-            # target, tries that are not wildly more than the targets.
-            cost += 0.002 * abs(s - full) / max(full, 1) + 0.0005 * abs(t - tries) + 0.0005 * abs(s - score) / max(score, 1)
-            if best is None or cost < best[0]:
-                best = (cost, t, s, w)
-    return best[1], best[2], best[3], p_avg, p_exp
+    for t, s in candidates(number, level):
+        w = win_rate(average, t, s)
+        e = win_rate(expert, t, s) if expert else None
+        cost = (w - want) ** 2
+        if e is not None and e < EXPERT_FLOOR:
+            cost += 1.0 + (EXPERT_FLOOR - e)
+        # Among settings that play alike, the one that asks for most of what
+        # stands there with the fewest spare tries.
+        cost += 0.0005 * abs(s - full) / full + 0.0002 * (t - fewest)
+        if best is None or cost < best[0]:
+            best = (cost, t, s, w, e)
+    return best[1:]
+
+
+def read_probe(folder, levels):
+    """{skill: {level: [runs]}} of a probe folder, after checking it played today's levels at their widest setting."""
+    with open(os.path.join(folder, "levels.json")) as f:
+        probed = json.load(f)["levels"]
+    if len(probed) != len(levels):
+        raise SystemExit("%s: the probe has %d levels, data/levels.json %d" % (folder, len(probed), len(levels)))
+    for number, (a, b) in enumerate(zip(probed, levels), 1):
+        if {k: v for k, v in a.items() if k != "record"} != {k: v for k, v in b.items() if k != "record"}:
+            raise SystemExit("%s: level %d is not the level data/levels.json has now: make a new probe" % (folder, number))
+    out = {}
+    unfollowed = 0
+    with open(os.path.join(folder, "attempts.jsonl")) as f:
+        for line in f:
+            a = json.loads(line)["autoplay"]
+            record = probed[a["level"] - 1]["record"]
+            if (a["tries"], a["target"]) != (record["L_Try_No"], record["L_Score"]):
+                raise SystemExit("%s: level %d was played with %d tries for %d, the probe gives %d for %d"
+                                 % (folder, a["level"], a["tries"], a["target"], record["L_Try_No"], record["L_Score"]))
+            if len(a["scoreByShot"]) != a["shots"]:
+                unfollowed += 1
+                continue
+            out.setdefault(a["skill"], {}).setdefault(a["level"], []).append(a)
+    if unfollowed:
+        print("%s: %d runs whose shots could not be followed are left out" % (folder, unfollowed))
+    return out
+
+
+def write_probe(folder, levels):
+    """The probe levels: today's levels, each (but the kept ones) at its widest setting."""
+    os.makedirs(folder, exist_ok=True)
+    with open(LEVELS_FILE) as f:
+        data = json.load(f)
+    for number, level in enumerate(data["levels"], 1):
+        if number in KEEP:
+            continue
+        tries, score = probe_setting(number, level)
+        level["record"].update({"L_Try_No": tries, "L_Score": score, "T_Score": score})
+    with open(os.path.join(folder, "levels.json"), "w") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+    shutil.copy(os.path.join(os.path.dirname(LEVELS_FILE), "sandbox.json"), os.path.join(folder, "sandbox.json"))
+    print("probe levels: %s; play them with --data-dir %s" % (os.path.join(folder, "levels.json"), folder))
 
 
 def read_reports(paths):
@@ -249,69 +282,62 @@ def read_reports(paths):
     return out
 
 
-def main(argv):
-    show = "--show" in argv
-    paths = [a for a in argv if a != "--show"]
-    if not paths:
-        raise SystemExit(__doc__)
+def show(paths):
+    """The curve of balance reports of the shipped levels against the goal."""
     reports = read_reports(paths)
     if "average" not in reports:
         raise SystemExit("the reports have no average skill")
+    last = None
+    for number in sorted(reports["average"]):
+        wins, runs, tries, score = reports["average"][number]
+        rate = wins / float(runs)
+        expert = reports.get("expert", {}).get(number)
+        print("L%-3d %2d tries %4d points: average %3.0f%% (goal %3.0f%%)%s%s" % (
+            number, tries, score, 100 * rate, 100 * goal(number),
+            "" if expert is None else ", expert %3.0f%%" % (100.0 * expert[0] / expert[1]),
+            "" if last is None else ", %+3.0f from the level before" % (100 * (rate - last))))
+        last = rate
+
+
+def main(argv):
+    if not argv:
+        raise SystemExit(__doc__)
+    if argv[0] == "--show":
+        show(argv[1:])
+        return
     with open(LEVELS_FILE) as f:
         levels = json.load(f)["levels"]
-    tuning = load_tuning()
-    tuned = tuning["levels"]
-    changed = 0
-    for number in sorted(reports["average"]):
-        record = levels[number - 1]["record"]
-        wins, runs, tries, score = reports["average"][number]
-        if (tries, score) != (record["L_Try_No"], record["L_Score"]):
-            print("L%-3d the report played %d tries for %d points, data/levels.json has %d for %d: left for the next report"
-                  % (number, tries, score, record["L_Try_No"], record["L_Score"]))
-            continue
-        expert = reports.get("expert", {}).get(number)
-        expert_ok = expert is None or expert[0] >= 0.9 * expert[1]
-        rate = wins / runs
-        note = ""
-        if number not in KEEP and (abs(rate - goal(number)) > TOLERANCE or not expert_ok):
-            once, plate = level_hits(levels[number - 1])
-            t, s, w, p_avg, p_exp = choose(number, once, plate, tries, score, (wins, runs),
-                                           expert[:2] if expert else None, target_count(levels[number - 1]),
-                                           record["Weapon_Type"] == "Shotgun")
-            if (t, s) != (tries, score):
-                tuned[number] = {"L_Try_No": t, "L_Score": s}
-                changed += 1
-                note = "-> %d tries for %d (predicted %.0f%%; hit chance %.2f%s)" % (
-                    t, s, 100 * w, p_avg, "" if p_exp is None else ", expert %.2f" % p_exp)
-        print("L%-3d %-7s %2d tries %4d points: average %3.0f%% (goal %3.0f%%)%s %s" % (
-            number, levels[number - 1]["record"]["Weapon_Type"], tries, score, 100 * rate, 100 * goal(number),
-            "" if expert is None else ", expert %3.0f%%" % (100 * expert[0] / expert[1]), note))
-    # Every level stays winnable with its tries (plates may have changed).
-    for number, level in enumerate(levels, 1):
-        once, plate = level_hits(level)
-        entry = dict(tuned.get(number, {"L_Try_No": level["record"]["L_Try_No"], "L_Score": level["record"]["L_Score"]}))
-        cap = min(MAX_TRIES, target_count(level) + spare_cap(number))
-        if number not in KEEP and entry["L_Try_No"] > cap:
-            print("L%-3d %d tries are more than %d: %d" % (number, entry["L_Try_No"], cap, cap))
-            entry["L_Try_No"] = cap
-            tuned[number] = entry
-        if number not in KEEP and entry["L_Try_No"] < len(once):
-            print("L%-3d %d tries are fewer than its %d breaking targets" % (number, entry["L_Try_No"], len(once)))
-            entry["L_Try_No"] = len(once)
-            tuned[number] = entry
-        reach = best_after(once, plate, entry["L_Try_No"])
-        if entry["L_Score"] > reach:
-            tuned[number] = {"L_Try_No": entry["L_Try_No"], "L_Score": reach // 5 * 5}
-            print("L%-3d %d points cannot be made with %d tries: %d" % (number, entry["L_Score"], entry["L_Try_No"],
-                                                                       reach // 5 * 5))
-    if show:
+    if argv[0] == "--probe":
+        if len(argv) != 2:
+            raise SystemExit(__doc__)
+        write_probe(argv[1], levels)
         return
+    runs = {}
+    for folder in argv:
+        for skill, by_level in read_probe(folder, levels).items():
+            for number, rs in by_level.items():
+                runs.setdefault(skill, {}).setdefault(number, []).extend(rs)
+    if "average" not in runs:
+        raise SystemExit("the probe has no average skill")
+    tuning = load_tuning()
+    tuned = {n: v for n, v in tuning["levels"].items() if n not in KEEP}
+    for number in sorted(runs["average"]):
+        if number in KEEP:
+            continue
+        level = levels[number - 1]
+        average = runs["average"][number]
+        expert = runs.get("expert", {}).get(number)
+        t, s, w, e = choose(number, level, average, expert)
+        tuned[number] = {"L_Try_No": t, "L_Score": s}
+        print("L%-3d %-7s %2d tries %4d points: average %3.0f%% (goal %3.0f%%)%s over %d runs" % (
+            number, level["record"]["Weapon_Type"], t, s, 100 * w, 100 * goal(number),
+            "" if e is None else ", expert %3.0f%%" % (100 * e), len(average)))
     with open(TUNING_FILE, "w") as f:
         out = {k: v for k, v in tuning.items() if k != "levels"}
         out["levels"] = {str(k): tuned[k] for k in sorted(tuned)}
         json.dump(out, f, indent=1)
         f.write("\n")
-    print("%d levels retuned; writing data/levels.json" % changed)
+    print("writing data/levels.json")
     sys.path.insert(0, HERE)
     import make_levels
     make_levels.main()

@@ -215,6 +215,7 @@ void AutoplayPlayer::PressFire() {
 
 void AutoplayPlayer::ReleaseFire() {
   if (!fireDown_) return;
+  scoreAtRelease_ = lastScore_;
   UiSystem* ui = engine_.GetService<UiSystem>();
   GameObject* fire = engine_.FindObject(kFireControlName);
   RectTransform* rect = fire ? fire->GetComponent<RectTransform>() : nullptr;
@@ -262,6 +263,9 @@ void AutoplayPlayer::BeginAttempt() {
   resultTaken_ = false;
   playStarted_ = engine_.time().time;
   lastScore_ = 0;
+  iconsSeen_ = -1;
+  scoreAtRelease_ = 0;
+  scoreBeforeShot_.clear();
   tracks_.clear();
   phase_ = Phase::Idle;
   target_.reset();
@@ -293,6 +297,18 @@ void AutoplayPlayer::FinishAttempt(bool won) {
   }
   current_.triesLeft = FullBulletIcons();
   current_.shots = std::max(0, current_.tries - current_.triesLeft);
+  // A last shot can go off after the player last looked (while the result
+  // was on its way): its points are in the final score.
+  if (iconsSeen_ >= 0) {
+    for (int i = current_.triesLeft; i < iconsSeen_; ++i) scoreBeforeShot_.push_back(scoreAtRelease_);
+  }
+  // Each shot's score is the label just before the next one was fired, the
+  // last one's the label at the end.
+  current_.scoreByShot.clear();
+  if (static_cast<int>(scoreBeforeShot_.size()) == current_.shots) {
+    for (std::size_t i = 1; i < scoreBeforeShot_.size(); ++i) current_.scoreByShot.push_back(scoreBeforeShot_[i]);
+    if (current_.shots > 0) current_.scoreByShot.push_back(current_.score);
+  }
   attempts_.push_back(current_);
   if (onAttempt) onAttempt(current_);
 }
@@ -482,6 +498,14 @@ void AutoplayPlayer::Play() {
   if (!cam) return;
   const double real = engine_.time().realTime;
   if (openFov_ <= 0.0f && !fireDown_) openFov_ = cam->fieldOfView;
+
+  // A bullet icon emptied: a shot went off with the score the label showed
+  // when the button was let go (its own points come after that).
+  const int icons = FullBulletIcons();
+  if (iconsSeen_ >= 0) {
+    for (int i = icons; i < iconsSeen_; ++i) scoreBeforeShot_.push_back(scoreAtRelease_);
+  }
+  iconsSeen_ = icons;
 
   // Points the score label gained go to the kind of target last shot at.
   if (auto label = ScoreLabel()) {

@@ -80,6 +80,11 @@ struct AutoplayAttempt {
   bool shotgun = false;      ///< no crosshair: a shotgun level
   /// Points by the kind of target they were scored on ("bottle", "crate", "plate", "person").
   std::map<std::string, int> points;
+  /// The score label after each try used, one entry a shot (`shots` of them
+  /// when every shot was seen): what the attempt would have made with fewer
+  /// tries, or scored towards a lower target, since the player's choices do
+  /// not depend on either. Empty when the shots could not be followed.
+  std::vector<int> scoreByShot;
 };
 
 struct AutoplayPlan {
@@ -165,6 +170,9 @@ class AutoplayPlayer {
   double playStarted_ = 0.0;
   int lastScore_ = 0;
   std::string lastKind_;
+  int iconsSeen_ = -1;             ///< full bullet icons last frame, -1 before the first look
+  int scoreAtRelease_ = 0;         ///< the score label when the fire button was last let go
+  std::vector<int> scoreBeforeShot_;
   double screenWaitUntil_ = 0.0;
   double stuckSince_ = -1.0;
   std::string lastScene_;

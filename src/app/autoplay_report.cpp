@@ -92,6 +92,7 @@ nlohmann::json AttemptToJson(const AutoplayAttempt& a, const std::string& skill)
   j["seconds"] = std::round(a.seconds * 100.0) / 100.0;
   j["weapon"] = a.shotgun ? "Shotgun" : "Sniper";
   j["points"] = a.points;
+  j["scoreByShot"] = a.scoreByShot;
   return nlohmann::json{{"autoplay", std::move(j)}};
 }
 
@@ -111,6 +112,7 @@ std::optional<std::pair<std::string, AutoplayAttempt>> AttemptFromJson(const nlo
     a.seconds = j.value("seconds", 0.0);
     a.shotgun = j.value("weapon", std::string()) == "Shotgun";
     if (j.contains("points")) a.points = j["points"].get<std::map<std::string, int>>();
+    if (j.contains("scoreByShot")) a.scoreByShot = j["scoreByShot"].get<std::vector<int>>();
     return std::make_pair(j.value("skill", std::string("average")), a);
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;

@@ -128,6 +128,14 @@ int RunAutoplayReport(const AppOptions& options, const char* argv0) {
     std::vector<std::string> lines;
     std::filesystem::path folder;
   };
+  // Every attempt as the copies played it, one JSON line each, written as
+  // each copy ends (a report cut short keeps what was played): what the
+  // level tuner reads to weigh other tries and targets for the same play.
+  std::ofstream attemptLines(options.report / "attempts.jsonl");
+  if (!attemptLines) {
+    std::cerr << "marksman: cannot write " << (options.report / "attempts.jsonl").string() << std::endl;
+    return 1;
+  }
   std::vector<std::unique_ptr<Running>> running;
   std::map<std::string, std::vector<AutoplayAttempt>> attempts;
   std::size_t done = 0;
@@ -154,8 +162,11 @@ int RunAutoplayReport(const AppOptions& options, const char* argv0) {
                                     std::to_string(JobSeed(options.seed, r->job.skill, r->job.level)),
                                     "--save-dir",
                                     r->folder.string(),
+                                    // In full: the copies must play exactly as one game
+                                    // on its own does, and a frame time rounded to eight
+                                    // digits plays a long run of a level differently.
                                     "--frame-time",
-                                    Fixed(options.frameTime, 8),
+                                    Fixed(options.frameTime, 17),
                                     "--aim-error",
                                     Fixed(options.aimError, 4),
                                     // A copy that never finishes is stopped: two minutes of frames a run.
@@ -195,8 +206,10 @@ int RunAutoplayReport(const AppOptions& options, const char* argv0) {
         if (!attempt) continue;
         ++runs;
         if (attempt->second.won) ++wins;
+        attemptLines << AttemptToJson(attempt->second, attempt->first).dump() << "\n";
         attempts[attempt->first].push_back(attempt->second);
       }
+      attemptLines.flush();
       ++done;
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
       std::cerr << "[" << done << "/" << total << ", " << Fixed(seconds, 0) << " s] " << r.job.skill << " level "
@@ -247,7 +260,8 @@ int RunAutoplayReport(const AppOptions& options, const char* argv0) {
     std::cout << "\n";
   }
   std::cout << "report: " << (options.report / "balance.json").string() << ", "
-            << (options.report / "balance.png").string() << std::endl;
+            << (options.report / "balance.png").string() << ", " << (options.report / "attempts.jsonl").string()
+            << std::endl;
   if (failures == 0) std::filesystem::remove_all(work, ec);
   return failures == 0 ? 0 : 1;
 }

@@ -29,6 +29,16 @@ ProcessResult Autoplay(const TempDir& save, std::vector<std::string> args) {
   return RunMarksman(all);
 }
 
+// The score after every try used: one entry a shot, never falling, the last
+// one the attempt's final score (what the level tuner counts other settings by).
+void ExpectScoreByShot(const nlohmann::json& a) {
+  const auto scores = a.at("scoreByShot").get<std::vector<int>>();
+  ASSERT_EQ(static_cast<int>(scores.size()), a["shots"].get<int>()) << a.dump();
+  ASSERT_FALSE(scores.empty()) << a.dump();
+  for (std::size_t i = 1; i < scores.size(); ++i) EXPECT_LE(scores[i - 1], scores[i]) << a.dump();
+  EXPECT_EQ(scores.back(), a["score"].get<int>()) << a.dump();
+}
+
 TEST(AutoplayPlayer, WinsTheFirstLevelsAndMovesOnByTheirScreens) {
   TempDir save;
   // Two runs of level 1 (the success screen's restart between them), then
@@ -46,6 +56,7 @@ TEST(AutoplayPlayer, WinsTheFirstLevelsAndMovesOnByTheirScreens) {
     EXPECT_GE(a["score"].get<int>(), a["target"].get<int>()) << a.dump();
     EXPECT_GT(a["triesLeft"].get<int>(), 0) << "level " << levels[i] << " is won with tries to spare";
     EXPECT_EQ(a["tries"].get<int>(), a["shots"].get<int>() + a["triesLeft"].get<int>());
+    ExpectScoreByShot(a);
     // Level 1's targets are bottles; every point it scored is booked to them.
     if (levels[i] == 1) {
       EXPECT_EQ(a["points"].value("bottle", 0), a["score"].get<int>()) << a.dump();
@@ -64,6 +75,7 @@ TEST(AutoplayPlayer, LosesWhenItsAimIsHopeless) {
     EXPECT_FALSE(a["won"].get<bool>()) << a.dump();
     EXPECT_EQ(a["triesLeft"], 0) << "it fired every try before the failure screen";
     EXPECT_LT(a["score"].get<int>(), a["target"].get<int>());
+    ExpectScoreByShot(a);
   }
 }
 
@@ -116,6 +128,17 @@ TEST(BalanceReport, GathersRunsFromCopiesOfTheGameIntoJsonAndAChart) {
   png.read(magic, 8);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "runs")) << "the copies' save folders are cleared after a clean report";
+  // Every attempt of every copy, as it was played.
+  std::ifstream lines(dir.path() / "attempts.jsonl");
+  ASSERT_TRUE(lines);
+  int attempts = 0;
+  for (std::string line; std::getline(lines, line);) {
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(j.is_object() && j.contains("autoplay")) << line;
+    ExpectScoreByShot(j["autoplay"]);
+    ++attempts;
+  }
+  EXPECT_EQ(attempts, 8) << "two runs of two levels at two skills";
 }
 
 TEST(BalanceReport, FiguresOfALevelAndTheCurve) {
