@@ -14,10 +14,12 @@
 #include "platform/core/log.h"
 #include "platform/store/key_value_store.h"
 #include "support/engine_fixture.h"
+#include "support/other_program_lock.h"
 
 namespace marksman::platform {
 namespace {
 
+using marksman::testing::SavedIntOnDisk;
 using marksman::testing::TempDir;
 
 class SmallDisk {
@@ -44,21 +46,6 @@ class SmallDisk {
   std::filesystem::path at_;
   bool mounted_ = false;
 };
-
-std::optional<int> IntOnDisk(const std::filesystem::path& file, const char* key) {
-  sqlite3* db = nullptr;
-  std::optional<int> out;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT int_value FROM kv WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
-      sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
-      if (sqlite3_step(st) == SQLITE_ROW) out = sqlite3_column_int(st, 0);
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return out;
-}
 
 TEST(ReliabilityFullDisk, AFullDiskKeepsTheSaveAndEverythingHeldIsWrittenOnceThereIsRoom) {
   TempDir dir;
@@ -89,8 +76,8 @@ TEST(ReliabilityFullDisk, AFullDiskKeepsTheSaveAndEverythingHeldIsWrittenOnceThe
       EXPECT_EQ(store.saveState(), KeyValueStore::SaveState::Saving);
     }
   }
-  EXPECT_EQ(IntOnDisk(file, "Total_Score"), 5041);
-  EXPECT_EQ(IntOnDisk(file, "Level"), 7);
+  EXPECT_EQ(SavedIntOnDisk(file, "Total_Score"), 5041);
+  EXPECT_EQ(SavedIntOnDisk(file, "Level"), 7);
   for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "disk")) {
     EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
   }
@@ -115,7 +102,7 @@ TEST(ReliabilityFullDisk, ThePlayerIsToldTheDeviceIsFullAndThenThatProgressWasSa
   w.store().RetryNow();
   w.Frames(1);
   EXPECT_EQ(w.TextOf("SaveStatusText"), SaveStatusNotice::kSaved);
-  EXPECT_EQ(IntOnDisk(dir.path() / "disk" / "progress.db", "Total_Score"), 900);
+  EXPECT_EQ(SavedIntOnDisk(dir.path() / "disk" / "progress.db", "Total_Score"), 900);
 }
 
 }  // namespace

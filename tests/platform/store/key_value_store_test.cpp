@@ -14,10 +14,12 @@
 #include "platform/core/log.h"
 #include "platform/store/key_value_store.h"
 #include "support/engine_fixture.h"
+#include "support/other_program_lock.h"
 
 namespace marksman::platform {
 namespace {
 
+using marksman::testing::SavedIntOnDisk;
 using marksman::testing::TempDir;
 
 TEST(KeyValueStoreTest, RoundTripAndAbsentValues) {
@@ -105,21 +107,6 @@ void WriteGoodSave(const std::filesystem::path& file) {
   store.SetInt("Level", 7);
   store.SetInt("Total_Score", 5000);
   store.SetFloat("Music", 0.25f);
-}
-
-std::optional<std::int32_t> IntOnDisk(const std::filesystem::path& file, const char* key) {
-  sqlite3* db = nullptr;
-  std::optional<std::int32_t> out;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT int_value FROM kv WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
-      sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
-      if (sqlite3_step(st) == SQLITE_ROW) out = sqlite3_column_int(st, 0);
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return out;
 }
 
 bool LogSays(const std::string& what) {
@@ -239,7 +226,7 @@ TEST(KeyValueStoreTest, SaveFilesThatAreNotDamagedAreKept) {
     }
     store.SetInt("Level", 8);
     store.Flush();
-    EXPECT_EQ(IntOnDisk(file, "Level"), 8);
+    EXPECT_EQ(SavedIntOnDisk(file, "Level"), 8);
   }
 }
 
@@ -279,7 +266,7 @@ TEST(KeyValueStoreTest, ASaveFolderThatIsAFileIsSaidOnceAndHeldInMemoryUntilItCa
   std::filesystem::create_directories(folder);
   store.RetryNow();
   EXPECT_EQ(store.saveState(), KeyValueStore::SaveState::Saving);
-  EXPECT_EQ(IntOnDisk(folder / "progress.db", "Total_Score"), 180);
+  EXPECT_EQ(SavedIntOnDisk(folder / "progress.db", "Total_Score"), 180);
 }
 
 TEST(KeyValueStoreTest, AReadOnlySaveFolderKeepsTheSaveAndPlaysOnWithItsValues) {
@@ -300,7 +287,7 @@ TEST(KeyValueStoreTest, AReadOnlySaveFolderKeepsTheSaveAndPlaysOnWithItsValues) 
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     store.RetryNow();
   }
-  EXPECT_EQ(IntOnDisk(folder / "progress.db", "Total_Score"), 5040);
+  EXPECT_EQ(SavedIntOnDisk(folder / "progress.db", "Total_Score"), 5040);
 }
 
 TEST(KeyValueStoreTest, ALockHeldByAnotherProgramKeepsTheSaveAndItsSetsWaitForTheLock) {
@@ -327,11 +314,11 @@ TEST(KeyValueStoreTest, ALockHeldByAnotherProgramKeepsTheSaveAndItsSetsWaitForTh
   EXPECT_FALSE(store.SetBatch(grant));
   ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
-  EXPECT_FALSE(IntOnDisk(file, "RemoveAds").has_value());
+  EXPECT_FALSE(SavedIntOnDisk(file, "RemoveAds").has_value());
   store.RetryNow();
-  EXPECT_EQ(IntOnDisk(file, "RemoveAds"), 1);
-  EXPECT_EQ(IntOnDisk(file, "Total_Score"), 5500);
-  EXPECT_EQ(IntOnDisk(file, "Level"), 8);
+  EXPECT_EQ(SavedIntOnDisk(file, "RemoveAds"), 1);
+  EXPECT_EQ(SavedIntOnDisk(file, "Total_Score"), 5500);
+  EXPECT_EQ(SavedIntOnDisk(file, "Level"), 8);
 }
 
 // ---------------------------------------------------------------- batches, coalesced sets, checkpoints
@@ -349,8 +336,8 @@ TEST(KeyValueStoreTest, ABatchIsReadAtOnceAndReachesTheFileLikeSingleSets) {
   store.Flush();
   EXPECT_EQ(store.GetInt("Level"), 99);
   EXPECT_FLOAT_EQ(store.GetFloat("Music"), 0.5f);
-  EXPECT_EQ(IntOnDisk(file, "Total_Score"), 600);
-  EXPECT_EQ(IntOnDisk(file, "Level"), 99);
+  EXPECT_EQ(SavedIntOnDisk(file, "Total_Score"), 600);
+  EXPECT_EQ(SavedIntOnDisk(file, "Level"), 99);
 }
 
 // A slider under a finger: every value is read at once, none is committed
@@ -435,7 +422,7 @@ TEST(ThreadsKeyValueStore, ManySetsAreCheckpointedByTheWorkerAndNoneIsLost) {
   EXPECT_GT(sqlite3_column_int(st, 0), 0);
   sqlite3_finalize(st);
   sqlite3_close(db);
-  EXPECT_EQ(IntOnDisk(file, "Total_Score"), last);
+  EXPECT_EQ(SavedIntOnDisk(file, "Total_Score"), last);
 }
 
 // ---------------------------------------------------------------- kills
@@ -518,7 +505,7 @@ TEST(KeyValueStoreKill, SetsSurviveTheGameBeingKilledRightAfterThem) {
         }
         again.Flush();
         // Taken into the file once: the start that applied the journal left none behind.
-        EXPECT_EQ(IntOnDisk(file, "Total_Score"), 740);
+        EXPECT_EQ(SavedIntOnDisk(file, "Total_Score"), 740);
       }
       EXPECT_TRUE(JournalFiles(dir.path()).empty()) << JournalFiles(dir.path()).front();
     }
@@ -572,13 +559,13 @@ TEST(KeyValueStoreKill, AJournalMetWhileTheFileIsLockedIsKeptUntilTheFileTakesIt
   EXPECT_FALSE(JournalFiles(dir.path()).empty());
   ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
-  EXPECT_EQ(IntOnDisk(file, "Total_Score"), 5000);
+  EXPECT_EQ(SavedIntOnDisk(file, "Total_Score"), 5000);
   {
     KeyValueStore free(file);
     EXPECT_EQ(free.GetInt("Total_Score"), 6000);
     EXPECT_EQ(free.saveState(), KeyValueStore::SaveState::Saving);
   }
-  EXPECT_EQ(IntOnDisk(file, "Total_Score"), 6000);
+  EXPECT_EQ(SavedIntOnDisk(file, "Total_Score"), 6000);
   EXPECT_TRUE(JournalFiles(dir.path()).empty());
 }
 
