@@ -95,39 +95,38 @@ const Sprite* SpriteAtlas::Find(std::string_view name) const {
   return it == sprites_.end() ? nullptr : it->second.get();
 }
 
+Sprite* SpriteAtlas::Reserve(std::string_view name, int width, int height, glm::vec4 border, glm::ivec2& at) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (!Allocate(width, height, at)) {
+    LogError("sprites: the atlas is full, \"" + std::string(name) + "\" (" + std::to_string(width) + "x" +
+             std::to_string(height) + ") is drawn as a plain white square");
+    return nullptr;
+  }
+  return &Place(name, at, width, height, border);
+}
+
 const Sprite* SpriteAtlas::GetOrAdd(std::string_view name, int width, int height,
                                     const std::function<void(SpritePainter&)>& paint, glm::vec4 border,
                                     float designWidth) {
   if (const Sprite* found = Find(name)) return found;
-  width = std::max(1, width);
-  height = std::max(1, height);
   glm::ivec2 at;
-  if (!Allocate(width, height, at)) {
-    LogError("sprites: the atlas is full, \"" + std::string(name) + "\" (" + std::to_string(width) + "x" +
-             std::to_string(height) + ") is drawn as a plain white square");
-    return white_;
-  }
-  Sprite& sprite = Place(name, at, width, height, border);
-  painted_.push_back({&sprite, at, paint, designWidth});
-  Paint(sprite, at, paint, designWidth);
-  return &sprite;
+  Sprite* sprite = Reserve(name, width, height, border, at);
+  if (!sprite) return white_;
+  painted_.push_back({sprite, at, paint, designWidth});
+  Paint(*sprite, at, paint, designWidth);
+  return sprite;
 }
 
 const Sprite* SpriteAtlas::GetOrAddDeferred(std::string_view name, int width, int height,
                                             std::function<void(SpritePainter&)> paint, glm::vec4 border,
                                             float designWidth) {
   if (const Sprite* found = Find(name)) return found;
-  width = std::max(1, width);
-  height = std::max(1, height);
   glm::ivec2 at;
-  if (!Allocate(width, height, at)) {
-    LogError("sprites: the atlas is full, \"" + std::string(name) + "\" (" + std::to_string(width) + "x" +
-             std::to_string(height) + ") is drawn as a plain white square");
-    return white_;
-  }
-  Sprite& sprite = Place(name, at, width, height, border);
-  pending_.push_back({&sprite, at, std::move(paint), designWidth});
-  return &sprite;
+  Sprite* sprite = Reserve(name, width, height, border, at);
+  if (!sprite) return white_;
+  pending_.push_back({sprite, at, std::move(paint), designWidth});
+  return sprite;
 }
 
 void SpriteAtlas::PaintPending() {

@@ -109,6 +109,9 @@ class SpriteAtlas {
   bool Allocate(int w, int h, glm::ivec2& at);
   // A new sprite at `at` in the atlas, not yet painted.
   Sprite& Place(std::string_view name, glm::ivec2 at, int width, int height, glm::vec4 border);
+  // A place of at least 1x1 for a new sprite, or null (and one log line) when
+  // the atlas is full.
+  Sprite* Reserve(std::string_view name, int width, int height, glm::vec4 border, glm::ivec2& at);
   void Paint(Sprite& sprite, glm::ivec2 at, const std::function<void(SpritePainter&)>& paint, float designWidth);
 
   struct Pending {
