@@ -415,6 +415,24 @@ void AnalyticsLog::ApplyPendingFiles(const std::filesystem::path& file) {
   }
 }
 
+namespace {
+
+// Whether a file SQLite opens holds any table at all; one that holds none was
+// never finished by the run that made it.
+bool HasTables(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  bool any = true;
+  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW) {
+    any = sqlite3_column_int(st, 0) > 0;
+  }
+  sqlite3_finalize(st);
+  return any;
+}
+
+}  // namespace
+
 std::optional<std::vector<AnalyticsEvent>> ReadAnalyticsFile(const std::filesystem::path& file) {
   std::error_code ec;
   const std::vector<std::filesystem::path> pendingFiles = PendingFiles(file);
@@ -428,11 +446,17 @@ std::optional<std::vector<AnalyticsEvent>> ReadAnalyticsFile(const std::filesyst
     sqlite3_stmt* probe = nullptr;
     const bool usable = sqlite3_prepare_v2(db, "SELECT time, name FROM events LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
     sqlite3_finalize(probe);
-    if (!usable) {
+    if (usable) {
+      events = Read(db);
+    } else if (pendingFiles.empty() || HasTables(db)) {
       sqlite3_close(db);
       return std::nullopt;
+    } else {
+      // A run killed while it made the file left it without its table: the
+      // events are in that run's pending file.
+      sqlite3_close(db);
+      db = nullptr;
     }
-    events = Read(db);
   } else if (pendingFiles.empty()) {
     return std::nullopt;
   }

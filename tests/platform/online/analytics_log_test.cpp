@@ -3,11 +3,13 @@
 #include "platform/online/analytics_log.h"
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +99,31 @@ TEST(AnalyticsLog, AnEventNameWithTabsAndNewlinesOutlivesAKillUnchanged) {
   ASSERT_TRUE(events);
   ASSERT_EQ(events->size(), 1u);
   EXPECT_EQ((*events)[0].name, name);
+}
+
+// A run killed while it was making the file leaves a database with no table
+// yet; its event is in the pending file and is read from there.
+TEST(AnalyticsLog, AFileKilledBeforeItsTableWasMadeStillGivesThePendingEvents) {
+  const auto dir = FreshDir("unfinished");
+  const auto file = dir / "analytics.db";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto* log = new AnalyticsLog(file);
+    log->Append("2026-12-25T10:00:00", "Level_Start");
+    std::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  std::filesystem::remove(file);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  auto events = ReadAnalyticsFile(file);
+  ASSERT_TRUE(events);
+  ASSERT_EQ(events->size(), 1u);
+  EXPECT_EQ((*events)[0].name, "Level_Start");
 }
 
 TEST(AnalyticsLog, ADamagedFileIsMovedAsideAndAFreshOneTakesTheEvents) {
