@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <functional>
 #include <string>
 
@@ -470,50 +471,83 @@ class PieceWriter {
     window_[i % window_.size()] += v;
   }
 
-  /// Samples up to `to` (exclusive) are final: `take(i, v)` for each, in order.
+  /// Samples before `to` are final: `take(i, v)` for each of the next `most`
+  /// of them not handed on yet, in order. Returns how many went.
   template <class Take>
-  void Release(std::size_t to, Take&& take) {
-    for (std::size_t i = std::max(done_, head_.size()); i < to; ++i) {
+  std::size_t Release(std::size_t to, std::size_t most, Take&& take) {
+    const std::size_t from = std::max(done_, head_.size());
+    const std::size_t end = from < to ? from + std::min(to - from, most) : from;
+    for (std::size_t i = from; i < end; ++i) {
       float& s = window_[i % window_.size()];
       take(i, s);
       s = 0.0f;
     }
-    done_ = std::max(done_, to);
+    done_ = from < to ? end : std::max(done_, to);
+    return end - from;
   }
-  /// After the last bar: the held start.
+  /// Final samples before `to` not handed on yet.
+  bool Pending(std::size_t to) const { return std::max(done_, head_.size()) < to; }
+  /// After the last bar: the next `most` of the held start.
   template <class Take>
-  void ReleaseHead(Take&& take) {
-    for (std::size_t i = 0; i < head_.size(); ++i) take(i, head_[i]);
+  std::size_t ReleaseHead(std::size_t most, Take&& take) {
+    const std::size_t from = headDone_;
+    headDone_ += std::min(head_.size() - from, most);
+    for (std::size_t i = from; i < headDone_; ++i) take(i, head_[i]);
+    return headDone_ - from;
   }
+  bool HeadDone() const { return headDone_ == head_.size(); }
+  std::size_t headSize() const { return head_.size(); }
 
  private:
   std::size_t n_;
   Buffer window_;
   Buffer head_;
   std::size_t done_ = 0;
+  std::size_t headDone_ = 0;
 };
 
 // Seconds the pad's filter is run on past its notes' end, so it rings out.
 constexpr float kPadRing = 0.02f;
 
 // One bar's pad chord, from the bar's start: every note of it starts there
-// and lasts as long, so they share one short buffer.
-void AddPadNote(Buffer& b, float seconds, float note, float level, NoiseSource& noise) {
-  for (float detune : {0.996f, 1.004f}) {
-    const float hz = NoteHz(note) * detune;
-    float phase = noise.Uniform();
-    const std::size_t len = std::min(b.size(), Index(seconds + 0.5f));
-    for (std::size_t k = 0; k < len; ++k) {
-      const float t = At(k);
-      const float env = std::min(1.0f, t / 0.35f) * (t < seconds ? 1.0f : Decay(t - seconds, 0.15f));
-      phase += hz / kRate;
-      phase -= std::floor(phase);
-      // A triangle: softer than a saw, still with some shine.
-      const float tri = 1.0f - 4.0f * std::abs(phase - 0.5f);
-      b[k] += tri * env * level;
+// and lasts as long, two slightly detuned triangles each, summed a sample at
+// a time (no buffer of the bar is held).
+class PadChord {
+ public:
+  PadChord(const std::array<float, 3>& chord, float seconds, float level, NoiseSource& noise)
+      : seconds_(seconds), level_(level), length_(Index(seconds + 0.5f)) {
+    std::size_t v = 0;
+    for (float note : chord) {
+      for (float detune : {0.996f, 1.004f}) {
+        step_[v] = NoteHz(note) * detune / kRate;
+        phase_[v++] = noise.Uniform();
+      }
     }
   }
-}
+  /// The chord's k-th sample; k = 0, 1, ... in turn.
+  float Next(std::size_t k) {
+    if (k >= length_) return 0.0f;
+    const float t = At(k);
+    const float env = std::min(1.0f, t / 0.35f) * (t < seconds_ ? 1.0f : Decay(t - seconds_, 0.15f));
+    float sum = 0.0f;
+    for (std::size_t v = 0; v < kVoices; ++v) {
+      phase_[v] += step_[v];
+      phase_[v] -= std::floor(phase_[v]);
+      // A triangle: softer than a saw, still with some shine.
+      const float tri = 1.0f - 4.0f * std::abs(phase_[v] - 0.5f);
+      sum += tri * env * level_;
+    }
+    return sum;
+  }
+
+ private:
+  static constexpr std::size_t kVoices = 6;
+  float seconds_;
+  float level_;
+  std::size_t length_;
+  float step_[kVoices] = {};
+  float phase_[kVoices] = {};
+};
 
 void AddPluck(PieceWriter& w, float start, float note, float tau, float level) {
   const float hz = NoteHz(note);
@@ -543,107 +577,338 @@ std::size_t PieceLength(const PieceDef& def) {
   return Index(4.0f * 60.0f / def.bpm * static_cast<float>(bars));
 }
 
-// Writes the piece once, bar by bar, handing every final sample to
-// `take(i, v)`: the bars in order, then the piece's first seconds. The same
-// definition gives the same samples every time.
-template <class Take>
-void WritePiece(const PieceDef& def, Take&& take) {
-  const float beat = 60.0f / def.bpm;
-  const float bar = 4.0f * beat;
-  PieceWriter w(PieceLength(def), bar);
-  auto add = [&w](std::size_t i, float v) { w.Add(i, v); };
-  NoiseSource noise(def.seed);
-  // The tune: one phrase of eight eighth-notes per bar shape, drawn once, so
-  // it comes back recognisably each time its section does.
-  int phrase[4][8];
-  for (auto& barNotes : phrase) {
-    for (int& step : barNotes) step = noise.Uniform() < 0.3f ? -1 : static_cast<int>(noise.Uniform() * 4.99f);
-  }
-  // The pad, softened bar by bar: every chord starts silent at its bar, so a
-  // filter that starts at rest there gives what one run over the whole pad would.
-  Buffer pad(Index(bar + 0.5f + kPadRing), 0.0f);
-  int barIndex = 0;
-  for (const Section& section : def.sections) {
-    for (std::size_t k = 0; k < section.chords.size(); ++k, ++barIndex) {
-      const std::array<float, 3>& chord = def.chords[static_cast<std::size_t>(section.chords[k]) % def.chords.size()];
-      const float at = bar * static_cast<float>(barIndex);
-      std::fill(pad.begin(), pad.end(), 0.0f);
-      for (float note : chord) AddPadNote(pad, bar, note, def.padLevel, noise);
-      Biquad soft = Biquad::LowPass(def.calm ? 1200.0f : 2200.0f, 0.7f, kRate);
-      const std::size_t padFrom = Index(at);
-      for (std::size_t s = 0; s < pad.size(); ++s) add(padFrom + s, soft.Process(pad[s]));
-      if (def.calm) {
-        // The bed: a slow high bell every other beat, nothing that pushes.
-        AddPluck(w, at + beat * 0.5f, chord[(k * 2) % 3] + 24.0f, 0.5f, 0.05f);
-        AddPluck(w, at + beat * 2.5f, chord[(k * 2 + 1) % 3] + 24.0f, 0.5f, 0.04f);
-        w.Release(Index(bar * static_cast<float>(barIndex + 1)), take);
-        continue;
-      }
-      const float root = chord[0] - 12.0f;
-      if (section.bass) {
-        const int figure[8] = {1, 0, 0, 1, 1, 0, 1, 0};
-        for (int e = 0; e < 8; ++e) {
-          if (!figure[e]) continue;
-          const std::size_t from = Index(at + beat * 0.5f * static_cast<float>(e));
-          const float hz = NoteHz(e == 6 && k % 2 ? root + 7.0f : root);
-          Oscillator b1(hz, kRate), b2(2.0f * hz, kRate), b3(3.0f * hz, kRate);
-          for (std::size_t s = 0; s < Index(0.26f); ++s) {
-            const float t = At(s);
-            add(from + s, (b1.Next() + 0.45f * b2.Next() + 0.2f * b3.Next()) * Hit(t, 0.0f, 0.005f, 0.2f) * 0.26f);
-          }
-        }
-      }
-      for (int q = 0; q < 4; ++q) {
-        const std::size_t from = Index(at + beat * static_cast<float>(q));
-        if (section.drums && q % 2 == 0) {
-          float phase = 0.0f;
-          for (std::size_t s = 0; s < Index(0.3f); ++s) {
-            const float t = At(s);
-            phase += kTwoPi * 55.0f * (1.0f + 1.6f * Decay(t, 0.025f)) / kRate;
-            add(from + s, std::sin(phase) * Hit(t, 0.0f, 0.002f, 0.13f) * 0.42f);
-          }
-        } else if (section.drums) {
-          Biquad snare = Biquad::BandPass(2200.0f, 0.8f, kRate);
-          for (std::size_t s = 0; s < Index(0.25f); ++s) {
-            const float t = At(s);
-            add(from + s, snare.Process(noise.Next()) * Hit(t, 0.0f, 0.001f, 0.07f) * 0.4f +
-                              std::sin(kTwoPi * 200.0f * t) * Hit(t, 0.0f, 0.001f, 0.04f) * 0.12f);
-          }
-        }
-        for (int half = 0; half < 2; ++half) {
-          Biquad hat = Biquad::HighPass(7500.0f, 0.7f, kRate);
-          const std::size_t hatAt = from + Index(beat * 0.5f * static_cast<float>(half));
-          const float level = (half ? 0.16f : 0.1f) * (section.drums ? 1.0f : 0.5f);
-          for (std::size_t s = 0; s < Index(0.05f); ++s) {
-            add(hatAt + s, hat.Process(noise.Next()) * Hit(At(s), 0.0f, 0.001f, 0.015f) * level);
-          }
-        }
-      }
-      if (section.melody > 0) {
-        // Chord tones and the steps between them, in the octave above the pad.
-        const float scale[5] = {chord[0], chord[1], chord[2], chord[0] + 12.0f, chord[1] + 12.0f};
-        const int* steps = phrase[k % 4];
-        for (int e = 0; e < 8; ++e) {
-          int step = steps[e];
-          if (section.melody == 2 && step < 0 && e % 2 == 1) step = (steps[(e + 7) % 8] + 1) % 5;  // fills the gaps
-          if (step < 0) continue;
-          const float note = scale[step] + 24.0f;
-          const float when = at + beat * 0.5f * static_cast<float>(e);
-          AddPluck(w, when, note, 0.18f, 0.13f);
-          if (section.melody == 2) AddPluck(w, when, note + 12.0f, 0.12f, 0.05f);  // the sparkle above
-        }
-      }
-      w.Release(Index(bar * static_cast<float>(barIndex + 1)), take);
+// Writes a piece bar by bar, a little at a time: every final sample is
+// handed on in order, the bars first, then the piece's first seconds (the
+// notes ringing round from its end are in them only once the last bar is
+// written). The same definition gives the same samples every time.
+class PieceBars {
+ public:
+  explicit PieceBars(const PieceDef& def)
+      : def_(def),
+        beat_(60.0f / def.bpm),
+        bar_(4.0f * beat_),
+        w_(PieceLength(def), bar_),
+        noise_(def.seed),
+        padLength_(Index(bar_ + 0.5f + kPadRing)) {
+    // The tune: one phrase of eight eighth-notes per bar shape, drawn once, so
+    // it comes back recognisably each time its section does.
+    for (auto& barNotes : phrase_) {
+      for (int& step : barNotes) step = noise_.Uniform() < 0.3f ? -1 : static_cast<int>(noise_.Uniform() * 4.99f);
     }
   }
-  w.Release(w.size(), take);
-  w.ReleaseHead(take);
+
+  /// Every bar written and every sample handed on.
+  bool finished() const { return finished_; }
+  /// The next call writes a bar (the costly step) rather than hand samples on.
+  bool WritesNext() const { return !w_.Pending(final_) && section_ < def_.sections.size(); }
+  /// One step: hands on at most `most` final samples, `take(i, v)` for each,
+  /// or writes the next bar when none is final; returns how many went.
+  template <class Take>
+  std::size_t Next(std::size_t most, Take&& take) {
+    if (w_.Pending(final_)) return w_.Release(final_, most, take);
+    if (section_ < def_.sections.size()) {
+      WriteBar(def_.sections[section_], k_, barIndex_);
+      ++barIndex_;
+      final_ = Index(bar_ * static_cast<float>(barIndex_));
+      if (++k_ == def_.sections[section_].chords.size()) {
+        k_ = 0;
+        ++section_;
+      }
+      if (section_ == def_.sections.size()) final_ = std::max(final_, w_.size());
+      return 0;
+    }
+    if (!w_.HeadDone()) return w_.ReleaseHead(most, take);
+    finished_ = true;
+    return 0;
+  }
+
+ private:
+  void WriteBar(const Section& section, std::size_t k, int barIndex) {
+    const std::array<float, 3>& chord = def_.chords[static_cast<std::size_t>(section.chords[k]) % def_.chords.size()];
+    const float at = bar_ * static_cast<float>(barIndex);
+    // The pad, softened bar by bar: every chord starts silent at its bar, so
+    // a filter that starts at rest there gives what one run over the whole
+    // pad would.
+    PadChord pad(chord, bar_, def_.padLevel, noise_);
+    Biquad soft = Biquad::LowPass(def_.calm ? 1200.0f : 2200.0f, 0.7f, kRate);
+    const std::size_t padFrom = Index(at);
+    for (std::size_t s = 0; s < padLength_; ++s) w_.Add(padFrom + s, soft.Process(pad.Next(s)));
+    if (def_.calm) {
+      // The bed: a slow high bell every other beat, nothing that pushes.
+      AddPluck(w_, at + beat_ * 0.5f, chord[(k * 2) % 3] + 24.0f, 0.5f, 0.05f);
+      AddPluck(w_, at + beat_ * 2.5f, chord[(k * 2 + 1) % 3] + 24.0f, 0.5f, 0.04f);
+      return;
+    }
+    const float root = chord[0] - 12.0f;
+    if (section.bass) {
+      const int figure[8] = {1, 0, 0, 1, 1, 0, 1, 0};
+      for (int e = 0; e < 8; ++e) {
+        if (!figure[e]) continue;
+        const std::size_t from = Index(at + beat_ * 0.5f * static_cast<float>(e));
+        const float hz = NoteHz(e == 6 && k % 2 ? root + 7.0f : root);
+        Oscillator b1(hz, kRate), b2(2.0f * hz, kRate), b3(3.0f * hz, kRate);
+        for (std::size_t s = 0; s < Index(0.26f); ++s) {
+          const float t = At(s);
+          w_.Add(from + s, (b1.Next() + 0.45f * b2.Next() + 0.2f * b3.Next()) * Hit(t, 0.0f, 0.005f, 0.2f) * 0.26f);
+        }
+      }
+    }
+    for (int q = 0; q < 4; ++q) {
+      const std::size_t from = Index(at + beat_ * static_cast<float>(q));
+      if (section.drums && q % 2 == 0) {
+        float phase = 0.0f;
+        for (std::size_t s = 0; s < Index(0.3f); ++s) {
+          const float t = At(s);
+          phase += kTwoPi * 55.0f * (1.0f + 1.6f * Decay(t, 0.025f)) / kRate;
+          w_.Add(from + s, std::sin(phase) * Hit(t, 0.0f, 0.002f, 0.13f) * 0.42f);
+        }
+      } else if (section.drums) {
+        Biquad snare = Biquad::BandPass(2200.0f, 0.8f, kRate);
+        for (std::size_t s = 0; s < Index(0.25f); ++s) {
+          const float t = At(s);
+          w_.Add(from + s, snare.Process(noise_.Next()) * Hit(t, 0.0f, 0.001f, 0.07f) * 0.4f +
+                            std::sin(kTwoPi * 200.0f * t) * Hit(t, 0.0f, 0.001f, 0.04f) * 0.12f);
+        }
+      }
+      for (int half = 0; half < 2; ++half) {
+        Biquad hat = Biquad::HighPass(7500.0f, 0.7f, kRate);
+        const std::size_t hatAt = from + Index(beat_ * 0.5f * static_cast<float>(half));
+        const float level = (half ? 0.16f : 0.1f) * (section.drums ? 1.0f : 0.5f);
+        for (std::size_t s = 0; s < Index(0.05f); ++s) {
+          w_.Add(hatAt + s, hat.Process(noise_.Next()) * Hit(At(s), 0.0f, 0.001f, 0.015f) * level);
+        }
+      }
+    }
+    if (section.melody > 0) {
+      // Chord tones and the steps between them, in the octave above the pad.
+      const float scale[5] = {chord[0], chord[1], chord[2], chord[0] + 12.0f, chord[1] + 12.0f};
+      const int* steps = phrase_[k % 4];
+      for (int e = 0; e < 8; ++e) {
+        int step = steps[e];
+        if (section.melody == 2 && step < 0 && e % 2 == 1) step = (steps[(e + 7) % 8] + 1) % 5;  // fills the gaps
+        if (step < 0) continue;
+        const float note = scale[step] + 24.0f;
+        const float when = at + beat_ * 0.5f * static_cast<float>(e);
+        AddPluck(w_, when, note, 0.18f, 0.13f);
+        if (section.melody == 2) AddPluck(w_, when, note + 12.0f, 0.12f, 0.05f);  // the sparkle above
+      }
+    }
+  }
+
+  const PieceDef& def_;
+  float beat_;
+  float bar_;
+  PieceWriter w_;
+  NoiseSource noise_;
+  int phrase_[4][8] = {};
+  std::size_t padLength_;  ///< samples of a bar's pad, its filter ringing out included
+  std::size_t section_ = 0;
+  std::size_t k_ = 0;
+  int barIndex_ = 0;
+  std::size_t final_ = 0;  ///< samples before this are final
+  bool finished_ = false;
+};
+
+// Writes the piece once through, handing every final sample to `take(i, v)`.
+template <class Take>
+void WritePiece(const PieceDef& def, Take&& take) {
+  PieceBars bars(def);
+  while (!bars.finished()) bars.Next(PieceLength(def), take);
 }
 
-AudioClipPtr Piece(const PieceDef& def) {
+// How a piece's written samples become its 16-bit ones. No DC: the mean
+// comes out. Rounded off a little and brought up: the music sits under the
+// shots, not far below everything. Brought to full scale first, the
+// rounded-off piece peaks at exactly full scale; the bed, which the limiter
+// leaves alone, is written at its own peak straight away. The drum hits and
+// the loudest plucks are then held down, so the piece as a whole can come up
+// to sit with the shots instead of under them (the gain comes back within a
+// beat; the loop's seam is limited as the rest is).
+constexpr float kDrive = 1.5f;
+constexpr float kLimitAttack = 0.004f;
+constexpr float kLimitRelease = 0.2f;
+
+struct PieceLevel {
+  float mean = 0.0f;
+  float toFull = 1.0f;
+  float out = 32767.0f;
+  // The limiter's gain as the loop enters its first sample, and the factor
+  // that brings the limited piece's loudest sample to its peak.
+  float startGain = 1.0f;
+  float scale = 1.0f;
+  // The piece's first seconds as they enter the limiter: a stream starts
+  // with them, long before the bars written after them are final.
+  std::vector<std::int16_t> head;
+
+  std::int16_t Rounded(float v) const {
+    const float y = std::tanh((v - mean) * toFull * kDrive) * (1.0f / std::tanh(kDrive));
+    return static_cast<std::int16_t>(std::lround(std::clamp(y, -1.0f, 1.0f) * out));
+  }
+  static std::int16_t Limited(const StreamLimiter& l, float scale) {
+    const float v = static_cast<float>(l.delayed()) * l.gain() * scale;
+    return static_cast<std::int16_t>(std::lround(std::clamp(v, -32767.0f, 32767.0f)));
+  }
+};
+
+// The samples that enter the limiter, once round the loop: its first
+// seconds (kept), the rest as written, and the first seconds again for the
+// look-ahead at the seam, `feed(s)` for each.
+template <class Feed>
+void FeedOnce(const PieceDef& def, const PieceLevel& level, Feed&& feed) {
+  for (std::int16_t s : level.head) feed(s);
+  const std::size_t h = level.head.size();
+  WritePiece(def, [&](std::size_t i, float v) {
+    if (i >= h && i < PieceLength(def)) feed(level.Rounded(v));  // the start comes round again: kept already
+  });
+  for (std::int16_t s : level.head) feed(s);
+}
+
+// What a piece needs to be written as it plays, found by writing it through
+// with nothing kept: once for its middle and loudest sample, once more (for
+// the limited ones) for the limiter's gain at the loop's seam and its
+// loudest sample, rarely a third time.
+PieceLevel FindLevel(const PieceDef& def) {
+  PieceLevel level;
+  const std::size_t n = PieceLength(def);
+  double sum = 0.0;
+  float lo = 0.0f, hi = 0.0f;
+  Buffer head(std::min(n / 2, Index(PieceWriter::kRingSeconds)), 0.0f);  // as long as the writer's held start
+  float last = 0.0f;
+  WritePiece(def, [&](std::size_t i, float v) {
+    sum += v;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+    if (i == n - 1) last = v;
+    if (i < head.size()) head[i] = v;
+  });
+  level.mean = static_cast<float>(sum / static_cast<double>(n));
+  const float loudest = std::max(hi - level.mean, level.mean - lo);
+  level.toFull = loudest > 1e-9f ? 1.0f / loudest : 1.0f;
+  level.out = 32767.0f * (def.calm ? def.peak : 1.0f);
+  level.head.reserve(head.size());
+  for (float v : head) level.head.push_back(level.Rounded(v));
+  if (def.calm) return level;
+  const float seam = StreamLimiter::SeamGain(kRate, def.ceiling, kLimitAttack, level.Rounded(last), level.head);
+  // Once round from the seam's own gain finds where the gain stands as the
+  // loop comes back to its start. The loudest limited sample is found from
+  // there; but two gains run through the same samples only come closer, and
+  // are the same from the first sample held down by both, usually within the
+  // piece's first seconds: once round from the seam gives the loudest past
+  // that point too, and only the first seconds (kept) are run again.
+  StreamLimiter once(kRate, def.ceiling, kLimitAttack, kLimitRelease, seam);
+  const std::size_t meet = level.head.size() > once.latency() + 1 ? level.head.size() - once.latency() - 1 : 0;
+  float gainAtMeet = 0.0f;
+  float limitedPast = 0.0f;
+  std::size_t k = 0;
+  FeedOnce(def, level, [&](std::int16_t s) {
+    if (!once.Push(s) || k >= n) return;
+    if (k == meet) gainAtMeet = once.gain();
+    if (k > meet) limitedPast = std::max(limitedPast, std::abs(static_cast<float>(once.delayed())) * once.gain());
+    if (++k == n) level.startGain = once.gain();
+  });
+  StreamLimiter from(kRate, def.ceiling, kLimitAttack, kLimitRelease, level.startGain);
+  float limited = 0.0f;
+  k = 0;
+  for (std::int16_t s : level.head) {
+    if (!from.Push(s)) continue;
+    limited = std::max(limited, std::abs(static_cast<float>(from.delayed())) * from.gain());
+    if (k++ == meet) break;
+  }
+  if (k == meet + 1 && from.gain() == gainAtMeet) {
+    limited = std::max(limited, limitedPast);
+  } else {
+    // Not met by then: once more round, all of it.
+    StreamLimiter l(kRate, def.ceiling, kLimitAttack, kLimitRelease, level.startGain);
+    std::size_t left = n;
+    limited = 0.0f;
+    FeedOnce(def, level, [&](std::int16_t s) {
+      if (!l.Push(s) || left == 0) return;
+      --left;
+      limited = std::max(limited, std::abs(static_cast<float>(l.delayed())) * l.gain());
+    });
+  }
+  if (limited > 0.0f) level.scale = std::clamp(def.peak, 0.0f, 1.0f) * 32767.0f / limited;
+  return level;
+}
+
+// A piece and its level, shared by its clip and every stream of it.
+struct PieceData {
+  PieceDef def;
+  PieceLevel level;
+};
+
+// Writes a piece as it plays, round and round: its kept first seconds, then
+// the piece over and over (each time through ends with the first seconds,
+// which the next time round starts with). Holds the bar writer's window,
+// never the piece.
+class PieceStreamWriter : public SampleWriter {
+ public:
+  PieceStreamWriter(std::shared_ptr<const PieceData> piece, std::size_t from)
+      : piece_(std::move(piece)),
+        limiter_(kRate, piece_->def.ceiling, kLimitAttack, kLimitRelease, piece_->level.startGain),
+        skip_(from) {}
+
+  void Write(std::size_t room, std::vector<std::int16_t>& out) override {
+    const PieceLevel& level = piece_->level;
+    int bars = 0;
+    while (out.size() < room) {
+      if (headAt_ < level.head.size()) {
+        Feed(level.head[headAt_++], out);
+        continue;
+      }
+      if (!bars_ || bars_->finished()) bars_.emplace(piece_->def);
+      if (bars_->WritesNext()) {
+        // A bar at a time, so the other streams get their turn; a stream
+        // started far into its piece writes on until it has something.
+        if (bars > 0 && !out.empty()) return;
+        ++bars;
+      }
+      bars_->Next(room - out.size(), [&](std::size_t, float v) { Feed(level.Rounded(v), out); });
+    }
+  }
+
+ private:
+  void Feed(std::int16_t s, std::vector<std::int16_t>& out) {
+    std::int16_t v = s;
+    if (!piece_->def.calm) {
+      if (!limiter_.Push(s)) return;
+      v = PieceLevel::Limited(limiter_, piece_->level.scale);
+    }
+    if (skip_ > 0) {
+      --skip_;
+      return;
+    }
+    out.push_back(v);
+  }
+
+  std::shared_ptr<const PieceData> piece_;
+  StreamLimiter limiter_;
+  std::size_t skip_;
+  std::size_t headAt_ = 0;
+  std::optional<PieceBars> bars_;
+};
+
+// Seconds of a piece kept written ahead of its voice: more than the sound
+// output's queue takes at once, so a voice never asks for what is not there
+// on a machine that keeps up.
+constexpr float kStreamAheadSeconds = 1.5f;
+
+// A piece made as it plays (clip_stream.h), its level found first.
+AudioClipPtr StreamedPiece(const PieceDef& def) {
+  auto piece = std::make_shared<PieceData>();
+  piece->def = def;
+  piece->level = FindLevel(def);
+  const std::shared_ptr<const PieceData> shared = piece;
+  return AudioClip::Streamed(def.name, PieceLength(def), 1, GameClips::kSampleRate, [shared](std::size_t from) {
+    return OpenWrittenStream(std::make_unique<PieceStreamWriter>(shared, from), Index(kStreamAheadSeconds));
+  });
+}
+
+// The same piece made whole, every sample kept.
+AudioClipPtr WholePiece(const PieceDef& def) {
   // Written twice rather than held whole in floats (13 MB a minute): the
   // first time only to learn its middle and its loudest sample, the second
-  // time straight into the 16-bit samples the clip keeps.
+  // time straight into the 16-bit samples.
   double sum = 0.0;
   float lo = 0.0f, hi = 0.0f;
   WritePiece(def, [&](std::size_t, float v) {
@@ -652,32 +917,20 @@ AudioClipPtr Piece(const PieceDef& def) {
     hi = std::max(hi, v);
   });
   const std::size_t n = PieceLength(def);
-  // No DC: the mean comes out.
-  const float mean = static_cast<float>(sum / static_cast<double>(n));
-  const float loudest = std::max(hi - mean, mean - lo);
-  // Rounded off a little and brought up: the music sits under the shots, not
-  // far below everything. Brought to full scale first, the rounded-off piece
-  // peaks at exactly full scale; the bed, which the limiter leaves alone, is
-  // written at its own peak straight away.
-  const float toFull = loudest > 1e-9f ? 1.0f / loudest : 1.0f;
-  constexpr float kDrive = 1.5f;
-  const float clipNorm = 1.0f / std::tanh(kDrive);
-  const float out = 32767.0f * (def.calm ? def.peak : 1.0f);
+  PieceLevel level;
+  level.mean = static_cast<float>(sum / static_cast<double>(n));
+  const float loudest = std::max(hi - level.mean, level.mean - lo);
+  level.toFull = loudest > 1e-9f ? 1.0f / loudest : 1.0f;
+  level.out = 32767.0f * (def.calm ? def.peak : 1.0f);
   std::vector<std::int16_t> pcm(n);
-  WritePiece(def, [&](std::size_t i, float v) {
-    const float y = std::tanh((v - mean) * toFull * kDrive) * clipNorm;
-    pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(y, -1.0f, 1.0f) * out));
-  });
-  // The drum hits and the loudest plucks held down, so the piece as a whole
-  // can come up to sit with the shots instead of under them (the gain comes
-  // back within a beat; the loop's seam is limited as the rest is).
-  if (!def.calm) LimitLooped(pcm, kRate, def.ceiling, 0.004f, 0.2f, def.peak);
+  WritePiece(def, [&](std::size_t i, float v) { pcm[i] = level.Rounded(v); });
+  if (!def.calm) LimitLooped(pcm, kRate, def.ceiling, kLimitAttack, kLimitRelease, def.peak);
   return AudioClip::FromPcm16(def.name, std::move(pcm), 1, GameClips::kSampleRate);
 }
 
 // The menu's piece: A minor, 96 beats a minute; a quiet intro, the tune, a
 // brighter middle on other chords, the tune again an octave up. 30 bars, 75 s.
-AudioClipPtr MenuMusic() {
+PieceDef MenuPiece() {
   PieceDef d;
   d.name = "music_menu";
   d.bpm = 96.0f;
@@ -687,11 +940,11 @@ AudioClipPtr MenuMusic() {
                 {{4, 1, 5, 0, 4, 1, 5, 5}, true, true, 0},
                 {{0, 1, 2, 3, 0, 1, 2, 3}, true, true, 2}};
   d.seed = 0x3E4Eu;
-  return Piece(d);
+  return d;
 }
 
 // The levels' piece: D minor, 108 beats a minute, steadier and more driving. 32 bars, 71 s.
-AudioClipPtr LevelMusic() {
+PieceDef LevelPiece() {
   PieceDef d;
   d.name = "music_level";
   d.bpm = 108.0f;
@@ -704,12 +957,12 @@ AudioClipPtr LevelMusic() {
   // Further up than the menu's: it is ducked under every shot, and its intro has no drums.
   d.ceiling = 0.25f;
   d.peak = 0.65f;
-  return Piece(d);
+  return d;
 }
 
 // The bed under the result screens: the menu's chords as a soft pad with a
 // slow bell, 4 bars, 10 s, looping.
-AudioClipPtr MusicBed() {
+PieceDef BedPiece() {
   PieceDef d;
   d.name = "music_bed";
   d.bpm = 96.0f;
@@ -719,7 +972,7 @@ AudioClipPtr MusicBed() {
   d.padLevel = 0.06f;
   d.calm = true;
   d.peak = 0.6f;
-  return Piece(d);
+  return d;
 }
 
 // ---------------------------------------------------------------- footsteps
@@ -952,9 +1205,9 @@ GameClips::GameClips() {
   weaponSwitch = Later("weapon_switch", WeaponSwitch);
   success = Later("success", Success);
   failure = Later("failure", Failure);
-  menuMusic = Later("music_menu", MenuMusic);
-  levelMusic = Later("music_level", LevelMusic);
-  musicBed = Later("music_bed", MusicBed);
+  menuMusic = Later("music_menu", [] { return StreamedPiece(MenuPiece()); });
+  levelMusic = Later("music_level", [] { return StreamedPiece(LevelPiece()); });
+  musicBed = Later("music_bed", [] { return StreamedPiece(BedPiece()); });
   for (int k = 0; k < 4; ++k) {
     footsteps.push_back(Later("footstep_" + std::to_string(k + 1), [k] { return Footstep(k); }));
   }
@@ -1006,14 +1259,36 @@ GameClips::GameClips() {
   }
   order.insert(order.end(), {scopeIn, scopeOut, emptyClick, glassBreak, woodCrack, steelRing, bodyThud, scoreCue,
                              explosion, weaponSwitch, menuMusic, levelMusic, musicBed, success, failure});
-  for (const AudioClipPtr& clip : All()) order.push_back(clip);  // the rest; a made clip is passed over
-  maker_ = std::thread([order = std::move(order)] {
-    for (const AudioClipPtr& clip : order) clip->Prepare();
+  // The rest (a made clip is passed over), but for the guns bought in the
+  // shop: their sounds are made when a level puts one in the player's hands
+  // (GunSounds), and a run that never does keeps none of them (1.8 MB).
+  std::vector<AudioClipPtr> bought;
+  for (const GunSet& set : guns) {
+    if (&set == &guns[0] || &set == &guns[3]) continue;
+    bought.insert(bought.end(), set.shots.begin(), set.shots.end());
+    bought.push_back(set.cycle);
+  }
+  for (const AudioClipPtr& clip : All()) {
+    if (std::find(bought.begin(), bought.end(), clip) == bought.end()) order.push_back(clip);
+  }
+  maker_ = std::thread([this, order = std::move(order)] {
+    for (const AudioClipPtr& clip : order) {
+      if (closing_.load()) return;  // the program is ending: what is not made yet is not needed
+      clip->Prepare();
+    }
   });
 }
 
 GameClips::~GameClips() {
+  closing_.store(true);
   if (maker_.joinable()) maker_.join();
+}
+
+AudioClipPtr GameClips::WholeMusic(std::string_view name) {
+  for (const PieceDef& def : {MenuPiece(), LevelPiece(), BedPiece()}) {
+    if (def.name == name) return WholePiece(def);
+  }
+  return nullptr;
 }
 
 const GameClips& GameClips::Shared() {

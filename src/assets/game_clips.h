@@ -5,16 +5,22 @@
 // samples come out on every machine.
 //
 // Mono, 44100 samples per second (glass keeps its shimmer above 11 kHz),
-// 16-bit: about 19 MB in all (the three pieces of music are 13.8 MB of it),
-// made by a thread of their own from the first call on, in the order a
-// player needs them, so the game's start does not wait for them. A clip
-// played before its turn is never made by the game thread: it is made next,
-// elsewhere, and heard once made (audio_source.h); the music player waits
-// for its pieces the same way (music_player.h). A piece of music is written
-// bar by bar straight into its 16-bit samples, with a few seconds of floats
-// as scratch.
+// 16-bit: about 5 MB in all, made by a thread of their own from the first
+// call on, in the order a player needs them, so the game's start does not
+// wait for them (a gun bought in the shop has its sounds made only once a
+// level hands it over). A clip played before its turn is never made by the game
+// thread: it is made next, elsewhere, and heard once made (audio_source.h);
+// the music player waits for its pieces the same way (music_player.h).
+//
+// The three pieces of music (13.8 MB if kept) keep no samples: each is
+// written bar by bar as it plays, a second and a half ahead of its voice, on
+// the stream writer's thread (clip_stream.h), with a few seconds of floats as
+// scratch. Making one beforehand only finds its level: it is written through
+// twice with nothing kept (its middle and loudest sample; the limiter's gain
+// at the loop's seam and the limited piece's loudest sample).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -93,6 +99,11 @@ class GameClips {
   /// the first of its category (0 rifle, else shotgun).
   const GunSet& GunSounds(std::string_view gun, int category) const;
 
+  /// A piece of music ("music_menu", "music_level" or "music_bed") made
+  /// whole, every sample kept: what its stream gives, for checks and tools;
+  /// nullptr for any other name. Takes a second or so.
+  static platform::AudioClipPtr WholeMusic(std::string_view name);
+
   /// A clip by its name ("rifle_shot", "footstep_2", "voice_alert_1", ...); nullptr if none.
   platform::AudioClipPtr Find(std::string_view name) const;
   /// Every clip, in the order above.
@@ -101,7 +112,8 @@ class GameClips {
  private:
   GameClips();
 
-  std::thread maker_;  // makes every clip's samples in turn; joined at exit
+  std::atomic<bool> closing_{false};  // set at exit: the maker stops after the clip it is making
+  std::thread maker_;                 // makes every clip's samples in turn; joined at exit
 };
 
 }  // namespace marksman

@@ -96,6 +96,7 @@ std::shared_ptr<const AudioClip> AudioClip::Make(std::string name, std::vector<s
   clip->channels_ = channels;
   clip->sampleRate_ = sampleRate;
   clip->samples_ = std::move(samples);
+  clip->frames_ = clip->samples_.size() / static_cast<std::size_t>(channels);
   clip->length_ = static_cast<float>(static_cast<double>(clip->frames()) / sampleRate);
   clip->id_ = gNextClipId.fetch_add(1, std::memory_order_relaxed);
   return clip;
@@ -116,6 +117,8 @@ void AudioClip::MakeNow() const {
     channels_ = made->channels();
     sampleRate_ = made->sampleRate();
     length_ = made->length();
+    frames_ = made->frames();
+    open_ = made->open_;
     // The maker's clip goes with this call: held by nobody else, its samples
     // are taken over rather than copied, so a piece of music is never in
     // memory twice.
@@ -126,6 +129,32 @@ void AudioClip::MakeNow() const {
     }
   }
   isMade_.store(true, std::memory_order_release);
+}
+
+std::shared_ptr<const AudioClip> AudioClip::Streamed(std::string name, std::size_t frames, int channels,
+                                                     int sampleRate, StreamOpener open) {
+  if (!open) {
+    Refuse(name, "nothing writes its samples");
+    return nullptr;
+  }
+  if (!CheckShape(name, frames * static_cast<std::size_t>(std::max(channels, 0)), channels, sampleRate)) {
+    return nullptr;
+  }
+  std::shared_ptr<AudioClip> clip(new AudioClip());
+  clip->name_ = std::move(name);
+  clip->channels_ = channels;
+  clip->sampleRate_ = sampleRate;
+  clip->frames_ = frames;
+  clip->length_ = static_cast<float>(static_cast<double>(frames) / sampleRate);
+  clip->open_ = std::move(open);
+  clip->id_ = gNextClipId.fetch_add(1, std::memory_order_relaxed);
+  return clip;
+}
+
+std::unique_ptr<ClipStream> AudioClip::OpenStream(std::size_t from) const {
+  const AudioClip& c = Ready();
+  if (!c.open_ || c.frames_ == 0) return nullptr;
+  return c.open_(from % c.frames_);
 }
 
 void AudioClip::MakeSoon(const std::shared_ptr<const AudioClip>& clip) {

@@ -1,7 +1,8 @@
 // A sound: PCM samples, mono or stereo, at one sample rate. Immutable once
 // made and shared by every source that plays it.
 //
-// Clips come from the game's own synthesiser or from WAV data.
+// Clips come from the game's own synthesiser or from WAV data. A long one
+// may keep no samples at all and be made as it plays (Streamed).
 // Data that does not make a sound (no samples, no channels, more than two, an
 // impossible rate, a sample that is not a number, a broken WAV file) is logged
 // once, with the clip's name and what is wrong, and gives no clip (nullptr):
@@ -16,6 +17,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "platform/audio/clip_stream.h"
 
 namespace marksman::platform {
 
@@ -44,18 +47,28 @@ class AudioClip {
   static std::shared_ptr<const AudioClip> Deferred(std::string name,
                                                    std::function<std::shared_ptr<const AudioClip>()> make);
 
+  /// Gives a streamed clip's samples from frame `from` on, running round its end.
+  using StreamOpener = std::function<std::unique_ptr<ClipStream>(std::size_t from)>;
+  /// A clip that keeps no samples: `frames` per channel, made as it plays by
+  /// the streams `open` gives (clip_stream.h). samples() is empty; a back end
+  /// plays it through OpenStream. nullptr (logged) for an impossible shape.
+  static std::shared_ptr<const AudioClip> Streamed(std::string name, std::size_t frames, int channels,
+                                                   int sampleRate, StreamOpener open);
+
   const std::string& name() const { return name_; }
   int channels() const { return Ready().channels_; }
   int sampleRate() const { return Ready().sampleRate_; }
   /// Samples per channel.
-  std::size_t frames() const {
-    const AudioClip& c = Ready();
-    return c.samples_.size() / static_cast<std::size_t>(c.channels_);
-  }
+  std::size_t frames() const { return Ready().frames_; }
   /// Seconds at pitch 1.
   float length() const { return Ready().length_; }
-  /// Interleaved 16-bit samples.
+  /// Interleaved 16-bit samples; none for a streamed clip.
   const std::vector<std::int16_t>& samples() const { return Ready().samples_; }
+  /// Made as it plays rather than kept.
+  bool streamed() const { return static_cast<bool>(Ready().open_); }
+  /// A streamed clip's samples from frame `from` (wrapped into the clip) on,
+  /// looping; nullptr for a clip that keeps its samples.
+  std::unique_ptr<ClipStream> OpenStream(std::size_t from) const;
   /// Makes a deferred clip's samples now, if nothing has yet.
   void Prepare() const { Ready(); }
   /// The samples are there: asking for them will not wait. Always true for a
@@ -93,7 +106,9 @@ class AudioClip {
   mutable int channels_ = 1;
   mutable int sampleRate_ = 22050;
   mutable float length_ = 0.0f;
+  mutable std::size_t frames_ = 0;
   mutable std::vector<std::int16_t> samples_;
+  mutable StreamOpener open_;
   std::uint64_t id_ = 0;
 };
 

@@ -10,9 +10,9 @@
 // asks for any (the result screens stop the game music), the quiet bed takes
 // over after a short grace, so a screen is never silent for long.
 //
-// A piece whose samples are still being made (they are made on the clips'
-// own thread) is waited for without stalling a frame, and faded in once it
-// is there: the first frame never waits for the music. A piece asked for
+// A piece not made yet (made on the clips' own thread; a piece written as
+// it plays, clip_stream.h, is only measured there) is waited for without
+// stalling a frame, and faded in once it is there: the first frame never waits for the music. A piece asked for
 // before the clips' thread reaches it (a level started straight from the
 // command line asks for the levels' piece while the menu's is still being
 // made) is made at once on a thread of its own, so it is not queued behind

@@ -229,7 +229,7 @@ VoiceId OpenAlBackend::Start(const AudioClipPtr& clip, const VoiceParams& params
     if (alGetError() == AL_NO_ERROR) {
       Slot fresh;
       fresh.source = source;
-      slots_.push_back(fresh);
+      slots_.push_back(std::move(fresh));
     } else {
       maxVoices_ = slots_.size();  // the device has no more to give
     }
@@ -243,7 +243,7 @@ VoiceId OpenAlBackend::Start(const AudioClipPtr& clip, const VoiceParams& params
     return 0;
   }
   Slot& slot = slots_[index];
-  const bool stream = clip->length() > kStreamSeconds;
+  const bool stream = clip->streamed() || clip->length() > kStreamSeconds;
   if (stream) {
     if (!StartStream(slot, clip, offset, params.loop)) {
       StopStream(slot);
@@ -312,6 +312,7 @@ void OpenAlBackend::StopStream(Slot& slot) {
   alSourceStop(slot.source);
   alSourcei(slot.source, AL_BUFFER, 0);  // lets go of a stream's queue too; its buffers are kept for the next
   slot.streaming = false;
+  slot.stream.reset();  // its writer drops it on its next turn: nothing waits here
 }
 
 bool OpenAlBackend::StartStream(Slot& slot, const AudioClipPtr& clip, float offset, bool loop) {
@@ -332,9 +333,11 @@ bool OpenAlBackend::StartStream(Slot& slot, const AudioClipPtr& clip, float offs
   const double at = std::isfinite(offset) ? std::max(0.0, static_cast<double>(offset)) : 0.0;
   slot.cursor = std::min(frames - 1, static_cast<std::size_t>(at * clip->sampleRate()));
   slot.queued = 0;
-  for (unsigned buffer : slot.queue) {
-    if (!QueueChunk(slot, buffer)) break;
-  }
+  slot.stream = clip->streamed() ? clip->OpenStream(slot.cursor) : nullptr;
+  if (clip->streamed() && !slot.stream) return false;
+  std::copy(std::begin(slot.queue), std::end(slot.queue), slot.spare);
+  slot.spares = kStreamBuffers;
+  QueueSpares(slot);
   return alGetError() == AL_NO_ERROR;
 }
 
@@ -344,19 +347,28 @@ bool OpenAlBackend::QueueChunk(Slot& slot, unsigned buffer) {
   const auto channels = static_cast<std::size_t>(clip.channels());
   const std::size_t want =
       std::max<std::size_t>(1, static_cast<std::size_t>(kStreamChunkSeconds * static_cast<float>(clip.sampleRate())));
-  const std::vector<std::int16_t>& samples = clip.samples();
   // Reserved once, for the longest stretch: a steady frame allocates nothing.
   if (chunk_.capacity() < want * 2) chunk_.reserve(want * 2);
   chunk_.clear();
-  while (chunk_.size() < want * channels) {
-    if (slot.cursor >= frames) {
-      if (!slot.loop) break;
-      slot.cursor = 0;
+  if (slot.stream) {
+    // The stream runs round by itself; only a clip that does not loop stops at its end.
+    const std::size_t take = slot.loop ? want : std::min(want, frames - std::min(frames, slot.cursor));
+    if (take == 0) return false;
+    chunk_.resize(take * channels);
+    if (!slot.stream->Read(chunk_)) return false;  // not written yet: tried again next frame
+    slot.cursor = slot.loop ? (slot.cursor + take) % frames : slot.cursor + take;
+  } else {
+    const std::vector<std::int16_t>& samples = clip.samples();
+    while (chunk_.size() < want * channels) {
+      if (slot.cursor >= frames) {
+        if (!slot.loop) break;
+        slot.cursor = 0;
+      }
+      const std::size_t take = std::min(frames - slot.cursor, want - chunk_.size() / channels);
+      const auto from = samples.begin() + static_cast<std::ptrdiff_t>(slot.cursor * channels);
+      chunk_.insert(chunk_.end(), from, from + static_cast<std::ptrdiff_t>(take * channels));
+      slot.cursor += take;
     }
-    const std::size_t take = std::min(frames - slot.cursor, want - chunk_.size() / channels);
-    const auto from = samples.begin() + static_cast<std::ptrdiff_t>(slot.cursor * channels);
-    chunk_.insert(chunk_.end(), from, from + static_cast<std::ptrdiff_t>(take * channels));
-    slot.cursor += take;
   }
   if (chunk_.empty()) return false;
   const ALenum format = channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
@@ -368,19 +380,25 @@ bool OpenAlBackend::QueueChunk(Slot& slot, unsigned buffer) {
   return true;
 }
 
+void OpenAlBackend::QueueSpares(Slot& slot) {
+  while (slot.spares > 0 && QueueChunk(slot, slot.spare[slot.spares - 1])) --slot.spares;
+}
+
 void OpenAlBackend::KeepStreaming(Slot& slot) {
   ALint processed = 0;
   alGetSourcei(slot.source, AL_BUFFERS_PROCESSED, &processed);
-  for (; processed > 0; --processed) {
+  for (; processed > 0 && slot.spares < kStreamBuffers; --processed) {
     ALuint buffer = 0;
     alSourceUnqueueBuffers(slot.source, 1, &buffer);
-    QueueChunk(slot, buffer);  // at the end of a clip that does not loop, the buffer stays out
+    slot.spare[slot.spares++] = buffer;  // any buffer takes the next stretch
   }
+  QueueSpares(slot);  // at the end of a clip that does not loop, they stay out
   ALint state = AL_STOPPED;
   ALint queued = 0;
   alGetSourcei(slot.source, AL_SOURCE_STATE, &state);
   alGetSourcei(slot.source, AL_BUFFERS_QUEUED, &queued);
-  // Ran dry in a frame longer than the queue: on from where it stopped.
+  // Ran dry in a frame longer than the queue, or waited for its stream: on
+  // from where it stopped.
   if (state == AL_STOPPED && queued > 0) alSourcePlay(slot.source);
 }
 

@@ -2,11 +2,16 @@
 // as voices, and one AL buffer per clip, made when the clip is first played and
 // freed once no one holds the clip any more.
 //
-// A long clip (the music, over kStreamSeconds) gets no buffer of its own: its
-// voice streams it, a few short buffers queued ahead and refilled from the
-// clip's samples every frame, so OpenAL never holds a second copy of a
-// minute of music. The queue covers about a second: a frame that long would
-// run it dry, and the voice then starts again where it ran out.
+// A long clip (over kStreamSeconds) gets no buffer of its own: its voice
+// streams it, a few short buffers queued ahead and refilled from the clip's
+// samples every frame, so OpenAL never holds a second copy of a minute of
+// sound. A clip made as it plays (the music: clip_stream.h) is streamed the
+// same way, whatever its length, its buffers filled from its stream. The
+// queue covers about a second: a frame that long would run it dry, and the
+// voice then starts again where it ran out. A stream whose writer is behind
+// gives nothing until it catches up: the buffers it could not fill wait
+// empty, the voice runs dry and waits silent, and plays on from the next
+// samples once they are there (nothing is heard twice).
 //
 // OpenAL has no partial spatial blend and no per-source Doppler level; the
 // service hands over a voice that is either 2D or 3D and a velocity already
@@ -21,6 +26,7 @@
 #include <vector>
 
 #include "platform/audio/audio_backend.h"
+#include "platform/audio/clip_stream.h"
 
 namespace marksman::platform {
 
@@ -75,6 +81,11 @@ class OpenAlBackend : public AudioBackend {
     // and whether the clip runs round.
     bool streaming = false;
     unsigned queue[kStreamBuffers] = {};
+    // Of those, the ones not queued now (a stream that was behind), and the
+    // stream a clip made as it plays is read from.
+    unsigned spare[kStreamBuffers] = {};
+    int spares = 0;
+    std::unique_ptr<ClipStream> stream;
     std::size_t cursor = 0;
     std::size_t queued = 0;
     bool loop = false;
@@ -91,8 +102,11 @@ class OpenAlBackend : public AudioBackend {
   void Apply(unsigned source, const VoiceParams& params) const;
   void FreeUnusedBuffers();
   bool StartStream(Slot& slot, const AudioClipPtr& clip, float offset, bool loop);
-  /// Queues the next stretch of the slot's clip on `buffer`; false at the end of a clip that does not loop.
+  /// Queues the next stretch of the slot's clip on `buffer`; false at the end
+  /// of a clip that does not loop, or when its stream has not written that far.
   bool QueueChunk(Slot& slot, unsigned buffer);
+  /// Queues what it can on the slot's spare buffers.
+  void QueueSpares(Slot& slot);
   void KeepStreaming(Slot& slot);
   void StopStream(Slot& slot);
   std::vector<std::int16_t> chunk_;  // one stretch on its way to a streaming buffer

@@ -230,6 +230,51 @@ void LimitLooped(std::vector<std::int16_t>& samples, float sampleRate, float cei
   }
 }
 
+StreamLimiter::StreamLimiter(float sampleRate, float ceiling, float attack, float release, float startGain)
+    : ceiling_(ceiling), gain_(startGain) {
+  // The same figures as LimitLooped's, worked out the same way.
+  const float ramp = std::max(1.0f, attack * sampleRate);
+  step_ = 1.0f / ramp;
+  window_ = static_cast<std::size_t>(std::ceil(ramp));
+  back_ = 1.0f - std::exp(-1.0f / std::max(1.0f, release * sampleRate));
+  delay_.resize(window_ + 1);
+  ring_.resize(window_ + 2);
+}
+
+double StreamLimiter::Own(std::int16_t s) const {
+  const float a = std::abs(static_cast<float>(s)) / 32767.0f;
+  return a > ceiling_ ? ceiling_ / a : 1.0;
+}
+
+bool StreamLimiter::Push(std::int16_t sample) {
+  const std::size_t j = pushed_++;
+  delay_[j % delay_.size()] = sample;
+  const double v = Own(sample) + static_cast<double>(j) * step_;
+  while (count_ > 0 && ring_[(head_ + count_ - 1) % ring_.size()].value >= v) --count_;
+  ring_[(head_ + count_) % ring_.size()] = {j, v};
+  ++count_;
+  if (j < window_) return false;
+  const std::size_t i = j - window_;
+  while (ring_[head_].index < i) {
+    head_ = (head_ + 1) % ring_.size();
+    --count_;
+  }
+  const auto allowed = static_cast<float>(std::min(1.0, ring_[head_].value - static_cast<double>(i) * step_));
+  gain_ = std::min(allowed, gain_ + (1.0f - gain_) * back_);
+  leaving_ = i;
+  return true;
+}
+
+float StreamLimiter::SeamGain(float sampleRate, float ceiling, float attack, std::int16_t last,
+                              std::span<const std::int16_t> start) {
+  const StreamLimiter l(sampleRate, ceiling, attack, 0.0f, 1.0f);
+  double least = l.Own(last);
+  for (std::size_t d = 1; d <= l.window_ && !start.empty(); ++d) {
+    least = std::min(least, l.Own(start[(d - 1) % start.size()]) + static_cast<double>(d) * l.step_);
+  }
+  return static_cast<float>(std::min(1.0, least));
+}
+
 void FadeEdges(std::vector<float>& samples, float sampleRate, float fadeIn, float fadeOut) {
   const std::size_t half = samples.size() / 2;
   const std::size_t in = std::min(half, static_cast<std::size_t>(fadeIn * sampleRate));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace marksman::platform::synth {
@@ -68,6 +69,48 @@ void Limit(std::vector<float>& samples, float sampleRate, float ceiling, float a
 /// the result brought so that its loudest sample is `peak` (0..1).
 void LimitLooped(std::vector<std::int16_t>& samples, float sampleRate, float ceiling, float attack, float release,
                  float peak);
+/// LimitLooped's gains worked out as the samples come, for a looping clip
+/// made as it plays: each sample pushed leaves again, limited, once the
+/// look-ahead (`attack` seconds) has seen the ones after it. Pushed round
+/// the loop's end into its start again, it gives LimitLooped's samples, given
+/// the gain the loop enters its first sample with and the factor that brings
+/// its loudest sample to the peak (both found once, ahead, with the same
+/// limiter: gain() and delayed()).
+class StreamLimiter {
+ public:
+  StreamLimiter(float sampleRate, float ceiling, float attack, float release, float startGain);
+  /// Takes the next sample; true when one leaves, its gain in gain() and its
+  /// value as pushed in delayed().
+  bool Push(std::int16_t sample);
+  float gain() const { return gain_; }
+  std::int16_t delayed() const { return delay_[leaving_ % delay_.size()]; }
+  /// Samples pushed before the first leaves.
+  std::size_t latency() const { return window_; }
+  /// The gain LimitLooped gives a sample from its look-ahead alone, at the
+  /// loop's last sample: `last` is it and `start` the loop's first samples
+  /// (at least latency() of them).
+  static float SeamGain(float sampleRate, float ceiling, float attack, std::int16_t last,
+                        std::span<const std::int16_t> start);
+
+ private:
+  struct Entry {
+    std::size_t index;
+    double value;
+  };
+  double Own(std::int16_t s) const;
+
+  float ceiling_;
+  double step_;
+  float back_;
+  std::size_t window_;
+  float gain_;
+  std::vector<std::int16_t> delay_;
+  std::vector<Entry> ring_;
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+  std::size_t pushed_ = 0;
+  std::size_t leaving_ = 0;
+};
 /// Short fades at both ends (seconds) so a clip never starts or stops with a click.
 void FadeEdges(std::vector<float>& samples, float sampleRate, float fadeIn, float fadeOut);
 

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
@@ -159,6 +161,71 @@ void NoiseSourceForTest(std::vector<float>& s) {
   for (float& v : s) v = 0.3f * noise.Next();
 }
 
+// `frames` samples of a stream from where it was opened, `piece` at a time,
+// waiting for its writer; fewer (and a failure) if it stops giving them for
+// ten seconds.
+std::vector<std::int16_t> ReadStream(ClipStream& stream, std::size_t frames, std::size_t piece = 4410) {
+  std::vector<std::int16_t> out(frames);
+  std::size_t at = 0;
+  auto lastGiven = std::chrono::steady_clock::now();
+  while (at < frames) {
+    const std::size_t n = std::min(piece, frames - at);
+    if (stream.Read(std::span<std::int16_t>(out.data() + at, n))) {
+      at += n;
+      lastGiven = std::chrono::steady_clock::now();
+      continue;
+    }
+    if (std::chrono::steady_clock::now() - lastGiven > std::chrono::seconds(10)) {
+      ADD_FAILURE() << "the stream stopped giving samples at " << at;
+      out.resize(at);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return out;
+}
+
+// A clip's samples: those it keeps, or a streamed one's once round.
+std::vector<std::int16_t> SamplesOf(const AudioClip& clip) {
+  if (!clip.streamed()) return clip.samples();
+  return ReadStream(*clip.OpenStream(0), clip.frames());
+}
+
+// Counts on from `next`, at most 300 samples a turn.
+class CountingWriter : public SampleWriter {
+ public:
+  explicit CountingWriter(int next) : next_(next) {}
+  void Write(std::size_t room, std::vector<std::int16_t>& out) override {
+    for (std::size_t i = 0; i < std::min<std::size_t>(room, 300); ++i) out.push_back(static_cast<std::int16_t>(next_++));
+  }
+
+ private:
+  int next_;
+};
+
+// Streams share one writer thread: each is written ahead in order, no
+// further than its ring, and one let go of leaves the others going. The
+// bed's stream, the game's own writer, runs beside them.
+TEST(ThreadsClipStream, StreamsAreWrittenAheadInOrderAndLetGoOfWithoutWaiting) {
+  std::unique_ptr<ClipStream> a = OpenWrittenStream(std::make_unique<CountingWriter>(0), 1000);
+  std::unique_ptr<ClipStream> b = OpenWrittenStream(std::make_unique<CountingWriter>(20000), 1000);
+  std::unique_ptr<ClipStream> bed = GameClips::Shared().musicBed->OpenStream(0);
+  ASSERT_NE(bed, nullptr);
+  auto counts = [](const std::vector<std::int16_t>& got, int from) {
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      if (got[i] != from + int(i)) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(counts(ReadStream(*a, 3000, 250), 0));
+  EXPECT_TRUE(counts(ReadStream(*b, 2500, 250), 20000));
+  std::vector<std::int16_t> tooMuch(1001);
+  EXPECT_FALSE(a->Read(tooMuch)) << "never more than the ring holds";
+  a.reset();
+  EXPECT_TRUE(counts(ReadStream(*b, 5000, 250), 22500));
+  EXPECT_EQ(ReadStream(*bed, GameClips::kSampleRate / 2).size(), std::size_t(GameClips::kSampleRate / 2));
+}
+
 // The limiter under the music and the shots: nothing passes the ceiling, the
 // gain is already down when a spike comes and eases back after it, what is
 // far from a spike is left alone, and a looping clip's spike at its start
@@ -229,12 +296,13 @@ TEST(GameClips, EveryClipIsMadeAndSoundsLikeSomething) {
     // Loud enough to hear, and never a flat line.
     double energy = 0.0, sum = 0.0;
     int peak = 0;
-    for (std::int16_t s : clip->samples()) {
+    const std::vector<std::int16_t> samples = SamplesOf(*clip);
+    for (std::int16_t s : samples) {
       energy += double(s) * s;
       sum += s;
       peak = std::max(peak, std::abs(int(s)));
     }
-    const double n = double(clip->samples().size());
+    const double n = double(samples.size());
     const double rms = std::sqrt(energy / n) / 32768.0;
     EXPECT_GT(peak, 16000) << clip->name();
     EXPECT_GT(rms, 0.01) << clip->name();
@@ -339,15 +407,47 @@ TEST(GameClips, MusicPiecesRunOverAMinuteAndLoopWithoutASeam) {
   const GameClips& clips = GameClips::Shared();
   for (const AudioClipPtr& piece : {clips.menuMusic, clips.levelMusic}) {
     EXPECT_GE(piece->length(), 60.0f) << piece->name();
-    const auto& m = piece->samples();
+    const std::vector<std::int16_t> m = SamplesOf(*piece);
+    ASSERT_EQ(m.size(), piece->frames());
     EXPECT_LT(std::abs(int(m.back()) - int(m.front())), 2500) << piece->name();
     // Not all in the shot's low band: the tune and the hats give it some top
     // (a pad alone had 2% of its energy above 1 kHz).
     EXPECT_GT(Share(m, synth::Biquad::HighPass(1000.0f, 0.7f, float(GameClips::kSampleRate))), 0.03) << piece->name();
   }
-  EXPECT_NE(clips.menuMusic->samples().size(), clips.levelMusic->samples().size());
-  const auto& bed = clips.musicBed->samples();
+  EXPECT_NE(clips.menuMusic->frames(), clips.levelMusic->frames());
+  const std::vector<std::int16_t> bed = SamplesOf(*clips.musicBed);
   EXPECT_LT(std::abs(int(bed.back()) - int(bed.front())), 2500);
+}
+
+// The music keeps no samples: it is written as it plays, and what its
+// stream gives is the piece made whole, from the start, round the seam into
+// the next time through, and from a stream opened just before the seam.
+TEST(GameClips, MusicIsWrittenAsItPlaysAndGivesTheWholePiecesSamples) {
+  const GameClips& clips = GameClips::Shared();
+  const auto rate = std::size_t(GameClips::kSampleRate);
+  for (const AudioClipPtr& piece : {clips.menuMusic, clips.levelMusic, clips.musicBed}) {
+    SCOPED_TRACE(piece->name());
+    EXPECT_TRUE(piece->streamed());
+    EXPECT_TRUE(piece->samples().empty());
+    const AudioClipPtr whole = GameClips::WholeMusic(piece->name());
+    ASSERT_NE(whole, nullptr);
+    const std::vector<std::int16_t>& w = whole->samples();
+    const std::size_t n = w.size();
+    ASSERT_EQ(piece->frames(), n);
+    auto worst = [&](const std::vector<std::int16_t>& got, std::size_t from) {
+      int most = 0;
+      for (std::size_t i = 0; i < got.size(); ++i) most = std::max(most, std::abs(int(got[i]) - int(w[(from + i) % n])));
+      return most;
+    };
+    const std::vector<std::int16_t> round = ReadStream(*piece->OpenStream(0), n + 3 * rate);
+    ASSERT_EQ(round.size(), n + 3 * rate);
+    EXPECT_LE(worst(round, 0), 3);
+    const std::size_t late = n - rate;
+    const std::vector<std::int16_t> nearEnd = ReadStream(*piece->OpenStream(late), 2 * rate);
+    EXPECT_LE(worst(nearEnd, late), 3);
+    EXPECT_NE(round[late], round[late + rate]) << "not a flat line";
+  }
+  EXPECT_EQ(GameClips::WholeMusic("rifle_shot"), nullptr);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // device opens at all the tests are skipped.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -118,6 +120,75 @@ TEST_F(OpenAlTest, LongClipsAreStreamedThroughAShortQueue) {
   EXPECT_GT(al->StreamedFrames(playing), full);
   EXPECT_EQ(al->ActiveVoices(), 1);
   al->Stop(playing);
+}
+
+// A stream that gives samples only while its gate is open, as a writer that
+// has fallen behind gives none; every sample it gives is counted.
+class GatedStream : public ClipStream {
+ public:
+  GatedStream(const std::atomic<bool>& gate, std::atomic<std::size_t>& given) : gate_(gate), given_(given) {}
+  bool Read(std::span<std::int16_t> out) override {
+    if (!gate_.load()) return false;
+    for (std::int16_t& s : out) s = static_cast<std::int16_t>((given_++ % 64) * 256 - 8192);
+    return true;
+  }
+
+ private:
+  const std::atomic<bool>& gate_;
+  std::atomic<std::size_t>& given_;
+};
+
+// A clip made as it plays is streamed whatever its length. Its writer
+// falling behind, at the start or later, leaves the voice waiting silent: it
+// plays on from the next samples once they come, and the output never asks
+// for a sample twice or passes one over.
+TEST_F(OpenAlTest, AStreamThatFallsBehindIsWaitedForNotRepeated) {
+  const int rate = 8000;
+  std::atomic<bool> gate{false};
+  std::atomic<std::size_t> given{0};
+  std::size_t openedAt = 99;
+  AudioClipPtr piece = AudioClip::Streamed("written as it plays", 4 * rate, 1, rate, [&](std::size_t from) {
+    openedAt = from;
+    return std::make_unique<GatedStream>(gate, given);
+  });
+  ASSERT_NE(piece, nullptr);
+  ASSERT_LT(piece->length(), OpenAlBackend::kStreamSeconds);
+  const std::size_t full = std::size_t(OpenAlBackend::kStreamChunkSeconds * rate) * OpenAlBackend::kStreamBuffers;
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      al->EndFrame();
+    }
+  };
+
+  VoiceParams looping;
+  looping.loop = true;
+  const VoiceId voice = al->Start(piece, looping, 1.0f);
+  ASSERT_NE(voice, 0u);
+  EXPECT_EQ(openedAt, std::size_t(rate)) << "opened where it starts";
+  EXPECT_EQ(al->StreamingVoices(), 1);
+  frames(10);
+  EXPECT_EQ(al->StreamedFrames(voice), 0u) << "nothing written yet: nothing queued";
+  EXPECT_EQ(al->ActiveVoices(), 1);
+
+  gate = true;
+  frames(1);
+  EXPECT_EQ(al->StreamedFrames(voice), full);
+  for (int i = 0; i < 300 && al->StreamedFrames(voice) <= full; ++i) frames(1);
+  EXPECT_GT(al->StreamedFrames(voice), full) << "it plays once its samples are there";
+
+  // Behind again for longer than the queue lasts: it runs dry and waits.
+  gate = false;
+  frames(150);
+  const std::size_t before = al->StreamedFrames(voice);
+  gate = true;
+  for (int i = 0; i < 300 && al->StreamedFrames(voice) <= before + full; ++i) frames(1);
+  EXPECT_GT(al->StreamedFrames(voice), before + full) << "and plays on once they come";
+  EXPECT_EQ(given.load(), al->StreamedFrames(voice)) << "every sample given was queued once";
+  al->Stop(voice);
+  EXPECT_EQ(al->StreamingVoices(), 0);
+
+  EXPECT_EQ(AudioClip::Streamed("no writer", 100, 1, rate, nullptr), nullptr);
 }
 
 }  // namespace
