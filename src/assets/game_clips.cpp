@@ -752,21 +752,26 @@ struct PieceLevel {
 
 // The samples that enter the limiter, once round the loop: its first
 // seconds (kept), the rest as written, and the first seconds again for the
-// look-ahead at the seam, `feed(s)` for each.
+// look-ahead at the seam, `feed(s)` for each until it returns false.
 template <class Feed>
 void FeedOnce(const PieceDef& def, const PieceLevel& level, Feed&& feed) {
-  for (std::int16_t s : level.head) feed(s);
+  bool more = true;
+  for (std::size_t i = 0; more && i < level.head.size(); ++i) more = feed(level.head[i]);
   const std::size_t h = level.head.size();
-  WritePiece(def, [&](std::size_t i, float v) {
-    if (i >= h && i < PieceLength(def)) feed(level.Rounded(v));  // the start comes round again: kept already
-  });
-  for (std::int16_t s : level.head) feed(s);
+  const std::size_t n = PieceLength(def);
+  PieceBars bars(def);
+  while (more && !bars.finished()) {
+    bars.Next(n, [&](std::size_t i, float v) {
+      if (more && i >= h && i < n) more = feed(level.Rounded(v));  // the start comes round again: kept already
+    });
+  }
+  for (std::size_t i = 0; more && i < level.head.size(); ++i) more = feed(level.head[i]);
 }
 
 // What a piece needs to be written as it plays, found by writing it through
 // with nothing kept: once for its middle and loudest sample, once more (for
 // the limited ones) for the limiter's gain at the loop's seam and its
-// loudest sample, rarely a third time.
+// loudest samples, and the start of it a third time.
 PieceLevel FindLevel(const PieceDef& def) {
   PieceLevel level;
   const std::size_t n = PieceLength(def);
@@ -790,43 +795,42 @@ PieceLevel FindLevel(const PieceDef& def) {
   if (def.calm) return level;
   const float seam = StreamLimiter::SeamGain(kRate, def.ceiling, kLimitAttack, level.Rounded(last), level.head);
   // Once round from the seam's own gain finds where the gain stands as the
-  // loop comes back to its start. The loudest limited sample is found from
-  // there; but two gains run through the same samples only come closer, and
-  // are the same from the first sample held down by both, usually within the
-  // piece's first seconds: once round from the seam gives the loudest past
-  // that point too, and only the first seconds (kept) are run again.
-  StreamLimiter once(kRate, def.ceiling, kLimitAttack, kLimitRelease, seam);
-  const std::size_t meet = level.head.size() > once.latency() + 1 ? level.head.size() - once.latency() - 1 : 0;
-  float gainAtMeet = 0.0f;
-  float limitedPast = 0.0f;
-  std::size_t k = 0;
-  FeedOnce(def, level, [&](std::int16_t s) {
-    if (!once.Push(s) || k >= n) return;
-    if (k == meet) gainAtMeet = once.gain();
-    if (k > meet) limitedPast = std::max(limitedPast, std::abs(static_cast<float>(once.delayed())) * once.gain());
-    if (++k == n) level.startGain = once.gain();
-  });
-  StreamLimiter from(kRate, def.ceiling, kLimitAttack, kLimitRelease, level.startGain);
-  float limited = 0.0f;
-  k = 0;
-  for (std::int16_t s : level.head) {
-    if (!from.Push(s)) continue;
-    limited = std::max(limited, std::abs(static_cast<float>(from.delayed())) * from.gain());
-    if (k++ == meet) break;
-  }
-  if (k == meet + 1 && from.gain() == gainAtMeet) {
-    limited = std::max(limited, limitedPast);
-  } else {
-    // Not met by then: once more round, all of it.
-    StreamLimiter l(kRate, def.ceiling, kLimitAttack, kLimitRelease, level.startGain);
-    std::size_t left = n;
-    limited = 0.0f;
+  // loop comes back to its start, and the loudest limited sample of every
+  // second on the way.
+  const auto second = static_cast<std::size_t>(GameClips::kSampleRate);
+  std::vector<float> loudestIn((n + second - 1) / second, 0.0f);
+  {
+    StreamLimiter once(kRate, def.ceiling, kLimitAttack, kLimitRelease, seam);
+    std::size_t k = 0;
     FeedOnce(def, level, [&](std::int16_t s) {
-      if (!l.Push(s) || left == 0) return;
-      --left;
-      limited = std::max(limited, std::abs(static_cast<float>(l.delayed())) * l.gain());
+      if (!once.Push(s)) return true;
+      float& most = loudestIn[k / second];
+      most = std::max(most, std::abs(static_cast<float>(once.delayed())) * once.gain());
+      if (++k < n) return true;
+      level.startGain = once.gain();
+      return false;
     });
   }
+  // The loudest is wanted from the start's own gain. Two gains run through
+  // the same samples only come closer, and are the same from the first
+  // sample held down below both (in the first bars with drums): run from the
+  // start beside the seam's until they are the same at a second's end; past
+  // there the seam's seconds give the loudest.
+  StreamLimiter fromSeam(kRate, def.ceiling, kLimitAttack, kLimitRelease, seam);
+  StreamLimiter fromStart(kRate, def.ceiling, kLimitAttack, kLimitRelease, level.startGain);
+  float limited = 0.0f;
+  std::size_t met = n;
+  std::size_t k = 0;
+  FeedOnce(def, level, [&](std::int16_t s) {
+    fromStart.Push(s);
+    if (!fromSeam.Push(s)) return true;  // the same look-ahead: both give a sample or neither
+    limited = std::max(limited, std::abs(static_cast<float>(fromStart.delayed())) * fromStart.gain());
+    if (++k == n) return false;
+    if (k % second != 0 || fromSeam.gain() != fromStart.gain()) return true;
+    met = k;
+    return false;
+  });
+  for (std::size_t i = met / second; met < n && i < loudestIn.size(); ++i) limited = std::max(limited, loudestIn[i]);
   if (limited > 0.0f) level.scale = std::clamp(def.peak, 0.0f, 1.0f) * 32767.0f / limited;
   return level;
 }

@@ -17,7 +17,8 @@
 // the stream writer's thread (clip_stream.h), with a few seconds of floats as
 // scratch. Making one beforehand only finds its level: it is written through
 // twice with nothing kept (its middle and loudest sample; the limiter's gain
-// at the loop's seam and the limited piece's loudest sample).
+// at the loop's seam and the limited piece's loudest sample), and its first
+// bars a third time.
 #pragma once
 
 #include <atomic>
