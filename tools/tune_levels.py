@@ -20,9 +20,15 @@ down. The report's attempts.jsonl keeps the score after every shot of every
 run; since the player's choices do not depend on the tries or the target, a
 run tells whether it would have won with any fewer tries and any lower
 target: the win rate of every setting is counted from the same runs, not
-guessed from a model. Each level then gets the setting whose counted win rate
-for the average skill is nearest the goal, with the expert's at least
-EXPERT_FLOOR. Several probe folders (other seeds) are pooled; a probe whose
+guessed from a model. The settings of all the levels are then chosen
+together: each level's counted win rate for the average skill as near its
+goal as it can be, with the expert's at least EXPERT_FLOOR, and no level's
+more than MAX_JUMP from the level before. A level chosen on its own leaves a
+zigzag wherever it cannot come near its goal: one won even at its hardest
+setting, one whose rate leaps between two neighbouring target scores or
+between a whole try more or less; chosen together, its neighbours give a
+little of their goal to meet it. Several probe folders (other seeds) are
+pooled, which narrows the counts' sampling error; a probe whose
 levels are not the levels of data/levels.json now is refused, so the tuning
 never mixes two revisions of the content. Check the result with a balance
 report of the shipped levels on a seed the probe did not use.
@@ -57,6 +63,16 @@ KEEP = set(range(1, 11))
 # Most tries a level may give: the score bar has 20 bullet icons and the
 # smallest magazine holds 20 rounds.
 MAX_TRIES = 20
+# The levels are chosen together so that no neighbour is more than MAX_JUMP
+# from the level before (the report allows 0.2; the rest is the margin for a
+# check on another seed, whose counts differ by a few points a level);
+# JUMP_WEIGHT is what a step beyond it costs against missing the goal, and
+# STEP_WEIGHT smooths every step a little.
+MAX_JUMP = 0.08
+JUMP_WEIGHT = 40.0
+STEP_WEIGHT = 0.3
+# Win rates closer than this play alike: one setting is weighed for each.
+RATE_STEP = 0.005
 
 
 def goal(level):
@@ -199,25 +215,68 @@ def candidates(number, level):
             yield t, s
 
 
-def choose(number, level, average, expert):
-    """The (tries, score, average rate, expert rate) nearest the goal; `average` and `expert` are probe runs."""
-    want = goal(number)
+def settings(number, level, average, expert):
+    """The settings worth weighing for a level, one for each win rate the
+    average skill can have there (to RATE_STEP): [(own cost, tries, score,
+    average rate, expert rate)]. The own cost keeps the expert at least at
+    EXPERT_FLOOR and, among settings that play alike, prefers the one that
+    asks for most of what stands there with the fewest spare tries."""
     once, plate = level_hits(level)
     fewest = fewest_tries(level)
     full = max(best_after(once, plate, fewest), 1)
-    best = None
+    by_rate = {}
     for t, s in candidates(number, level):
         w = win_rate(average, t, s)
         e = win_rate(expert, t, s) if expert else None
-        cost = (w - want) ** 2
+        cost = 0.0005 * abs(s - full) / full + 0.0002 * (t - fewest)
         if e is not None and e < EXPERT_FLOOR:
             cost += 1.0 + (EXPERT_FLOOR - e)
-        # Among settings that play alike, the one that asks for most of what
-        # stands there with the fewest spare tries.
-        cost += 0.0005 * abs(s - full) / full + 0.0002 * (t - fewest)
-        if best is None or cost < best[0]:
-            best = (cost, t, s, w, e)
-    return best[1:]
+        key = int(round(w / RATE_STEP))
+        if key not in by_rate or cost < by_rate[key][0]:
+            by_rate[key] = (cost, t, s, w, e)
+    return list(by_rate.values())
+
+
+def jump_cost(a, b):
+    """What a step of the average skill's win rate from one level to the next costs."""
+    step = abs(a - b)
+    return JUMP_WEIGHT * max(0.0, step - MAX_JUMP) ** 2 + STEP_WEIGHT * step * step
+
+
+def choose_all(numbers, options, before):
+    """One setting per level (numbers in order, options[n] from settings()),
+    chosen together: each as near its goal as it can be while no level's win
+    rate steps far from its neighbour's. A level alone would take the setting
+    nearest its goal, and where no setting comes near it (a level won at its
+    hardest setting, a level whose rate leaps between two neighbouring
+    scores, or a whole try) its neighbours would be left a step away; here
+    they give a little of their own goal to close it. `before` is the rate of
+    the level before the first, None when there is none. Returns {n: option}."""
+    # Costs to reach each option of the level so far, and the path back.
+    first = numbers[0]
+    cost = [o[0] + (o[3] - goal(first)) ** 2 + (0.0 if before is None else jump_cost(before, o[3]))
+            for o in options[first]]
+    back = {}
+    for prev, number in zip(numbers, numbers[1:]):
+        rates = [o[3] for o in options[prev]]
+        here, links = [], []
+        for o in options[number]:
+            own = o[0] + (o[3] - goal(number)) ** 2
+            best, at = None, 0
+            for i, r in enumerate(rates):
+                c = cost[i] + jump_cost(r, o[3])
+                if best is None or c < best:
+                    best, at = c, i
+            here.append(best + own)
+            links.append(at)
+        cost, back[number] = here, links
+    at = min(range(len(cost)), key=cost.__getitem__)
+    chosen = {}
+    for number in reversed(numbers):
+        chosen[number] = options[number][at]
+        if number in back:
+            at = back[number][at]
+    return chosen
 
 
 def read_probe(folder, levels):
@@ -321,13 +380,18 @@ def main(argv):
         raise SystemExit("the probe has no average skill")
     tuning = load_tuning()
     tuned = {n: v for n, v in tuning["levels"].items() if n not in KEEP}
-    for number in sorted(runs["average"]):
-        if number in KEEP:
-            continue
+    numbers = [n for n in sorted(runs["average"]) if n not in KEEP]
+    options = {n: settings(n, levels[n - 1], runs["average"][n], runs.get("expert", {}).get(n)) for n in numbers}
+    # The kept level before the first tuned one, as the probe played it.
+    before = None
+    if numbers and numbers[0] - 1 in runs["average"] and numbers[0] - 1 in KEEP:
+        record = levels[numbers[0] - 2]["record"]
+        before = win_rate(runs["average"][numbers[0] - 1], record["L_Try_No"], record["L_Score"])
+    chosen = choose_all(numbers, options, before) if numbers else {}
+    for number in numbers:
         level = levels[number - 1]
         average = runs["average"][number]
-        expert = runs.get("expert", {}).get(number)
-        t, s, w, e = choose(number, level, average, expert)
+        _, t, s, w, e = chosen[number]
         tuned[number] = {"L_Try_No": t, "L_Score": s}
         print("L%-3d %-7s %2d tries %4d points: average %3.0f%% (goal %3.0f%%)%s over %d runs" % (
             number, level["record"]["Weapon_Type"], t, s, 100 * w, 100 * goal(number),
