@@ -635,6 +635,16 @@ void AutoplayPlayer::Play() {
   // never zooms is fired on time.
   const bool noZoom = held > 1.5 && !zoomed && std::abs(cam->fieldOfView - openFov_) < 0.5f;
   if (steady || tired || (noZoom && held > 2.5)) {
+    const glm::vec3 eye = cam->transform().Position();
+    const glm::vec3 seenAt = t.seen.back().position;
+    AutoplayAttempt::Shot shot;
+    shot.kind = t.kind;
+    shot.missMetres = glm::length(glm::cross(cam->transform().Forward(), seenAt - eye));
+    shot.radius = t.radius;
+    if (const double span = t.seen.back().time - t.seen.front().time; span > 0.05) {
+      shot.speed = glm::length(seenAt - t.seen.front().position) / static_cast<float>(span);
+    }
+    current_.aims.push_back(shot);
     ReleaseFire();
     lastShotTime_ = real;
     phase_ = Phase::Recovering;

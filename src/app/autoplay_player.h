@@ -85,6 +85,18 @@ struct AutoplayAttempt {
   /// tries, or scored towards a lower target, since the player's choices do
   /// not depend on either. Empty when the shots could not be followed.
   std::vector<int> scoreByShot;
+  /// How each shot released on a target in sight was laid, as the player saw it at the release:
+  /// what it aimed at, how far the crosshair's line passed from where the
+  /// target showed (metres at the target), the target's half size and the
+  /// speed it was seen moving at. What a level author looks at to tell a
+  /// hand that shakes from a lead that is wrong.
+  struct Shot {
+    std::string kind;
+    float missMetres = 0.0f;
+    float radius = 0.0f;
+    float speed = 0.0f;
+  };
+  std::vector<Shot> aims;
 };
 
 struct AutoplayPlan {

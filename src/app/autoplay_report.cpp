@@ -93,6 +93,12 @@ nlohmann::json AttemptToJson(const AutoplayAttempt& a, const std::string& skill)
   j["weapon"] = a.shotgun ? "Shotgun" : "Sniper";
   j["points"] = a.points;
   j["scoreByShot"] = a.scoreByShot;
+  auto round2 = [](float v) { return std::round(static_cast<double>(v) * 100.0) / 100.0; };
+  nlohmann::json aims = nlohmann::json::array();
+  for (const AutoplayAttempt::Shot& s : a.aims) {
+    aims.push_back({{"kind", s.kind}, {"miss", round2(s.missMetres)}, {"radius", round2(s.radius)}, {"speed", round2(s.speed)}});
+  }
+  j["aims"] = std::move(aims);
   return nlohmann::json{{"autoplay", std::move(j)}};
 }
 

@@ -1,6 +1,7 @@
 // The autoplay player through the real program: it wins the first levels,
 // moving on by the success screen's buttons, loses when its aim is hopeless,
 // and the balance report gathers its runs from copies of the game.
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -61,6 +62,20 @@ TEST(AutoplayPlayer, WinsTheFirstLevelsAndMovesOnByTheirScreens) {
     if (levels[i] == 1) {
       EXPECT_EQ(a["points"].value("bottle", 0), a["score"].get<int>()) << a.dump();
     }
+    // Each shot laid on a target is logged: the first levels' bottles stand
+    // still, and a winning hand passes close by them.
+    const auto& aims = a.at("aims");
+    ASSERT_FALSE(aims.empty()) << a.dump();
+    EXPECT_LE(static_cast<int>(aims.size()), a["shots"].get<int>()) << a.dump();
+    std::vector<double> misses;
+    for (const auto& shot : aims) {
+      EXPECT_EQ(shot["kind"], "bottle") << a.dump();
+      EXPECT_EQ(shot["speed"].get<double>(), 0.0) << a.dump();
+      EXPECT_GT(shot["radius"].get<double>(), 0.0) << a.dump();
+      misses.push_back(shot["miss"].get<double>() / shot["radius"].get<double>());
+    }
+    std::sort(misses.begin(), misses.end());
+    EXPECT_LT(misses[misses.size() / 2], 3.0) << a.dump();
   }
   EXPECT_EQ(attempts[0]["weapon"], "Sniper");
 }
