@@ -644,6 +644,12 @@ def level(index):
         # misses about as often as a rifle shot does at the sniper levels'
         # ranges.
         near, far = 7.0 + 16.0 * d, 12.0 + 25.0 * d
+        if index >= 28:
+            # From level 29 on the targets stand further out, the more so
+            # the nearer the level's ranges still are, so a shotgun level asks
+            # for as steady an aim as the sniper levels around it.
+            near += 2.5 * (1.0 - d)
+            far += 4.0 * (1.0 - d)
         # The sweeps of a cart and a board keep the bearings they reserved at
         # the nearer ranges the shotgun levels were first made with: wider
         # than they now need, and every level after this one stays as it was.
@@ -731,8 +737,8 @@ def level(index):
         if index >= 6 and roll < 0.18:
             props.append({"kind": "crate", "position": [round(x, 2), 0.0, round(z, 2)],
                           "points": points + 5, "name": "Destroy"})
-        elif index >= 3 and roll < 0.33 and shotgun and d >= 0.35:
-            # Past the first third a shotgun level stands a bottle where a
+        elif index >= 3 and roll < 0.33 and shotgun and index >= 28:
+            # From level 29 on a shotgun level stands a bottle where a
             # sniper level would hang a plate: a plate soaks up a blast's
             # pellets and scores each, so blasting plates would win the level
             # however rough the aim. (Its colour needs no draw of its own, so
