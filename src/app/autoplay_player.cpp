@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "assets/game_clips.h"
 #include "level_play/bullet_detecte.h"
 #include "level_play/shot_driver_commands.h"
 #include "platform/core/engine.h"
@@ -386,13 +385,6 @@ bool AutoplayPlayer::HandleScreens() {
   if (Active("LevelIntro")) {
     ReleaseFire();
     LiftLookFinger();
-    if (plan_.waitForSounds && attempts_.empty() && !inAttempt_) {
-      const auto clips = GameClips::Shared().All();
-      if (!std::all_of(clips.begin(), clips.end(), [](const AudioClipPtr& c) { return c->IsReady(); })) {
-        stuckSince_ = engine_.time().realTime;  // waiting on purpose, not stuck
-        return true;
-      }
-    }
     if (PressButton("PlayButton")) {
       BeginAttempt();
       screenWaitUntil_ = now + 0.1;

@@ -107,13 +107,6 @@ struct AutoplayPlan {
   /// skips it (by the failure screen's rewarded skip); the next level needs a
   /// win or a skip. Only used when moving on from a lost level.
   int retries = 0;
-  /// Waits on the first level's intro until every sound of the game is made
-  /// (they are made on a thread at start, seconds of work). A person reading
-  /// the intro gives them that time; a player that finishes a level in a
-  /// second would meet the music being made levels later, and a long run's
-  /// memory figures would show it there. On by default for a plan of more
-  /// than one level.
-  bool waitForSounds = false;
 };
 
 class AutoplayPlayer {

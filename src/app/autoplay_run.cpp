@@ -81,7 +81,6 @@ std::unique_ptr<AutoplayPlayer> MakeAutoplayPlayer(Engine& engine, const AppOpti
   plan.lastLevel = range->second;
   plan.runs = options.runs;
   plan.retries = options.retries;
-  plan.waitForSounds = plan.lastLevel > plan.firstLevel;
   auto player = std::make_unique<AutoplayPlayer>(engine, skill, plan, options.seed);
   const std::string name = skill.name;
   player->onAttempt = [name](const AutoplayAttempt& a) {
