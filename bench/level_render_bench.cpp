@@ -110,7 +110,15 @@ void BM_LevelRenderedFrame(benchmark::State& state) {
   for (int i = 0; i < 180; ++i) s.Frame();  // the first uploads and the zoom settle
   const std::clock_t cpuStart = std::clock();
   const double mainStart = ThreadCpuSeconds();
-  for (auto _ : state) s.Frame();
+  int mapDraws = 0;
+  int movingFrames = 0;
+  double copied = 0.0;
+  for (auto _ : state) {
+    s.Frame();
+    mapDraws += s.presentation.renderer->stats().shadowMapDraws;
+    movingFrames += s.presentation.renderer->stats().shadowMovingCasters > 0 ? 1 : 0;
+    copied += s.presentation.renderer->stats().shadowTexelsCopied;
+  }
   const double frames = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
   const RenderStats& stats = s.presentation.renderer->stats();
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -118,6 +126,11 @@ void BM_LevelRenderedFrame(benchmark::State& state) {
   state.counters["cpuAllThreadsMs"] = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / frames;
   state.counters["draws"] = stats.drawCalls;
   state.counters["triangles"] = static_cast<double>(stats.triangles);
+  // The share of frames that drew the still casters' map again, and that
+  // drew moving casters over it.
+  state.counters["mapRedraws"] = mapDraws / frames;
+  state.counters["movingPasses"] = movingFrames / frames;
+  state.counters["texelsCopied"] = copied / frames;
   state.counters["load1"] = LoadAverage();
 }
 // The busiest level of each environment (most props): desert, forest, snow,

@@ -235,6 +235,9 @@ Renderer::Renderer(Engine& engine, Window* window) : engine_(engine), window_(wi
   transparent_.reserve(256);
   instances_.reserve(1280);
   runs_.reserve(256);
+  movingBoxes_.reserve(8);
+  movingDrawnBoxes_.reserve(8);
+  copyBoxes_.reserve(16);
   visible_.reserve(1024);
   shadowBlobs_.reserve(512);
   shadowBoxes_.reserve(1024);
@@ -846,12 +849,16 @@ void Renderer::DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size) {
     return;
   }
   const CameraView view = MakeCameraView(*main, size);
-  // What the eye's camera draws casts. The player's gun, drawn by a camera of
-  // its own, does not: from the shooting position its shadow falls below the
-  // bottom of the screen, and its sway would redraw the map every frame.
-  GatherRenderers(engine_, view.cullingMask, engine_.time().frame, shadowCasters_);
-  ShadowMapFit fit = FitShadowMap(ShadowCasterBounds(shadowCasters_, view.eye, shadowDef_), lighting.direction,
-                                  shadowDef_);
+  // What any camera draws casts: the world, and the player's gun, which a
+  // camera of its own draws over it (where the gun is in the world, so its
+  // shadow falls on the bench and the ground in front). The gun sways, so
+  // it is a moving caster: only its own few texels are drawn each frame.
+  std::uint32_t casterMask = 0;
+  for (const Camera* c : cameras_) casterMask |= c->cullingMask;
+  GatherRenderers(engine_, casterMask, engine_.time().frame, shadowCasters_);
+  const ShadowBounds bounds = ShadowCasterBounds(shadowCasters_, view.eye, shadowDef_);
+  const ShadowMapFit fit = HoldShadowMap(g.shadowMapDrawn ? drawnFit_ : ShadowMapFit{},
+                                         FitShadowMap(bounds, lighting.direction, shadowDef_), bounds);
   if (!fit.valid) return;
   std::erase_if(shadowCasters_, [](const MeshRenderer* r) { return r->mesh->ground; });
   // The map's own detail: each caster at the version its size in texels
@@ -925,6 +932,7 @@ void Renderer::DrawStillCasters(const ShadowMapFit& fit, int mapSize) {
                                 shadowInstances_.size() * sizeof(RenderInstance)) == 0;
   if (same) return;
   drawnFit_ = fit;
+  movingMapCurrent_ = false;
   drawnShadowDraws_ = shadowDraws_;
   drawnShadowInstances_ = shadowInstances_;
   g.shadowMapDrawn = true;
@@ -949,16 +957,61 @@ void Renderer::DrawMovingCasters(const ShadowMapFit& fit, int mapSize) {
       LogError("renderer: no second shadow map for moving casters: they cast blobs");
       return;
     }
+    movingMapCurrent_ = false;
   }
-  // The still casters' picture, then the moving ones over it.
+  // Where the moving casters lie in the map now, a texel more all round for
+  // the rasteriser's rounding: a few boxes, so the gun at the eye and a
+  // guard across the range do not make one box over the whole map.
+  constexpr std::size_t kMaxBoxes = 6;
+  const auto area = [](const glm::ivec4& r) { return (r.z - r.x) * (r.w - r.y); };
+  const auto join = [](const glm::ivec4& a, const glm::ivec4& b) {
+    return glm::ivec4(glm::min(a.x, b.x), glm::min(a.y, b.y), glm::max(a.z, b.z), glm::max(a.w, b.w));
+  };
+  movingBoxes_.clear();
+  for (const DrawItem& item : movingItems_) {
+    const glm::ivec4 r = ShadowMapTexels(fit, item.centre, item.radius, mapSize, 1);
+    if (r.x >= r.z) continue;
+    // Into the box it grows least, if that costs no more than the two apart.
+    std::size_t best = movingBoxes_.size();
+    int bestGrowth = 0;
+    for (std::size_t i = 0; i < movingBoxes_.size(); ++i) {
+      const int growth = area(join(movingBoxes_[i], r)) - area(movingBoxes_[i]);
+      if (best == movingBoxes_.size() || growth < bestGrowth) {
+        best = i;
+        bestGrowth = growth;
+      }
+    }
+    if (best < movingBoxes_.size() && (bestGrowth <= area(r) || movingBoxes_.size() >= kMaxBoxes)) {
+      movingBoxes_[best] = join(movingBoxes_[best], r);
+    } else {
+      movingBoxes_.push_back(r);
+    }
+  }
+  // The still picture goes back only where the moving casters were and are:
+  // elsewhere the moving map still holds it from the last copy. A walking
+  // guard or the swaying gun costs a few hundred texels a frame, not the whole map.
+  copyBoxes_.clear();
+  if (movingMapCurrent_) {
+    copyBoxes_.insert(copyBoxes_.end(), movingDrawnBoxes_.begin(), movingDrawnBoxes_.end());
+    copyBoxes_.insert(copyBoxes_.end(), movingBoxes_.begin(), movingBoxes_.end());
+  } else {
+    copyBoxes_.emplace_back(0, 0, mapSize, mapSize);
+  }
+  std::swap(movingDrawnBoxes_, movingBoxes_);
+  movingMapCurrent_ = true;
+  g.sampledShadowMap = g.movingMapTexture;
+  if (copyBoxes_.empty()) return;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, g.shadowMapFbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.movingMapFbo);
   glDisable(GL_SCISSOR_TEST);
-  glBlitFramebuffer(0, 0, mapSize, mapSize, 0, 0, mapSize, mapSize, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  for (const glm::ivec4& r : copyBoxes_) {
+    stats_.shadowTexelsCopied += area(r);
+    glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  }
+  // The moving casters fall inside their boxes, which were just put back.
   glBindFramebuffer(GL_FRAMEBUFFER, g.movingMapFbo);
   glViewport(1, 1, mapSize - 2, mapSize - 2);
   DrawCasters(fit, movingItems_, movingRuns_, movingInstances_, g.movingInstanceVbo);
-  g.sampledShadowMap = g.movingMapTexture;
 }
 
 void Renderer::DrawCasters(const ShadowMapFit& fit, const std::vector<DrawItem>& items,

@@ -61,6 +61,9 @@ struct RenderStats {
   int shadowCasters = 0;  ///< meshes the shadow map holds
   int shadowMapDraws = 0; ///< 1 when the still casters' map was drawn again this frame (one moved, came or went), else 0
   int shadowMovingCasters = 0;  ///< meshes that moved lately, drawn over a copy of the still ones this frame
+  /// Texels of the still casters' map copied under the moving casters this frame
+  /// (the box they were and are in; the whole map after the still map was drawn again).
+  int shadowTexelsCopied = 0;
   int weatherParticles = 0;  ///< falling particles drawn, over all cameras
   bool water = false;        ///< open water was drawn
   bool worldHidden = false;  ///< an opaque panel covered the screen: no camera was drawn
@@ -171,8 +174,11 @@ class Renderer : public Service {
     bool operator==(const ShadowDraw&) const = default;
   };
   // Where each caster was and the frame it last moved: one that moved in
-  // the last kStillFrames frames is drawn with the moving casters.
-  static constexpr std::uint64_t kStillFrames = 30;
+  // the last kStillFrames frames is drawn with the moving casters. Drawing
+  // a moving caster costs little (only its own texels are put back), while
+  // one joining or leaving the still casters draws their whole map again:
+  // a guard's limbs, still for a moment between steps, stay with the movers.
+  static constexpr std::uint64_t kStillFrames = 300;
   struct CasterMotion {
     float world[16] = {};
     static constexpr std::uint64_t kNever = ~0ull;
@@ -183,6 +189,14 @@ class Renderer : public Service {
   std::vector<DrawItem> movingItems_;
   std::vector<RenderInstance> movingInstances_;
   std::vector<DrawRun> movingRuns_;
+  // The moving casters' map holds the still picture except inside these
+  // boxes of texels {x0, y0, x1, y1}, where the moving casters were drawn
+  // over it last; not current when it must be copied whole (the still map
+  // was drawn again, or the moving map is new).
+  std::vector<glm::ivec4> movingDrawnBoxes_;
+  std::vector<glm::ivec4> movingBoxes_;
+  std::vector<glm::ivec4> copyBoxes_;
+  bool movingMapCurrent_ = false;
   std::vector<ShadowDraw> shadowDraws_;
   std::vector<ShadowDraw> drawnShadowDraws_;
   std::vector<RenderInstance> drawnShadowInstances_;

@@ -82,8 +82,21 @@ ShadowMapFit FitShadowMap(const ShadowBounds& bounds, const glm::vec3& lightDir,
   fit.lookup = toTexture * fit.viewProj;
   fit.texel = texel;
   fit.halfExtent = half;
+  fit.light = d;
   fit.valid = true;
   return fit;
+}
+
+const ShadowMapFit& HoldShadowMap(const ShadowMapFit& held, const ShadowMapFit& fitted, const ShadowBounds& bounds) {
+  if (!held.valid || !fitted.valid || bounds.empty() || held.light != fitted.light) return fitted;
+  if (held.halfExtent.x > 2.0f * fitted.halfExtent.x || held.halfExtent.y > 2.0f * fitted.halfExtent.y) return fitted;
+  for (int c = 0; c < 8; ++c) {
+    const glm::vec3 corner((c & 1) ? bounds.max.x : bounds.min.x, (c & 2) ? bounds.max.y : bounds.min.y,
+                           (c & 4) ? bounds.max.z : bounds.min.z);
+    const glm::vec4 p = held.viewProj * glm::vec4(corner, 1.0f);
+    if (std::abs(p.x) > 1.0f || std::abs(p.y) > 1.0f || p.z < -1.0f || p.z > 1.0f) return fitted;
+  }
+  return held;
 }
 
 bool InsideShadowMap(const ShadowMapFit& fit, const glm::vec3& centre, float radius) {
@@ -98,6 +111,23 @@ bool TouchesShadowMap(const ShadowMapFit& fit, const glm::vec3& centre, float ra
   const glm::vec4 p = fit.viewProj * glm::vec4(centre, 1.0f);
   const glm::vec2 margin = radius / glm::max(fit.halfExtent, glm::vec2(1e-4f));
   return std::abs(p.x) - margin.x <= 1.0f && std::abs(p.y) - margin.y <= 1.0f;
+}
+
+glm::ivec4 ShadowMapTexels(const ShadowMapFit& fit, const glm::vec3& centre, float radius, int mapSize, int pad) {
+  if (!fit.valid || mapSize < 3) return {0, 0, 0, 0};
+  const glm::vec4 p = fit.viewProj * glm::vec4(centre, 1.0f);
+  const glm::vec2 margin = radius / glm::max(fit.halfExtent, glm::vec2(1e-4f));
+  // Clip x, y -1..1 fill the inner texels 1..mapSize-1.
+  const float inner = static_cast<float>(mapSize - 2);
+  const auto texel = [&](float clip) { return 1.0f + (clip * 0.5f + 0.5f) * inner; };
+  const glm::ivec2 lo(static_cast<int>(std::floor(texel(p.x - margin.x))) - pad,
+                      static_cast<int>(std::floor(texel(p.y - margin.y))) - pad);
+  const glm::ivec2 hi(static_cast<int>(std::ceil(texel(p.x + margin.x))) + pad,
+                      static_cast<int>(std::ceil(texel(p.y + margin.y))) + pad);
+  const glm::ivec2 a = glm::clamp(lo, glm::ivec2(0), glm::ivec2(mapSize));
+  const glm::ivec2 b = glm::clamp(hi, glm::ivec2(0), glm::ivec2(mapSize));
+  if (a.x >= b.x || a.y >= b.y) return {0, 0, 0, 0};
+  return {a.x, a.y, b.x, b.y};
 }
 
 }  // namespace marksman::platform

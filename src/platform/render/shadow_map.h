@@ -65,6 +65,7 @@ struct ShadowMapFit {
   glm::mat4 lookup{1.0f};
   glm::vec2 texel{0.0f};    ///< metres a texel covers across and along the light's view
   glm::vec2 halfExtent{0.0f};  ///< metres the map covers each side of its middle
+  glm::vec3 light{0.0f};       ///< the unit direction the sun's light travels
 };
 
 /// The box of the casters among `renderers` (their per-frame cache filled,
@@ -80,11 +81,26 @@ ShadowBounds ShadowCasterBounds(const std::vector<MeshRenderer*>& renderers, con
 /// they lay. Pure: the same inputs give the same fit.
 ShadowMapFit FitShadowMap(const ShadowBounds& bounds, const glm::vec3& lightDir, const ShadowMapDef& def);
 
+/// The map to draw this frame: `held` (the one drawn last) while it still
+/// covers all of `bounds` under the same sun and is not more than twice as
+/// wide as `fitted` needs, else `fitted`. People walking about the range
+/// move the casters' box across a step now and then; holding the map keeps
+/// it from being drawn again (and its texels from moving) each time.
+const ShadowMapFit& HoldShadowMap(const ShadowMapFit& held, const ShadowMapFit& fitted, const ShadowBounds& bounds);
+
 /// Whether the ball at `centre` of `radius` lies wholly inside the map's
 /// covered area (seen along the light), so its shadow is the map's.
 bool InsideShadowMap(const ShadowMapFit& fit, const glm::vec3& centre, float radius);
 /// Whether the ball at `centre` of `radius` reaches into the map's covered
 /// area at all: surfaces wholly outside it are lit alike with or without it.
 bool TouchesShadowMap(const ShadowMapFit& fit, const glm::vec3& centre, float radius);
+
+/// Texels of a map `mapSize` a side, drawn into its inner texels (inside
+/// the clear border), covered by the ball at `centre` of `radius` seen along
+/// the light, with `pad` texels more all round: {x0, y0, x1, y1}, x1 and y1
+/// one past the last, clamped to the map (empty when x0 >= x1). Where a
+/// moving caster's own depth lies in the map, so only there must the still
+/// picture be put back when it moves on.
+glm::ivec4 ShadowMapTexels(const ShadowMapFit& fit, const glm::vec3& centre, float radius, int mapSize, int pad);
 
 }  // namespace marksman::platform

@@ -94,5 +94,58 @@ TEST(ShadowMapFit, NoMapWithoutARangeOrWithTheSunAtOrUnderTheHorizonAndAHugeRang
   EXPECT_LE(huge.halfExtent.y, def.maxHalfExtent + def.step);
 }
 
+// People walking about the range move the casters' box across a step: the
+// map drawn last is kept while it still covers the box under the same sun,
+// and given up when the box leaves it, the sun turns or the box shrinks to
+// less than half of it.
+TEST(ShadowMapFit, TheMapDrawnLastIsHeldWhileItCoversTheCasters) {
+  const ShadowMapDef def;
+  const glm::vec3 sun(-0.4f, -0.8f, 0.45f);
+  const ShadowBounds range = Range({-12.0f, 0.0f, -6.0f}, {20.0f, 3.0f, 40.0f});
+  const ShadowMapFit held = FitShadowMap(range, sun, def);
+  ASSERT_TRUE(held.valid);
+  const auto kept = [&](const ShadowBounds& next, const glm::vec3& light) {
+    const ShadowMapFit fitted = FitShadowMap(next, light, def);
+    return HoldShadowMap(held, fitted, next).viewProj == held.viewProj;
+  };
+  // A guard a metre past the old box's side: the fitted map would move, the held one still covers him.
+  EXPECT_TRUE(kept(Range({-13.0f, 0.0f, -6.0f}, {20.0f, 3.0f, 40.0f}), sun));
+  EXPECT_TRUE(kept(Range({-8.0f, 0.0f, -2.0f}, {16.0f, 3.0f, 30.0f}), sun));
+  EXPECT_FALSE(kept(Range({-40.0f, 0.0f, -6.0f}, {20.0f, 3.0f, 40.0f}), sun));
+  EXPECT_FALSE(kept(range, {-0.5f, -0.7f, 0.45f}));
+  EXPECT_FALSE(kept(Range({0.0f, 0.0f, 0.0f}, {4.0f, 2.0f, 4.0f}), sun));
+  // Nothing held yet: the fitted map.
+  const ShadowMapFit fitted = FitShadowMap(range, sun, def);
+  EXPECT_EQ(HoldShadowMap(ShadowMapFit{}, fitted, range).viewProj, fitted.viewProj);
+}
+
+// The texels a moving caster's depth lies in: its ball seen along the light,
+// padded, clamped to the map; nothing for a ball wholly off the map.
+TEST(ShadowMapFit, AMovingCastersTexelsAreItsBallSeenAlongTheLight) {
+  ShadowMapDef def;
+  def.size = 512;
+  const ShadowMapFit fit = FitShadowMap(Range({-20.0f, 0.0f, -20.0f}, {20.0f, 4.0f, 20.0f}), {0.0f, -1.0f, 0.0f}, def);
+  ASSERT_TRUE(fit.valid);
+  const glm::vec3 centre(3.0f, 1.0f, -5.0f);
+  const glm::ivec4 r = ShadowMapTexels(fit, centre, 1.0f, def.size, 0);
+  ASSERT_LT(r.x, r.z);
+  ASSERT_LT(r.y, r.w);
+  // Two metres across, at the map's metres a texel, give or take the rounding out.
+  EXPECT_NEAR(r.z - r.x, 2.0f / fit.texel.x, 2.0f);
+  EXPECT_NEAR(r.w - r.y, 2.0f / fit.texel.y, 2.0f);
+  // The box holds the ball's centre where the lookup finds it.
+  const glm::vec3 t = Lookup(fit, centre) * static_cast<float>(def.size);
+  EXPECT_GT(t.x, r.x);
+  EXPECT_LT(t.x, r.z);
+  EXPECT_GT(t.y, r.y);
+  EXPECT_LT(t.y, r.w);
+  const glm::ivec4 padded = ShadowMapTexels(fit, centre, 1.0f, def.size, 2);
+  EXPECT_EQ(padded, r + glm::ivec4(-2, -2, 2, 2));
+  const glm::ivec4 huge = ShadowMapTexels(fit, centre, 500.0f, def.size, 0);
+  EXPECT_EQ(huge, glm::ivec4(0, 0, def.size, def.size));
+  const glm::ivec4 off = ShadowMapTexels(fit, {400.0f, 0.0f, 0.0f}, 1.0f, def.size, 0);
+  EXPECT_GE(off.x, off.z);
+}
+
 }  // namespace
 }  // namespace marksman::platform

@@ -288,6 +288,17 @@ TEST(WorldLookWindow, TheShadowMapShadesAnUprightBackdropBehindAPropAndTheGround
   const auto moved = w.Frame();
   EXPECT_LT(Brightness(moved, besideFoot), Brightness(on, besideFoot) * 0.8);
   EXPECT_NEAR(Brightness(moved, foot), Brightness(on, besideFoot), 12);
+  // Moving on while it is still a mover, only the texels it left and the
+  // ones it takes are put back from the still map: where it stood is lit again.
+  const glm::ivec2 otherFoot = OnScreen(*camera, {-1.5f, 0.0f, 1.6f});
+  const int otherLit = Brightness(moved, otherFoot);
+  w.engine().FindObject("Post")->transform().SetPosition({-1.5f, 1.0f, 0.0f});
+  const auto movedAgain = w.Frame();
+  EXPECT_EQ(w.stats().shadowMapDraws, 0);
+  EXPECT_GT(w.stats().shadowTexelsCopied, 0);
+  EXPECT_LT(w.stats().shadowTexelsCopied, 1024 * 1024 / 20);
+  EXPECT_NEAR(Brightness(movedAgain, besideFoot), Brightness(on, besideFoot), 12);
+  EXPECT_LT(Brightness(movedAgain, otherFoot), otherLit * 0.8);
 }
 
 }  // namespace
