@@ -36,8 +36,10 @@ enum class NavBuildStatus {
 
 class NavigationService : public Service {
  public:
-  /// Agents at once; more are logged and stay off the mesh.
-  static constexpr int kMaxAgents = 128;
+  /// Agents at once; more are logged and stay off the mesh. The crowd walks
+  /// every slot several times an update, used or not, so this is sized to the
+  /// game: a level has at most a handful of NPCs.
+  static constexpr int kMaxAgents = 32;
   /// Widest agent the crowd steers, metres.
   static constexpr float kMaxAgentRadius = 2.0f;
 
