@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
@@ -41,7 +42,8 @@ std::string Vec(const glm::vec3& v) {
 glm::vec3 FromDt(const float* p) { return {p[0], p[1], p[2]}; }
 
 bool IsZero(const float* v) { return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f; }
-bool Same(const float* a, const float* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+// Bit for bit: a 0 turned into a -0 is a change.
+bool Same(const float* a, const float* b) { return std::memcmp(a, b, 3 * sizeof(float)) == 0; }
 
 bool IsSource(const Collider& c, LayerMask layers) {
   if (!c.IsActiveAndEnabled() || c.isTrigger()) return false;
