@@ -234,6 +234,8 @@ BENCHMARK(BM_FirstLevelSetUpAfterMenu)->Iterations(1)->UseManualTime()->Unit(ben
 void BM_FrameOfEveryLevelAsPlayed(benchmark::State& state) {
   std::vector<double> perLevel;
   int worstLevel = -1;
+  // MARKSMAN_BENCH_EACH_LEVEL=1 prints every level's median frame, to find the ones worth profiling.
+  const bool eachLevel = std::getenv("MARKSMAN_BENCH_EACH_LEVEL") != nullptr;
   for (auto _ : state) {
     const int count = static_cast<int>(state.range(0));
     for (int level = 0; level < count; ++level) {
@@ -250,6 +252,7 @@ void BM_FrameOfEveryLevelAsPlayed(benchmark::State& state) {
         frames.push_back(Micros(Clock::now() - t));
       }
       perLevel.push_back(Median(frames));
+      if (eachLevel) std::fprintf(stderr, "level %d: median frame %.2f us\n", level, perLevel.back());
       if (worstLevel < 0 || perLevel.back() > perLevel[static_cast<std::size_t>(worstLevel)]) worstLevel = level;
     }
     state.SetIterationTime(perLevel[static_cast<std::size_t>(worstLevel)] / 1e6);

@@ -386,6 +386,7 @@ void Animator::Bind() {
   }
   poseA_.assign(bindings_.size(), Pose{});
   poseB_.assign(bindings_.size(), Pose{});
+  heldState_ = -1;
 }
 
 void Animator::SampleState(int state, float stateTime, std::vector<Pose>& pose) const {
@@ -405,8 +406,22 @@ void Animator::SampleState(int state, float stateTime, std::vector<Pose>& pose) 
   }
 }
 
+bool Animator::AtRestingEnd() const {
+  if (next_ >= 0) return false;
+  const AnimatorController::State& s = controller_->states()[static_cast<std::size_t>(current_)];
+  return !s.clip || (!s.loop && currentTime_ >= s.length);
+}
+
 void Animator::ApplyPose() {
   if (bindings_.empty()) return;
+  // A state that has played to its end (a fallen figure) or has no clip holds
+  // one pose: the one worked out when it got there, still in poseA_.
+  const bool held = AtRestingEnd();
+  if (held && heldState_ == current_) {
+    WritePose();
+    return;
+  }
+  heldState_ = held ? current_ : -1;
   for (std::size_t i = 0; i < bindings_.size(); ++i) poseA_[i] = bindings_[i].rest;
   SampleState(current_, currentTime_, poseA_);
   if (next_ >= 0) {
@@ -418,6 +433,10 @@ void Animator::ApplyPose() {
       poseA_[i].rotation = Slerp(poseA_[i].rotation, poseB_[i].rotation, w);
     }
   }
+  WritePose();
+}
+
+void Animator::WritePose() {
   for (std::size_t i = 0; i < bindings_.size(); ++i) {
     GameObject* object = bindings_[i].target.get();
     if (!object) continue;

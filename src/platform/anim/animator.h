@@ -133,6 +133,10 @@ class Animator : public Component {
   void EvaluateTransitions(float before, float after);
   void SampleState(int state, float stateTime, std::vector<Pose>& pose) const;
   void ApplyPose();
+  /// Writes poseA_ to the bound properties that differ from it.
+  void WritePose();
+  /// The playing state holds still: no blend, and a clip played to its end (or none).
+  bool AtRestingEnd() const;
   float NormalizedTime(int state, float stateTime) const;
   AnimatorStateInfo InfoFor(int state, float stateTime) const;
 
@@ -154,6 +158,8 @@ class Animator : public Component {
   std::vector<std::vector<int>> stateBindings_;
   std::vector<Pose> poseA_;
   std::vector<Pose> poseB_;
+  /// The resting state whose end pose poseA_ holds, or -1.
+  int heldState_ = -1;
   mutable std::vector<std::string> warned_;
 
   AnimationSystem* system_ = nullptr;

@@ -42,6 +42,7 @@ Engine::~Engine() {
   active_.reset();
   kept_.reset();
   services_.clear();
+  serviceLookups_.clear();  // what a service's teardown looked up points at nothing now
   gCurrent = previous_;
 }
 

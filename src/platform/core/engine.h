@@ -106,14 +106,27 @@ class Engine {
   S& AddService(std::unique_ptr<S> service) {
     S& ref = *service;
     services_.push_back(std::move(service));
+    // An answer kept for "none of that kind" may be wrong now.
+    std::lock_guard<std::mutex> lock(serviceLookupsMutex_);
+    serviceLookups_.clear();
     return ref;
   }
+  /// The first service that is an S, or nullptr. Asked every frame by many
+  /// components (the renderer, the canvas, physics), so each kind's answer is
+  /// kept, "none" included, until a service is added.
   template <class S>
   S* GetService() const {
-    for (const auto& s : services_) {
-      if (auto* found = dynamic_cast<S*>(s.get())) return found;
+    const void* kind = &kServiceKind<S>;
+    std::lock_guard<std::mutex> lock(serviceLookupsMutex_);
+    for (const ServiceLookup& kept : serviceLookups_) {
+      if (kept.kind == kind) return static_cast<S*>(kept.service);
     }
-    return nullptr;
+    S* found = nullptr;
+    for (const auto& s : services_) {
+      if ((found = dynamic_cast<S*>(s.get()))) break;
+    }
+    serviceLookups_.push_back({kind, found});
+    return found;
   }
 
   /// Sets up scene `buildIndex` at once (the first scene at start).
@@ -243,6 +256,16 @@ class Engine {
   std::unique_ptr<Scene> active_;
   std::unique_ptr<Scene> kept_;
   std::vector<std::unique_ptr<Service>> services_;
+  // One address per service kind, to key the kept lookups by.
+  template <class S>
+  static constexpr char kServiceKind = 0;
+  struct ServiceLookup {
+    const void* kind = nullptr;
+    void* service = nullptr;  ///< the S* found, or nullptr
+  };
+  mutable std::vector<ServiceLookup> serviceLookups_;
+  // Sandbox back ends may ask from their own threads.
+  mutable std::mutex serviceLookupsMutex_;
 
   std::vector<Component*> components_;
   bool componentsDirty_ = false;

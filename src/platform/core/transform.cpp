@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -15,6 +16,11 @@ bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y
 bool Finite(const glm::quat& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
+// Bit for bit, so a 0 never stands in for a -0 the caller meant.
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 }  // namespace
 
 void Transform::SetLocalPosition(const glm::vec3& p) {
@@ -22,6 +28,8 @@ void Transform::SetLocalPosition(const glm::vec3& p) {
     LogWarning("transform: ignoring a position that is not a number on \"" + owner_->name() + "\"");
     return;
   }
+  // Setting the value it already has is no change: what skips unmoved objects keeps skipping it.
+  if (SameBits(p, localPosition_)) return;
   localPosition_ = p;
   Touch();
 }
@@ -31,12 +39,14 @@ void Transform::SetLocalRotation(const glm::quat& q) {
     LogWarning("transform: ignoring a rotation that is not a number on \"" + owner_->name() + "\"");
     return;
   }
-  localRotation_ = glm::normalize(q);
+  const glm::quat unit = glm::normalize(q);
+  if (SameBits(unit, localRotation_)) return;
+  localRotation_ = unit;
   Touch();
 }
 
 void Transform::SetLocalScale(const glm::vec3& s) {
-  if (!Finite(s)) return;
+  if (!Finite(s) || SameBits(s, localScale_)) return;
   localScale_ = s;
   Touch();
 }

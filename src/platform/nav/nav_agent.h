@@ -93,6 +93,11 @@ class NavAgent : public Component {
   glm::vec3 destination_{0.0f};
   std::uint64_t destinationRef_ = 0;
   glm::vec3 placedAt_{0.0f};  // where the service last put the object
+  // Standing still after the last update (restKnown_), at restPos_ (the crowd's
+  // position then), and settled: the update before left it on that same spot.
+  bool restKnown_ = false;
+  bool resting_ = false;
+  float restPos_[3] = {0.0f, 0.0f, 0.0f};
   std::size_t listIndex_ = 0;
 };
 

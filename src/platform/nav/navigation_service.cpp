@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
@@ -40,6 +41,10 @@ std::string Vec(const glm::vec3& v) {
 
 glm::vec3 FromDt(const float* p) { return {p[0], p[1], p[2]}; }
 
+bool IsZero(const float* v) { return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f; }
+// Bit for bit: a 0 turned into a -0 is a change.
+bool Same(const float* a, const float* b) { return std::memcmp(a, b, 3 * sizeof(float)) == 0; }
+
 bool IsSource(const Collider& c, LayerMask layers) {
   if (!c.IsActiveAndEnabled() || c.isTrigger()) return false;
   const GameObject& o = c.gameObject();
@@ -75,7 +80,10 @@ NavigationService& InstallNavigation(Engine& engine, NavMeshBuildSettings settin
 // ---------------------------------------------------------------- building
 
 void NavigationService::Clear() {
-  for (NavAgent* a : agents_) a->crowdIndex_ = -1;
+  for (NavAgent* a : agents_) {
+    a->crowdIndex_ = -1;
+    a->resting_ = a->restKnown_ = false;
+  }
   crowd_.reset();
   query_.reset();
   navMesh_.reset();
@@ -190,6 +198,7 @@ void NavigationService::AgentDisabled(NavAgent& agent) {
 void NavigationService::Unplace(NavAgent& agent) {
   if (crowd_ && agent.crowdIndex_ >= 0) crowd_->removeAgent(agent.crowdIndex_);
   agent.crowdIndex_ = -1;
+  agent.resting_ = agent.restKnown_ = false;
 }
 
 bool NavigationService::Place(NavAgent& agent, const glm::vec3& position, bool log) {
@@ -250,6 +259,7 @@ void NavigationService::ApplyParams(NavAgent& agent) {
   p.obstacleAvoidanceType = 0;
   p.queryFilterType = 0;
   crowd_->updateAgentParameters(agent.crowdIndex_, &p);
+  agent.resting_ = agent.restKnown_ = false;
 }
 
 void NavigationService::AgentParamsChanged(NavAgent& agent) {
@@ -357,8 +367,96 @@ void NavigationService::Update() {
                           ag->dvel[1] == 0.0f && ag->dvel[2] == 0.0f;
     ag->params.updateFlags = standing ? kSteering : (kSteering | DT_CROWD_OBSTACLE_AVOIDANCE);
   }
+  HoldRestingAgents(dt);
   crowd_->update(dt, nullptr);
+  ReleaseHeldAgents(dt);
+  NoteRestingAgents();
   MoveObjects(dt);
+}
+
+// A standing agent that has settled (an update left it exactly where it was)
+// comes out of the next update exactly where it is, unless another agent could
+// push it: its desired, avoided and actual velocities stay zero and moving
+// along the mesh to the place it already stands keeps it there. Such an agent
+// is left out of the crowd's own work (its path checks, neighbour and
+// boundary queries, collisions and mesh move), which is most of what a
+// standing agent costs, while it stays in the grid as a neighbour the others
+// steer around. An agent counts as out of reach when no other agent could come
+// within touching distance of it in this update: at most its speed after this
+// update's acceleration, over the frame, plus four collision passes, each of
+// which moves an agent by at most 0.35 of the widest touching pair's radii (or
+// 0.01 of its speed when two stand on the same spot).
+void NavigationService::HoldRestingAgents(float dt) {
+  held_.clear();
+  reach_.clear();
+  heldLast_ = 0;
+  if (!holdResting_) return;
+  float widest = 0.0f;
+  for (const NavAgent* a : agents_) {
+    if (a->crowdIndex_ < 0) continue;
+    const dtCrowdAgent* ag = crowd_->getAgent(a->crowdIndex_);
+    if (ag && ag->active) widest = std::max(widest, ag->params.radius);
+  }
+  for (const NavAgent* a : agents_) {
+    if (a->crowdIndex_ < 0) continue;
+    const dtCrowdAgent* ag = crowd_->getAgent(a->crowdIndex_);
+    if (!ag || !ag->active) continue;
+    const float r = ag->params.radius;
+    const float speed = dtVlen(ag->vel) + ag->params.maxAcceleration * dt;
+    const float push = std::max(0.35f * (r + widest), 0.01f * std::max(ag->params.maxSpeed, dtVlen(ag->dvel)));
+    // A millimetre and a thousandth over, so rounding in the crowd's own sums cannot reach it.
+    const float reach = (r + speed * dt + 4.0f * push) * 1.001f + 1e-3f;
+    reach_.push_back({ag->npos[0], ag->npos[2], reach, a->crowdIndex_});
+  }
+  for (NavAgent* a : agents_) {
+    if (!a->resting_ || a->crowdIndex_ < 0) continue;
+    dtCrowdAgent* ag = crowd_->getEditableAgent(a->crowdIndex_);
+    if (!ag || !ag->active || ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+    if (ag->targetState != DT_CROWDAGENT_TARGET_NONE || !Same(ag->npos, a->restPos_) ||
+        !IsZero(ag->vel) || !IsZero(ag->dvel) || !IsZero(ag->nvel)) {
+      continue;
+    }
+    bool alone = true;
+    for (const Reach& other : reach_) {
+      if (other.crowdIndex == a->crowdIndex_) continue;
+      const float dx = ag->npos[0] - other.x;
+      const float dz = ag->npos[2] - other.z;
+      const float apart = ag->params.radius + other.reach;
+      if (dx * dx + dz * dz <= apart * apart) {
+        alone = false;
+        break;
+      }
+    }
+    if (!alone) continue;
+    // The crowd steps only walking agents; it leaves the others as they are.
+    ag->state = DT_CROWDAGENT_STATE_INVALID;
+    held_.push_back(a->crowdIndex_);
+  }
+  heldLast_ = static_cast<int>(held_.size());
+}
+
+void NavigationService::ReleaseHeldAgents(float dt) {
+  for (const int index : held_) {
+    dtCrowdAgent* ag = crowd_->getEditableAgent(index);
+    ag->state = DT_CROWDAGENT_STATE_WALKING;
+    // The one thing the update changes for a standing agent: its time since the last replan.
+    ag->targetReplanTime += dt;
+  }
+  held_.clear();
+}
+
+void NavigationService::NoteRestingAgents() {
+  for (NavAgent* a : agents_) {
+    if (a->crowdIndex_ < 0) continue;
+    const dtCrowdAgent* ag = crowd_->getAgent(a->crowdIndex_);
+    if (!ag || !ag->active) continue;
+    const bool still = ag->state == DT_CROWDAGENT_STATE_WALKING && ag->targetState == DT_CROWDAGENT_TARGET_NONE &&
+                       IsZero(ag->vel) && IsZero(ag->dvel) && IsZero(ag->nvel);
+    // Settled: this update (or the hold) left it on the very spot it stood on before.
+    a->resting_ = still && a->restKnown_ && Same(ag->npos, a->restPos_);
+    a->restKnown_ = still;
+    dtVcopy(a->restPos_, ag->npos);
+  }
 }
 
 void NavigationService::MoveObjects(float dt) {

@@ -36,8 +36,10 @@ enum class NavBuildStatus {
 
 class NavigationService : public Service {
  public:
-  /// Agents at once; more are logged and stay off the mesh.
-  static constexpr int kMaxAgents = 128;
+  /// Agents at once; more are logged and stay off the mesh. The crowd walks
+  /// every slot several times an update, used or not, so this is sized to the
+  /// game: a level has at most a handful of NPCs.
+  static constexpr int kMaxAgents = 32;
   /// Widest agent the crowd steers, metres.
   static constexpr float kMaxAgentRadius = 2.0f;
 
@@ -57,6 +59,12 @@ class NavigationService : public Service {
   /// The mesh point nearest `position` within `maxDistance` metres, if any.
   std::optional<glm::vec3> SamplePosition(const glm::vec3& position, float maxDistance) const;
   int agentCount() const { return static_cast<int>(agents_.size()); }
+  /// Whether settled standing agents that nothing can reach are left out of the
+  /// crowd's update (the default; see HoldRestingAgents). Off steps every agent,
+  /// for tests and benchmarks that compare the two.
+  void SetHoldRestingAgents(bool hold) { holdResting_ = hold; }
+  /// Agents left out of the last update.
+  int heldAgentCount() const { return heldLast_; }
 
   // Service.
   void Update() override;
@@ -91,6 +99,19 @@ class NavigationService : public Service {
   void RequestMove(NavAgent& agent);
   void ApplyParams(NavAgent& agent);
   void MoveObjects(float dt);
+  /// Leaves settled standing agents that no other agent can reach out of this update.
+  void HoldRestingAgents(float dt);
+  void ReleaseHeldAgents(float dt);
+  /// Marks the agents this update left standing on the spot they stood on before.
+  void NoteRestingAgents();
+
+  // Where an agent stands and how far it or what it pushes can get in one update, metres.
+  struct Reach {
+    float x = 0.0f;
+    float z = 0.0f;
+    float reach = 0.0f;
+    int crowdIndex = -1;
+  };
 
   NavMeshBuildSettings settings_;
   std::unique_ptr<dtNavMesh, MeshDeleter> navMesh_;
@@ -104,6 +125,11 @@ class NavigationService : public Service {
   std::vector<int> indices_;
   // Path scratch for remainingDistance.
   mutable std::vector<float> straight_;
+  // Per-update scratch of HoldRestingAgents.
+  std::vector<Reach> reach_;
+  std::vector<int> held_;
+  bool holdResting_ = true;
+  int heldLast_ = 0;
 };
 
 /// Adds the navigation service to the engine (once; a second call returns the first).

@@ -278,6 +278,41 @@ TEST_F(AnimatorTest, CopiesAnimateTheirOwnChildren) {
   EXPECT_NEAR(model->transform().LocalPosition().y, 0.1f, 1e-6f);
 }
 
+TEST_F(AnimatorTest, AHeldEndPoseIsStillWrittenOverMovesAndLeftWhenTheStateChanges) {
+  Animator& anim = MakeAnimated(WeaponController());
+  engine.Frame();
+  anim.SetTrigger("Switch");
+  engine.Frames(40);  // past the 0.5 s of "Lower": its last pose holds
+  ASSERT_TRUE(anim.CurrentStateInfo().IsName("Lower"));
+  EXPECT_FLOAT_EQ(model->transform().LocalPosition().y, -0.3f);
+
+  // Game code moves the animated part: the held pose is written over it next frame.
+  model->transform().SetLocalPosition({5, 5, 5});
+  engine.Frame();
+  EXPECT_EQ(model->transform().LocalPosition(), glm::vec3(0, -0.3f, 0));
+
+  // Leaving the held state samples the next one from its start.
+  anim.SetTrigger("SwitchReverse");
+  engine.Frames(2);
+  ASSERT_TRUE(anim.CurrentStateInfo().IsName("Raise"));
+  EXPECT_NEAR(model->transform().LocalPosition().y, -0.3f + 0.3f * kFrame / 0.25f, 1e-5f);
+
+  // "Idle" has no clip: the resting pose holds, and is written back over a move too.
+  engine.Frames(20);
+  ASSERT_TRUE(anim.CurrentStateInfo().IsName("Idle"));
+  EXPECT_FLOAT_EQ(model->transform().LocalPosition().y, 0.1f);
+  model->transform().SetLocalPosition({0, 2, 0});
+  engine.Frame();
+  EXPECT_FLOAT_EQ(model->transform().LocalPosition().y, 0.1f);
+
+  // Played again after holding its end: starts over.
+  anim.Play("Lower");
+  engine.Frames(40);
+  anim.Play("Lower");
+  engine.Frame();
+  EXPECT_NEAR(model->transform().LocalPosition().y, -0.3f * kFrame / 0.5f, 1e-5f);
+}
+
 TEST(AnimatorBadInput, UnknownNamesAreLoggedOnceAndIgnored) {
   Engine engine(EngineConfig{});
   InstallAnimation(engine);

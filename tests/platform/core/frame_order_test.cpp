@@ -1,5 +1,6 @@
 // The order in which the engine calls components, and when objects come and go.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,26 @@ TEST_F(FrameOrderTest, LookupsOnChildrenAndParents) {
 
 namespace marksman::platform {
 namespace {
+
+class Radio : public Service {};
+class LoudRadio : public Radio {};
+class Clock : public Service {};
+
+TEST(ServiceLookupTest, KeptAnswersFollowServicesAddedLater) {
+  Engine engine{EngineConfig{}};
+  // Asked before there is one: none, and still none while others come.
+  EXPECT_EQ(engine.GetService<Radio>(), nullptr);
+  Clock& clock = engine.AddService(std::make_unique<Clock>());
+  EXPECT_EQ(engine.GetService<Radio>(), nullptr);
+  EXPECT_EQ(engine.GetService<Clock>(), &clock);
+  // A service found through its base kind once one is added, the first added winning.
+  LoudRadio& loud = engine.AddService(std::make_unique<LoudRadio>());
+  engine.AddService(std::make_unique<Radio>());
+  EXPECT_EQ(engine.GetService<Radio>(), &loud);
+  EXPECT_EQ(engine.GetService<LoudRadio>(), &loud);
+  EXPECT_EQ(engine.GetService<Clock>(), &clock);
+  EXPECT_EQ(engine.GetService<Service>(), &clock);
+}
 
 class Gizmo : public Component {
  public:

@@ -1,4 +1,6 @@
 // World and local poses through a parent chain.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "support/engine_fixture.h"
@@ -113,6 +115,31 @@ TEST_F(TransformTest, KeptWorldValuesFollowEveryChangeAbove) {
   bystander.SetPosition({7, 7, 7});
   EXPECT_EQ(bottle.WorldVersion(), stamp);
   ExpectNear(bottle.Position(), {-2, 6, 10});
+}
+
+TEST_F(TransformTest, SettingTheValuesItHasIsNoChangeButASignedZeroIs) {
+  Transform& cart = engine.CreateObject("cart").transform();
+  Transform& bottle = engine.CreateObject("bottle", &cart).transform();
+  cart.SetPositionAndRotation({1, 2, 3}, glm::quat(1, 0, 0, 0));
+  cart.SetLocalScale({2, 2, 2});
+  bottle.SetLocalPosition({0, 0, 1});
+  const std::uint32_t version = cart.Version();
+  const std::uint64_t below = bottle.WorldVersion();
+  // What an NPC standing still or a held animation pose writes each frame.
+  cart.SetLocalPosition(cart.LocalPosition());
+  cart.SetLocalRotation(cart.LocalRotation());
+  cart.SetLocalScale(cart.LocalScale());
+  cart.SetPosition(cart.Position());
+  EXPECT_EQ(cart.Version(), version);
+  EXPECT_EQ(bottle.WorldVersion(), below);
+  // -0 and +0 compare equal but are not the same value: the change is kept.
+  cart.SetLocalPosition({-0.0f, 2, 3});
+  cart.SetLocalPosition({0.0f, 2, 3});
+  EXPECT_FALSE(std::signbit(cart.LocalPosition().x));
+  cart.SetLocalPosition({-0.0f, 2, 3});
+  EXPECT_TRUE(std::signbit(cart.LocalPosition().x));
+  EXPECT_EQ(cart.Version(), version + 3);
+  EXPECT_NE(bottle.WorldVersion(), below);
 }
 
 }  // namespace

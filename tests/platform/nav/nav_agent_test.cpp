@@ -1,8 +1,11 @@
 // Agents on a navigation mesh built from a level's static colliders: reaching
 // a destination, going round walls, stopping, and agents off the mesh.
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +268,75 @@ TEST_F(NavAgentTest, SceneWithoutWalkableGroundHasNoMesh) {
   // A wall is no ground.
   Box("Wall", {0, 5, 0}, {0.2f, 10, 10});
   EXPECT_EQ(nav.Build(), NavBuildStatus::NoGeometry);
+}
+
+// Standing agents that nothing can reach are left out of the crowd's update.
+// The same scene played with and without that must put every agent on the
+// same spot, bit for bit, every frame: a standing agent walked into, one sent
+// off while it stood, and one moved by hand all react in the frame they would.
+std::vector<std::array<float, 6>> PlayCrowdScene(bool holdResting, int& framesWithHeld) {
+  Engine engine{EngineConfig{}};
+  NavigationService& nav = InstallNavigation(engine);
+  InstallPhysics(engine);
+  nav.SetHoldRestingAgents(holdResting);
+  GameObject& floor = engine.CreateObject("Floor");
+  floor.transform().SetPosition({0, -0.5f, 0});
+  floor.AddComponent<BoxCollider>().SetSize({20, 1, 20});
+  EXPECT_EQ(nav.Build(), NavBuildStatus::Built);
+  auto agent = [&](const char* name, const glm::vec3& at) -> NavAgent& {
+    GameObject& o = engine.CreateObject(name);
+    o.transform().SetPosition(at);
+    NavAgent& a = o.AddComponent<NavAgent>();
+    a.SetRadius(0.35f);
+    return a;
+  };
+  NavAgent& walker = agent("Walker", {-6, 0, 0.1f});
+  NavAgent& stander = agent("Stander", {0, 0, 0});  // in the walker's way: it gets pushed
+  NavAgent& late = agent("Late", {5, 0, -6});       // stands, then is sent off
+  NavAgent& moved = agent("Moved", {-7, 0, 7});     // stands, then is put next to the stander by hand
+  agent("Aside", {7, 0, 7});                        // stands throughout
+  walker.SetSpeed(4.0f);
+  std::vector<NavAgent*> all{&walker, &stander, &late, &moved};
+  std::vector<std::array<float, 6>> track;
+  framesWithHeld = 0;
+  for (int f = 0; f < 360; ++f) {
+    if (f == 60) walker.SetDestination({6, 0, 0});
+    if (f == 150) late.SetDestination({-5, 0, -6});
+    if (f == 200) moved.transform().SetPosition({0.6f, 0, 0});  // overlapping the stander: both are pushed apart
+    if (f == 240) stander.SetDestination({0, 0, 6});
+    engine.Frame();
+    if (nav.heldAgentCount() > 0) ++framesWithHeld;
+    for (NavAgent* a : all) {
+      const glm::vec3 p = a->transform().Position();
+      const glm::vec3 v = a->velocity();
+      track.push_back({p.x, p.y, p.z, v.x, v.y, v.z});
+    }
+  }
+  EXPECT_GT(glm::distance(late.transform().Position(), glm::vec3(5, 0, -6)), 3.0f);
+  return track;
+}
+
+TEST(NavCrowdHoldTest, StandingAgentsLeftOutOfTheUpdateMoveExactlyAsWhenSteppedEveryFrame) {
+  int heldFrames = 0;
+  int steppedHeldFrames = 0;
+  const auto held = PlayCrowdScene(true, heldFrames);
+  const auto stepped = PlayCrowdScene(false, steppedHeldFrames);
+  EXPECT_GT(heldFrames, 300);  // the standing ones were left out most of the time
+  EXPECT_EQ(steppedHeldFrames, 0);
+  ASSERT_EQ(held.size(), stepped.size());
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    // Bit for bit: memcmp, so even a 0 for a -0 counts.
+    ASSERT_EQ(std::memcmp(held[i].data(), stepped[i].data(), sizeof(held[i])), 0)
+        << "frame " << i / 4 << ", agent " << i % 4;
+  }
+  // The agent put by hand onto the standing one pushed it: the scene tests a push.
+  bool standerPushed = false;
+  for (std::size_t f = 200; f < 240; ++f) {
+    if (stepped[f * 4 + 1][0] != stepped[199 * 4 + 1][0] || stepped[f * 4 + 1][2] != stepped[199 * 4 + 1][2]) {
+      standerPushed = true;
+    }
+  }
+  EXPECT_TRUE(standerPushed);
 }
 
 }  // namespace
