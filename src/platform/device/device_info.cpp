@@ -128,17 +128,38 @@ DeviceInfo::DeviceInfo() {
   clockBase_ = local.ToSeconds();
 }
 
+DeviceInfo::~DeviceInfo() { StopWatching(); }
+
 NetworkReachability DeviceInfo::Reachability() {
   if (offlineOverride_) {
     return *offlineOverride_ ? NetworkReachability::NotReachable : NetworkReachability::ReachableViaLocalAreaNetwork;
   }
-  Engine* engine = Engine::TryCurrent();
-  double now = engine ? engine->time().realTime : 0.0;
-  if (now - cachedAt_ >= 1.0 || now < cachedAt_) {
-    cached_ = ReadInterfaces();
-    cachedAt_ = now;
+  if (!readOnce_) {
+    // Asked for the first time (or again after an override): the answer of this moment.
+    watched_.store(static_cast<int>(ReadInterfaces()), std::memory_order_release);
+    readOnce_ = true;
+    if (!watcher_.joinable()) watcher_ = std::thread([this] { Watch(); });
   }
-  return cached_;
+  return static_cast<NetworkReachability>(watched_.load(std::memory_order_acquire));
+}
+
+void DeviceInfo::Watch() {
+  std::unique_lock lock(watchMutex_);
+  while (!watchWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopWatching_; })) {
+    lock.unlock();
+    watched_.store(static_cast<int>(ReadInterfaces()), std::memory_order_release);
+    lock.lock();
+  }
+}
+
+void DeviceInfo::StopWatching() {
+  if (!watcher_.joinable()) return;
+  {
+    std::lock_guard lock(watchMutex_);
+    stopWatching_ = true;
+  }
+  watchWake_.notify_all();
+  watcher_.join();
 }
 
 NetworkReachability DeviceInfo::ReadInterfaces() {
@@ -167,7 +188,7 @@ NetworkReachability DeviceInfo::ReadInterfaces() {
 
 void DeviceInfo::SetOfflineOverride(std::optional<bool> offline) {
   offlineOverride_ = offline;
-  cachedAt_ = -1e9;
+  readOnce_ = false;
 }
 
 void DeviceInfo::ToggleOffline() {

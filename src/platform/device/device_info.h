@@ -2,12 +2,16 @@
 // reports, the local clock, and quitting.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace marksman::platform {
 
@@ -43,9 +47,14 @@ struct DateTime {
 class DeviceInfo {
  public:
   DeviceInfo();
+  ~DeviceInfo();
+  DeviceInfo(const DeviceInfo&) = delete;
+  DeviceInfo& operator=(const DeviceInfo&) = delete;
 
-  /// Reachability from the machine's network interfaces (looked up at most
-  /// once a second), unless overridden.
+  /// Reachability from the machine's network interfaces, unless overridden.
+  /// The first question reads the interfaces at once; from then on a watcher
+  /// thread reads them once a second and this returns its last answer, so a
+  /// frame never waits on the system's interface list.
   NetworkReachability Reachability();
   /// Forces offline (true), online (false) or back to the interfaces (nothing).
   void SetOfflineOverride(std::optional<bool> offline);
@@ -72,11 +81,18 @@ class DeviceInfo {
   bool quitRequested() const { return quitRequested_; }
 
  private:
-  NetworkReachability ReadInterfaces();
+  static NetworkReachability ReadInterfaces();
+  void Watch();
+  void StopWatching();
 
   std::optional<bool> offlineOverride_;
-  NetworkReachability cached_ = NetworkReachability::NotReachable;
-  double cachedAt_ = -1e9;
+  /// The watcher's last answer (a NetworkReachability).
+  std::atomic<int> watched_{static_cast<int>(NetworkReachability::NotReachable)};
+  bool readOnce_ = false;  // the interfaces were read since the override was last cleared
+  std::thread watcher_;
+  std::mutex watchMutex_;
+  std::condition_variable watchWake_;
+  bool stopWatching_ = false;  // under watchMutex_
   RuntimePlatform platform_ = RuntimePlatform::Android;
   std::int64_t clockBase_ = 0;   // DateTime seconds at the moment of setting
   double clockSetAt_ = 0.0;      // engine real time at that moment

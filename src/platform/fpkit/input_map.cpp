@@ -11,7 +11,26 @@ bool Held(const InputSystem& input, const KeyName& key) { return !key.empty() &&
 
 }  // namespace
 
-void InputMap::Refresh(const InputSystem& input) {
+void InputMap::ResolveAxes(InputSystem& input) {
+  const InputBindings& b = bindings;
+  ResolvedAxes& r = axes_;
+  if (r.input == &input && r.fire == b.fireAxis && r.wheel == b.wheelAxis && r.moveX == b.moveXAxis &&
+      r.moveY == b.moveYAxis) {
+    return;
+  }
+  r.input = &input;
+  r.fire = b.fireAxis;
+  r.wheel = b.wheelAxis;
+  r.moveX = b.moveXAxis;
+  r.moveY = b.moveYAxis;
+  r.fireId = input.ResolveAxis(r.fire);
+  r.wheelId = input.ResolveAxis(r.wheel);
+  r.moveXId = input.ResolveAxis(r.moveX);
+  r.moveYId = input.ResolveAxis(r.moveY);
+}
+
+void InputMap::Refresh(InputSystem& input) {
+  ResolveAxes(input);
   const InputBindings& b = bindings;
   dropPress = Down(input, b.drop);
   padDownPress = Down(input, b.padDown);
@@ -25,10 +44,10 @@ void InputMap::Refresh(const InputSystem& input) {
   toggleCameraPress = Down(input, b.toggleCamera);
   toggleCameraHold = Held(input, b.toggleCamera);
   grenadeHold = Held(input, b.grenade);
-  fireHold = input.GetAxis(b.fireAxis) != 0.0f;
-  mouseWheel = input.GetAxis(b.wheelAxis);
-  moveX = input.GetAxis(b.moveXAxis);
-  moveY = input.GetAxis(b.moveYAxis);
+  fireHold = input.GetAxis(axes_.fireId) != 0.0f;
+  mouseWheel = input.GetAxis(axes_.wheelId);
+  moveX = input.GetAxis(axes_.moveXId);
+  moveY = input.GetAxis(axes_.moveYId);
 }
 
 void InputMap::OnFrame() {

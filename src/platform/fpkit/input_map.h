@@ -68,8 +68,18 @@ class InputMap : public Component {
   float moveY = 0.0f;
 
   /// Reads this frame's input into the fields.
-  void Refresh(const InputSystem& input);
+  void Refresh(InputSystem& input);
   void OnFrame() override;
+
+ private:
+  // The axes of `bindings`, resolved when their names change (not every frame).
+  struct ResolvedAxes {
+    const InputSystem* input = nullptr;
+    std::string fire, wheel, moveX, moveY;
+    AxisId fireId = -1, wheelId = -1, moveXId = -1, moveYId = -1;
+  };
+  void ResolveAxes(InputSystem& input);
+  ResolvedAxes axes_;
 };
 
 }  // namespace marksman::platform

@@ -16,30 +16,35 @@ std::string InputSystem::NormaliseKey(std::string_view key) {
 }
 
 float InputSystem::GetAxis(std::string_view name) const {
-  float value = 0.0f;
-  if (auto it = held_.find(name); it != held_.end()) value += it->second;
-  if (auto it = frameDelta_.find(name); it != frameDelta_.end()) value += it->second;
-  return value;
+  // Nothing held and nothing moved this frame: every axis reads 0, no name to look up.
+  if (heldAxes_ == 0 && !movedThisFrame_) return 0.0f;
+  const auto it = axisIds_.find(name);
+  return it == axisIds_.end() ? 0.0f : GetAxis(it->second);
+}
+
+AxisId InputSystem::ResolveAxis(std::string_view name) {
+  if (auto it = axisIds_.find(name); it != axisIds_.end()) return it->second;
+  const auto id = static_cast<AxisId>(axes_.size());
+  axes_.emplace_back();
+  axisIds_.emplace(std::string(name), id);
+  return id;
+}
+
+float InputSystem::GetAxis(AxisId id) const {
+  if (id < 0 || static_cast<std::size_t>(id) >= axes_.size()) return 0.0f;
+  const Axis& a = axes_[static_cast<std::size_t>(id)];
+  return a.held + a.delta;
 }
 
 void InputSystem::HoldAxis(std::string_view name, float value) {
-  if (value == 0.0f) {
-    if (auto it = held_.find(name); it != held_.end()) held_.erase(it);
-    return;
-  }
-  if (auto it = held_.find(name); it != held_.end()) {
-    it->second = value;
-  } else {
-    held_.emplace(std::string(name), value);
-  }
+  float& held = axes_[static_cast<std::size_t>(ResolveAxis(name))].held;
+  heldAxes_ += (value != 0.0f ? 1 : 0) - (held != 0.0f ? 1 : 0);
+  held = value;
 }
 
 void InputSystem::AddAxisDelta(std::string_view name, float delta) {
-  if (auto it = frameDelta_.find(name); it != frameDelta_.end()) {
-    it->second += delta;
-  } else {
-    frameDelta_.emplace(std::string(name), delta);
-  }
+  axes_[static_cast<std::size_t>(ResolveAxis(name))].delta += delta;
+  movedThisFrame_ = true;
 }
 
 // Asked every frame for keys nobody presses: no key, no name to lower-case.
@@ -74,7 +79,10 @@ void InputSystem::SetPointerHeld(bool held) {
 }
 
 void InputSystem::EndFrame() {
-  for (auto& [name, value] : frameDelta_) value = 0.0f;
+  if (movedThisFrame_) {
+    for (Axis& a : axes_) a.delta = 0.0f;
+  }
+  movedThisFrame_ = false;
   keysDown_.clear();
   keysUp_.clear();
   pointerDown_ = false;

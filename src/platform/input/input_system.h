@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -22,9 +23,18 @@ namespace marksman::platform {
 /// A key by its SDL name ("F", "Escape", "Keypad 8", "F9"); case-insensitive.
 using KeyName = std::string;
 
+/// An axis resolved once by name (InputSystem::ResolveAxis): reading it by id
+/// looks nothing up, for components that read the same axes every frame.
+using AxisId = int;
+
 class InputSystem {
  public:
   float GetAxis(std::string_view name) const;
+  /// The id of an axis, made on first use; it stays valid for the life of the
+  /// input layer. An axis nobody has held or moved reads 0.
+  AxisId ResolveAxis(std::string_view name);
+  /// The axis of `id` (held value plus this frame's movement); 0 for an id it never gave.
+  float GetAxis(AxisId id) const;
   /// Holds an axis at `value` until changed (0 releases it).
   void HoldAxis(std::string_view name, float value);
   /// Adds to an axis for this frame only (pointer movement, the wheel).
@@ -57,8 +67,14 @@ class InputSystem {
   static std::string NormaliseKey(std::string_view key);
 
  private:
-  std::map<std::string, float, std::less<>> held_;
-  std::map<std::string, float, std::less<>> frameDelta_;
+  struct Axis {
+    float held = 0.0f;   // until changed
+    float delta = 0.0f;  // this frame only
+  };
+  std::map<std::string, AxisId, std::less<>> axisIds_;
+  std::vector<Axis> axes_;  // by AxisId
+  int heldAxes_ = 0;             // axes held at a value other than 0
+  bool movedThisFrame_ = false;  // an axis was moved since the last EndFrame
   std::set<std::string, std::less<>> keysHeld_;
   std::set<std::string, std::less<>> keysDown_;
   std::set<std::string, std::less<>> keysUp_;

@@ -35,6 +35,9 @@ struct OverlayBatch {
   /// Every triangle of a batch is of one mode (each has its own shader).
   OverlayMode mode = OverlayMode::Sprite;
   bool clipped = false;
+  /// Every shape of the batch is an opaque solid rectangle: blending would
+  /// give the same pixels, so the renderer draws it without.
+  bool opaque = false;
   /// Scissor rectangle in window pixels (x, y, width, height) when clipped.
   glm::ivec4 clip{0};
 };
@@ -57,6 +60,16 @@ struct OverlayDrawList {
 /// Nothing drawn before it shows, so the renderer skips the cameras and the
 /// overlay's earlier shapes. -1 when there is none.
 std::int64_t OpaqueCoverStart(const OverlayDrawList& list, glm::ivec2 size);
+
+/// Makes the list cheaper to fill without changing a pixel of it, for a
+/// target of `size` pixels:
+/// - rectangles reaching past the target or their clip are cut to it (a
+///   shaded rectangle only across its shading, so no colour is re-rounded),
+///   and what lies wholly outside is dropped;
+/// - shapes wholly under a later opaque solid rectangle are dropped;
+/// - large opaque solid rectangles go in batches of their own, marked opaque.
+/// Shapes keep their order. Returns the number of shapes dropped.
+int TrimOverlay(OverlayDrawList& list, glm::ivec2 size);
 
 /// What the renderer asks for the overlay of a frame.
 class OverlaySource {

@@ -1508,6 +1508,7 @@ void Renderer::DrawOverlay(glm::ivec2 size, std::uint32_t fromIndex) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.overlayIbo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(overlayList_.indices.size() * sizeof(std::uint32_t)),
                overlayList_.indices.data(), GL_STREAM_DRAW);
+  bool blending = true;
   for (const OverlayBatch& b : overlayList_.batches) {
     if (b.indexCount == 0 || b.firstIndex + b.indexCount <= fromIndex) continue;
     const std::uint32_t first = std::max(b.firstIndex, fromIndex);
@@ -1517,6 +1518,15 @@ void Renderer::DrawOverlay(glm::ivec2 size, std::uint32_t fromIndex) {
       glUseProgram(program == OverlayMode::Text    ? g.textProgram
                    : program == OverlayMode::Solid ? g.solidProgram
                                                    : g.spriteProgram);
+    }
+    // An opaque batch gives the same pixels unblended, without reading the target.
+    if (b.opaque != !blending) {
+      blending = !b.opaque;
+      if (blending) {
+        glEnable(GL_BLEND);
+      } else {
+        glDisable(GL_BLEND);
+      }
     }
     if (b.clipped) {
       glEnable(GL_SCISSOR_TEST);

@@ -49,6 +49,7 @@ UiSystem::UiSystem(Engine& engine) : engine_(engine) {
   canvases_.reserve(8);
   elements_.reserve(1024);
   clips_.reserve(16);
+  overlayScales_.reserve(8);
   activeObjects_.reserve(1024);
   buttons_.reserve(256);
   scratchChildren_.reserve(128);
@@ -71,7 +72,8 @@ void UiSystem::Update() {
     if (e.engine == &engine_) e.item->StepVisual(dt);
   }
   // The wheel scrolls the list under the mouse.
-  const float wheel = engine_.input().GetAxis("Mouse Scroll Wheel");
+  if (wheelAxis_ < 0) wheelAxis_ = engine_.input().ResolveAxis("Mouse Scroll Wheel");
+  const float wheel = engine_.input().GetAxis(wheelAxis_);
   if (wheel != 0.0f) {
     if (const Element* hit = Raycast(engine_.input().PointerPosition())) {
       if (auto* view = hit->rect->GetComponentInParent<ScrollView>(); view && view->IsActiveAndEnabled()) {
@@ -129,11 +131,14 @@ void UiSystem::WatchedObjectChanged(GameObject& object, bool hierarchy) {
   }
 }
 
-UiSystem::LayoutInputs UiSystem::InputsOf(const Node& node) const {
-  const RectTransform& rt = *node.rect;
-  LayoutInputs in{rt.anchorMin, rt.anchorMax, rt.pivot, rt.anchoredPosition, rt.sizeDelta, 1.0f,
-                  node.object->transform().Version()};
-  for (const Selectable* sel : node.selectables) in.visualScale *= sel->visualScale();
+UiSystem::LayoutInputs UiSystem::InputsOf(const Watch& w) const {
+  const RectTransform& rt = *w.rect;
+  LayoutInputs in{rt.anchorMin, rt.anchorMax, rt.pivot, rt.anchoredPosition, rt.sizeDelta, 1.0f, w.transform->Version()};
+  if (w.hasSelectables) {
+    for (const Selectable* sel : nodes_[static_cast<std::size_t>(&w - watches_.data())].selectables) {
+      in.visualScale *= sel->visualScale();
+    }
+  }
   return in;
 }
 
@@ -162,7 +167,13 @@ bool UiSystem::LayOutChanges() {
   switched_ = false;
   if (!renderer_) renderer_ = engine_.GetService<Renderer>();
   const glm::vec2 screen(renderer_ ? renderer_->ScreenSize() : kDefaultScreenSize);
+  const SafeAreaInsets safe = SafeArea();
   for (std::size_t i = 0; i < canvases_.size(); ++i) {
+    // What the root's rectangles come from: the same as last frame, the same rectangles.
+    const Canvas& canvas = *canvases_[i];
+    const RootInputs in{screen, canvas.referenceResolution, canvas.matchWidthOrHeight, safe};
+    if (in == rootInputs_[i]) continue;
+    rootInputs_[i] = in;
     // Children lay out inside the safe area; a backdrop that ignores it takes the whole window.
     const float scale = canvases_[i]->ScaleFactorFor(screen);
     const UiRect r = SafeRectFor(screen, scale);
@@ -177,16 +188,20 @@ bool UiSystem::LayOutChanges() {
     }
   }
   if (!all) {
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-      const Node& node = nodes_[i];
+    // The steady frame's one pass: a few words of each watched node, side by side.
+    for (std::size_t i = 0; i < watches_.size(); ++i) {
+      const Watch& w = watches_[i];
       // What is switched off is placed when it comes on: nothing below it is looked at.
-      if (!node.object->activeInHierarchy()) {
-        i = static_cast<std::size_t>(node.end) - 1;
+      if (!w.object->activeInHierarchy()) {
+        i = static_cast<std::size_t>(w.end) - 1;
         continue;
       }
-      bool changed = node.rect && !(InputsOf(node) == node.laid);
-      for (std::size_t g = 0; g < node.groups.size() && !changed; ++g) {
-        changed = !(node.groups[g]->settings() == node.groupsLaid[g]);
+      bool changed = w.rect && !(InputsOf(w) == w.laid);
+      if (w.hasGroups) {
+        const Node& node = nodes_[i];
+        for (std::size_t g = 0; g < node.groups.size() && !changed; ++g) {
+          changed = !(node.groups[g]->settings() == node.groupsLaid[g]);
+        }
       }
       if (!changed) continue;
       MarkDirty(static_cast<int>(i));
@@ -215,8 +230,9 @@ bool UiSystem::LayOutChanges() {
   }
   placeAll_ = false;
   // What every rectangle was placed from (the walk's groups and handles included).
-  for (Node& node : nodes_) {
-    if (node.rect) node.laid = InputsOf(node);
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    Node& node = nodes_[i];
+    if (node.rect) watches_[i].laid = InputsOf(watches_[i]);
     for (std::size_t g = 0; g < node.groups.size(); ++g) node.groupsLaid[g] = node.groups[g]->settings();
     node.dirty = false;
   }
@@ -235,8 +251,23 @@ void UiSystem::RebuildNodes() {
   hierarchyChanged_ = false;
   for (Canvas* canvas : canvases_) roots_.push_back(BuildNode(canvas->gameObject(), -1, true));
   for (const Node& node : nodes_) movers_.insert(movers_.end(), node.movers.begin(), node.movers.end());
+  watches_.clear();
+  for (const Node& node : nodes_) {
+    Watch w;
+    w.object = node.object;
+    w.rect = node.rect;
+    w.transform = &node.object->transform();
+    w.end = node.end;
+    w.hasGroups = !node.groups.empty();
+    w.hasSelectables = !node.selectables.empty();
+    watches_.push_back(w);
+  }
+  for (Watch& w : watches_) {
+    if (w.rect) w.laid = InputsOf(w);
+  }
   rootRects_.assign(canvases_.size(), UiRect{});
   rootWindows_.assign(canvases_.size(), UiRect{});
+  rootInputs_.assign(canvases_.size(), RootInputs{});
   const glm::vec2 screen(ScreenSize());
   for (std::size_t i = 0; i < canvases_.size(); ++i) {
     const float scale = canvases_[i]->ScaleFactorFor(screen);
@@ -399,11 +430,13 @@ void UiSystem::BuildOverlay(OverlayDrawList& out, glm::ivec2 pixelSize) {
   SpriteAtlas::Shared().PaintPending();
   const glm::vec2 px(pixelSize);
   UiGeometry geometry(out);
+  // Each canvas's scale, worked out once for the target rather than for each graphic.
+  overlayScales_.clear();
+  for (const Canvas* canvas : canvases_) overlayScales_.push_back(canvas->ScaleFactorFor(px));
   for (const Element& e : elements_) {
     // Skip what cannot be seen: clear, outside its clip or the screen.
     if (e.graphic->color.w <= 0.0f) continue;
-    Canvas* canvas = canvases_[static_cast<std::size_t>(e.canvas)];
-    const float scale = canvas->ScaleFactorFor(px);
+    const float scale = overlayScales_[static_cast<std::size_t>(e.canvas)];
     UiRect bounds = e.rect->CanvasRect();
     UiRect visible{{0.0f, 0.0f}, px / scale};
     if (e.clip >= 0) visible = visible.Intersect(clips_[static_cast<std::size_t>(e.clip)]);
@@ -420,6 +453,8 @@ void UiSystem::BuildOverlay(OverlayDrawList& out, glm::ivec2 pixelSize) {
     e.graphic->Populate(geometry, e.rect->rect(), e.graphic->stateTint);
   }
   geometry.Finish();
+  // Cut to the target, without what cannot show, opaque panels unblended.
+  TrimOverlay(out, pixelSize);
 }
 
 // ---------------------------------------------------------------- hits

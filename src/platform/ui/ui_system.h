@@ -30,6 +30,7 @@
 #include "platform/core/layout_watcher.h"
 #include "platform/render/overlay.h"
 #include "platform/render/window.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/layout_group.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_component.h"
@@ -169,7 +170,6 @@ class UiSystem : public Service, public PointerSink, public OverlaySource, publi
     std::vector<Selectable*> selectables;
     std::vector<UiComponent*> movers;  ///< parts whose BeforeChildrenLayout moves the children
     std::vector<LayoutGroup::Settings> groupsLaid;
-    LayoutInputs laid;
     bool dirty = false;                ///< placed again at the next walk
     std::vector<Transform*> children;  ///< the children when found
     std::vector<int> childNodes;       ///< their nodes, same order
@@ -177,12 +177,24 @@ class UiSystem : public Service, public PointerSink, public OverlaySource, publi
     bool reportable = false;
   };
 
+  // What the steady frame compares of a node, kept apart from the node (same
+  // index) so that the comparison reads a few words of each, side by side.
+  struct Watch {
+    const GameObject* object = nullptr;
+    const RectTransform* rect = nullptr;
+    const Transform* transform = nullptr;
+    int end = 0;                 ///< the node's end
+    bool hasGroups = false;
+    bool hasSelectables = false;
+    LayoutInputs laid;           ///< what the rectangle was placed from
+  };
+
   int BuildNode(GameObject& object, int parent, bool isRoot);
   void RebuildNodes();
   bool NodesCurrent() const;
   /// Walks the canvases when something changed; true when it did.
   bool LayOutChanges();
-  LayoutInputs InputsOf(const Node& node) const;
+  LayoutInputs InputsOf(const Watch& watch) const;
   /// Marks a node to be placed, with the parents whose layout group arranges it.
   void MarkDirty(int nodeIndex);
   /// False when the hierarchy changed under it: the nodes are rebuilt and the walk starts again.
@@ -198,6 +210,7 @@ class UiSystem : public Service, public PointerSink, public OverlaySource, publi
   std::vector<Canvas*> canvases_;
   std::vector<Element> elements_;
   std::vector<UiRect> clips_;
+  std::vector<float> overlayScales_;       ///< of each canvas, for the overlay being built
   std::vector<GameObject*> activeObjects_;
   std::vector<Button*> buttons_;
   std::vector<RectTransform*> scratchChildren_;
@@ -207,13 +220,24 @@ class UiSystem : public Service, public PointerSink, public OverlaySource, publi
   std::uint64_t nodesGeneration_ = ~std::uint64_t{0};
   std::vector<UiRect> rootRects_;          ///< of each canvas in canvases_ when laid out
   std::vector<UiRect> rootWindows_;        ///< the whole window of each canvas, for what ignores the safe area
+  // What a canvas's root rectangles were worked out from (a steady frame works out nothing).
+  struct RootInputs {
+    glm::vec2 screen{-1.0f};
+    glm::vec2 reference{0.0f};
+    float match = 0.0f;
+    SafeAreaInsets safe;
+    bool operator==(const RootInputs&) const = default;
+  };
+  std::vector<RootInputs> rootInputs_;
   std::vector<UiComponent*> movers_;       ///< every node's movers
+  std::vector<Watch> watches_;             ///< of each node, same index
   bool switched_ = false;                  ///< a node was switched on or off since the last layout
   bool hierarchyChanged_ = true;
   Renderer* renderer_ = nullptr;           ///< found once: the screen's size is read every frame
   bool placeAll_ = false;
   LayoutStats stats_;
   int heldCount_ = 0;
+  AxisId wheelAxis_ = -1;                  ///< "Mouse Scroll Wheel", resolved once
 };
 
 }  // namespace marksman::platform

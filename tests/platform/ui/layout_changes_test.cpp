@@ -1,5 +1,6 @@
 // The canvas lays out only what changed: a steady frame places no rectangle,
 // and a change places the rectangles it moves and no others.
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -97,6 +98,46 @@ TEST_F(LayoutChanges, AChangePlacesWhatItMovesAndNothingElse) {
     EXPECT_EQ(PlacedByAFrame(), 0u) << "the frame after the change is steady again";
     EXPECT_EQ(ui_->layoutStats().walks - walks, c.walks);
   }
+}
+
+TEST_F(LayoutChanges, ANewWindowSizeOrSafeAreaPlacesEverythingInThatFrame) {
+  struct Restore {
+    ~Restore() {
+      SetHeadlessScreenSize(kDefaultScreenSize);
+      SetSafeArea({});
+    }
+  } restore;
+  Canvas& canvas = *canvas_->GetComponent<Canvas>();
+  RectTransform& panel = *panel_->GetComponent<RectTransform>();
+  SetHeadlessScreenSize({2400, 1080});
+  EXPECT_EQ(PlacedByAFrame(), 10u);  // the root, the panel, two boxes and labels, the row and its cells
+  EXPECT_NEAR(panel.CanvasRect().min.x, 40.0f, 0.01f);
+  EXPECT_NEAR(row_->GetComponent<RectTransform>()->CanvasRect().max.x, canvas.Size().x - 40.0f, 0.01f);
+  EXPECT_EQ(PlacedByAFrame(), 0u);
+  SetSafeArea({.left = 120});
+  EXPECT_EQ(PlacedByAFrame(), 10u);
+  EXPECT_NEAR(panel.CanvasRect().min.x, 40.0f + 120.0f / canvas.ScaleFactor(), 0.01f);
+  EXPECT_EQ(PlacedByAFrame(), 0u);
+}
+
+TEST_F(LayoutChanges, AScriptsChangeShowsInTheFrameItWasMadeIn) {
+  // Changed after this frame's layout, before its overlay is built (a late hook, the driver).
+  Frame();
+  OverlayDrawList before;
+  ui_->BuildOverlay(before, {1280, 720});
+  boxes_[0]->GetComponentInChildren<Text>()->SetText("Top and more");
+  cells_[0]->gameObject().SetActive(false);
+  OverlayDrawList after;
+  ui_->BuildOverlay(after, {1280, 720});
+  auto corners = [](const OverlayDrawList& list, OverlayMode mode) {
+    return std::count_if(list.vertices.begin(), list.vertices.end(),
+                         [mode](const OverlayVertex& v) { return v.mode == static_cast<std::uint8_t>(mode); });
+  };
+  EXPECT_GT(corners(after, OverlayMode::Text), corners(before, OverlayMode::Text));  // the longer text
+  EXPECT_EQ(corners(after, OverlayMode::Solid), corners(before, OverlayMode::Solid) - 4);  // one cell fewer
+  nlohmann::json dump;
+  ui_->WriteDump(dump);
+  EXPECT_EQ(dump["texts"]["Label"], "Top and more");
 }
 
 TEST_F(LayoutChanges, WhatIsPlacedAgainLandsWhereAFullLayoutPutsIt) {

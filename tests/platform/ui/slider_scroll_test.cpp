@@ -175,14 +175,19 @@ TEST_F(Sliders, PlainFillsAndAPanelsFlatMiddleAreDrawnWithoutTheAtlas) {
   EXPECT_EQ(list.batches[0].indexCount, 8u * 6u);
   EXPECT_EQ(list.batches[1].mode, OverlayMode::Solid);
   EXPECT_EQ(list.batches[1].indexCount, 6u);
+  EXPECT_TRUE(list.batches[1].opaque);  // a large opaque middle: drawn without blending
   EXPECT_EQ(list.batches[0].indexCount + list.batches[1].indexCount, list.indices.size());
 
   Box(*canvas_, "Shade", {0, 0}, {1920, 1080}).color = glm::vec4(0.0f, 0.0f, 0.0f, 0.5f);
   Box(*canvas_, "Clear", {0, 0}, {1920, 1080}).color = glm::vec4(0.0f);  // takes pointers, draws nothing
   list.Clear();
   ui_->BuildOverlay(list, {1280, 720});
-  ASSERT_EQ(list.batches.size(), 2u);  // the shade joins the solid batch; the clear image adds nothing
-  EXPECT_EQ(list.batches[1].indexCount, 12u);
+  // The translucent shade is a solid batch of its own after the opaque middle; the clear image adds nothing.
+  ASSERT_EQ(list.batches.size(), 3u);
+  EXPECT_EQ(list.batches[1].indexCount, 6u);
+  EXPECT_EQ(list.batches[2].mode, OverlayMode::Solid);
+  EXPECT_FALSE(list.batches[2].opaque);
+  EXPECT_EQ(list.batches[2].indexCount, 6u);
 }
 
 }  // namespace
