@@ -20,7 +20,7 @@
 namespace marksman {
 
 namespace platform {
-class Material;
+struct Material;
 class Mesh;
 class MeshRenderer;
 }  // namespace platform

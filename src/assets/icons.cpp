@@ -17,7 +17,6 @@ using glm::vec4;
 constexpr float kPi = 3.14159265f;
 
 const vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-const vec4 kShade{0.0f, 0.0f, 0.0f, 0.35f};
 
 const Sprite* Get(const char* name, int w, int h, void (*paint)(SpritePainter&), glm::vec4 border = glm::vec4(0.0f),
                   float designWidth = 100.0f) {

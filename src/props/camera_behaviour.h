@@ -20,7 +20,7 @@ class cameraBehaviour : public platform::Component {
   void OnFrame() override;
 
  private:
-  glm::vec3 velocity{0.0f};  // carried; not read
+  [[maybe_unused]] glm::vec3 velocity{0.0f};  // carried; not read
   std::string UP = "Keypad 8";
   std::string DW = "Keypad 2";
   std::string RI = "Keypad 6";
