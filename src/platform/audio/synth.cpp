@@ -127,112 +127,42 @@ void Limit(std::vector<float>& samples, float sampleRate, float ceiling, float a
   for (std::size_t i = 0; i < n; ++i) samples[i] *= gain[i];
 }
 
-namespace {
-
-// The backward pass of Limit as a running minimum: the gain at sample i is
-// the least, over the next `window` samples j, of j's own gain plus a rise of
-// `step` for every sample between; further samples cannot matter (the rise
-// alone passes 1). Samples are asked for in order; the look-ahead runs round
-// the loop's end into its start, read from a copy taken before any sample is
-// written over.
-class LookAheadGain {
- public:
-  LookAheadGain(const std::vector<std::int16_t>& samples, float ceiling, float step, std::size_t window)
-      : samples_(samples),
-        start_(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(std::min(window, samples.size()))),
-        ceiling_(ceiling),
-        step_(step),
-        window_(window),
-        ring_(window + 2) {}
-
-  /// The gain the look-ahead allows at sample i; i = 0, 1, ... in turn.
-  float At(std::size_t i) {
-    while (next_ <= i + window_) Push(next_++);
-    while (ring_[head_].index < i) Pop();
-    return static_cast<float>(std::min(1.0, ring_[head_].value - static_cast<double>(i) * step_));
-  }
-  /// The same for one sample on its own, in any order.
-  float Alone(std::size_t i) const {
-    double least = 1.0;
-    for (std::size_t d = 0; d <= window_; ++d) least = std::min(least, Own(i + d) + static_cast<double>(d) * step_);
-    return static_cast<float>(least);
-  }
-
- private:
-  struct Entry {
-    std::size_t index;
-    double value;
-  };
-  double Own(std::size_t j) const {
-    const std::size_t n = samples_.size();
-    const std::int16_t s = j < n ? samples_[j] : start_[(j - n) % start_.size()];
-    const float a = std::abs(static_cast<float>(s)) / 32767.0f;
-    return a > ceiling_ ? ceiling_ / a : 1.0;
-  }
-  void Push(std::size_t j) {
-    const double v = Own(j) + static_cast<double>(j) * step_;
-    while (count_ > 0 && ring_[(head_ + count_ - 1) % ring_.size()].value >= v) --count_;
-    ring_[(head_ + count_) % ring_.size()] = {j, v};
-    ++count_;
-  }
-  void Pop() {
-    head_ = (head_ + 1) % ring_.size();
-    --count_;
-  }
-
-  const std::vector<std::int16_t>& samples_;
-  std::vector<std::int16_t> start_;
-  float ceiling_;
-  double step_;
-  std::size_t window_;
-  std::vector<Entry> ring_;
-  std::size_t head_ = 0;
-  std::size_t count_ = 0;
-  std::size_t next_ = 0;
-};
-
-}  // namespace
-
 void LimitLooped(std::vector<std::int16_t>& samples, float sampleRate, float ceiling, float attack, float release,
                  float peak) {
   const std::size_t n = samples.size();
   if (n == 0 || ceiling <= 0.0f) return;
-  const float ramp = std::max(1.0f, attack * sampleRate);
-  const float step = 1.0f / ramp;
-  const auto window = static_cast<std::size_t>(std::ceil(ramp));
-  const float back = 1.0f - std::exp(-1.0f / std::max(1.0f, release * sampleRate));
-  auto next = [back](float gain, float allowed) { return std::min(allowed, gain + (1.0f - gain) * back); };
+  // The look-ahead runs round the loop's end into its start, read from a copy
+  // taken before any sample is written over.
+  const std::vector<std::int16_t> start(samples.begin(),
+                                        samples.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                              StreamLimiter(sampleRate, ceiling, attack, release, 1.0f).latency(), n)));
+  // One run through the loop from `gain`, calling each(i, limiter) as sample i leaves.
+  auto run = [&](float gain, auto&& each) {
+    StreamLimiter limiter(sampleRate, ceiling, attack, release, gain);
+    for (std::size_t j = 0; j < n + limiter.latency(); ++j) {
+      if (limiter.Push(j < n ? samples[j] : start[(j - n) % start.size()])) each(j - limiter.latency(), limiter);
+    }
+    return limiter.gain();
+  };
   // Where the gain stands as the loop comes round to its start: one run
   // through from the last sample's look-ahead gain, as Limit's first round.
-  float start = LookAheadGain(samples, ceiling, step, window).Alone(n - 1);
-  {
-    LookAheadGain ahead(samples, ceiling, step, window);
-    for (std::size_t i = 0; i < n; ++i) start = next(start, ahead.At(i));
-  }
+  const float entry = run(StreamLimiter::SeamGain(sampleRate, ceiling, attack, samples[n - 1], start),
+                          [](std::size_t, const StreamLimiter&) {});
   // From there twice more: once for the loudest limited sample, once to write.
   float loudest = 0.0f;
-  float gain = start;
-  {
-    LookAheadGain ahead(samples, ceiling, step, window);
-    for (std::size_t i = 0; i < n; ++i) {
-      gain = next(gain, ahead.At(i));
-      loudest = std::max(loudest, std::abs(static_cast<float>(samples[i])) * gain);
-    }
-  }
+  run(entry, [&](std::size_t i, const StreamLimiter& l) {
+    loudest = std::max(loudest, std::abs(static_cast<float>(samples[i])) * l.gain());
+  });
   if (loudest <= 0.0f) return;
   const float scale = std::clamp(peak, 0.0f, 1.0f) * 32767.0f / loudest;
-  gain = start;
-  LookAheadGain ahead(samples, ceiling, step, window);
-  for (std::size_t i = 0; i < n; ++i) {
-    gain = next(gain, ahead.At(i));
-    const float v = static_cast<float>(samples[i]) * gain * scale;
+  run(entry, [&](std::size_t i, const StreamLimiter& l) {
+    const float v = static_cast<float>(l.delayed()) * l.gain() * scale;
     samples[i] = static_cast<std::int16_t>(std::lround(std::clamp(v, -32767.0f, 32767.0f)));
-  }
+  });
 }
 
 StreamLimiter::StreamLimiter(float sampleRate, float ceiling, float attack, float release, float startGain)
     : ceiling_(ceiling), gain_(startGain) {
-  // The same figures as LimitLooped's, worked out the same way.
   const float ramp = std::max(1.0f, attack * sampleRate);
   step_ = 1.0f / ramp;
   window_ = static_cast<std::size_t>(std::ceil(ramp));
