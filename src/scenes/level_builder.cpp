@@ -522,6 +522,11 @@ void BuildHarbour(GameObject& root, const EnvironmentDef& def, const DressingCol
     for (float z : {45.0f, 115.0f, 180.0f}) {
       Piece(root, "Crane", MakeCrane(colours), ground(side * (farQuay + 5.0f), z + 10.0f * u(rng)), -side * 90.0f);
     }
+    // Containers stacked between the sheds and the cranes.
+    for (float z : {32.0f, 100.0f, 125.0f, 190.0f}) {
+      const auto seed = static_cast<std::uint32_t>(z) + (side > 0.0f ? 1u : 0u);
+      Piece(root, "ContainerStack", MakeContainerStack(colours, seed), ground(side * (farQuay + 12.0f), z), 0.0f);
+    }
     for (int i = 0; i < 10; ++i) {
       Piece(root, "Lamp", lamp, {side * (farQuay + 2.5f), 0.0f, -30.0f + 24.0f * static_cast<float>(i)}, side > 0 ? 180.0f : 0.0f);
     }
@@ -547,6 +552,7 @@ void BuildHarbour(GameObject& root, const EnvironmentDef& def, const DressingCol
   // The sea's quay across the end of the range: cranes and lamps on the
   // part between the basins, boats out on the sea.
   for (float x : {-20.0f, 30.0f}) Piece(root, "Crane", MakeCrane(colours), {x, 0.0f, quay - 6.0f}, 0.0f);
+  Piece(root, "ContainerStack", MakeContainerStack(colours, 7u), {6.0f, 0.0f, quay - 7.0f}, 90.0f);
   for (int i = 0; i < 6; ++i) Piece(root, "Lamp", lamp, {-36.0f + 16.0f * static_cast<float>(i), 0.0f, quay - 2.5f}, -90.0f);
   for (int i = 0; i < 4; ++i) {
     const glm::vec3 hull = i % 2 ? glm::vec3(0.2f, 0.35f, 0.55f) : glm::vec3(0.7f, 0.2f, 0.16f);

@@ -186,7 +186,8 @@ TEST(LevelDressing, EveryPieceStandsOnTheGround) {
     // ground under its middle (the uphill side of a slope), never above it.
     for (MeshRenderer* r : director.Enviroment[e]->GetComponentsInChildren<MeshRenderer>(true)) {
       static const std::vector<std::string> kScattered{"Tree", "Pine", "Rock", "Cactus", "Log", "HayBale", "CrateStack",
-                                                       "Cabin", "Barn", "Silo", "Warehouse", "Tractor", "Fence"};
+                                                       "Cabin", "Barn", "Silo", "Warehouse", "Tractor", "Fence",
+                                                       "ContainerStack"};
       if (std::find(kScattered.begin(), kScattered.end(), r->gameObject().name()) == kScattered.end()) continue;
       const glm::vec3 foot = Foot(*r);
       const float ground = GroundHeight(place, foot.x, foot.z);
