@@ -1,6 +1,7 @@
 #include "scenes/level_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -454,6 +455,9 @@ void BuildDressing(GameObject& group, const LevelDef& level, const EnvironmentDe
 // wall for each straight run, standing a little out over the water so it
 // hides the slope the ground falls down.
 void BuildQuayWalls(GameObject& root, const EnvironmentDef& def, const DressingColours& colours) {
+  // One metre of wall stretched along each run: one mesh, so the renderer
+  // draws every wall of the place together.
+  const std::shared_ptr<Mesh> wall = MakeQuayWall(colours, 1.0f);
   struct Side {
     glm::vec2 from, along, out;  // a corner of the basin, the edge's direction, away from the water
     float length;
@@ -482,7 +486,7 @@ void BuildQuayWalls(GameObject& root, const EnvironmentDef& def, const DressingC
       const glm::vec2 mid = side.from + side.along * (0.5f * (runStart + runEnd)) - side.out * 0.4f;
       // The wall's face looks along its +Z: out over the water.
       const float yaw = glm::degrees(std::atan2(-side.out.x, -side.out.y));
-      Piece(root, "QuayWall", MakeQuayWall(colours, runEnd - runStart + 0.4f), {mid.x, 0.0f, mid.y}, yaw);
+      Piece(root, "QuayWall", wall, {mid.x, 0.0f, mid.y}, yaw).transform().SetLocalScale({runEnd - runStart + 0.4f, 1.0f, 1.0f});
       runStart = -1.0f;
     }
   }
@@ -516,16 +520,27 @@ void BuildHarbour(GameObject& root, const EnvironmentDef& def, const DressingCol
   const float quay = def.quayZ;
   const auto& lamp = DressingMesh(DressingDef::Kind::Lamp, 0, colours);
   const auto& bollard = DressingMesh(DressingDef::Kind::Bollard, 0, colours);
+  // Each large piece made once and shared, so its copies draw together.
+  const std::shared_ptr<Mesh> shed = MakeWarehouse(colours);
+  const std::shared_ptr<Mesh> crane = MakeCrane(colours);
+  constexpr float kPierLength = 30.0f;
+  const std::shared_ptr<Mesh> pier = MakePier(colours, kPierLength);
+  const std::shared_ptr<Mesh> containers[] = {MakeContainerStack(colours, 1u), MakeContainerStack(colours, 2u),
+                                              MakeContainerStack(colours, 3u)};
+  const std::shared_ptr<Mesh> boats[] = {MakeBoat(colours, {0.7f, 0.2f, 0.16f}), MakeBoat(colours, {0.2f, 0.35f, 0.55f}),
+                                         MakeBoat(colours, {0.18f, 0.42f, 0.36f}), MakeBoat(colours, {0.85f, 0.82f, 0.74f})};
+  int boat = 0;
   for (float side : {-1.0f, 1.0f}) {
     // Their lit windows and doors look across the basin at the range.
-    for (float z : {10.0f, 75.0f, 150.0f}) Piece(root, "Warehouse", MakeWarehouse(colours), ground(side * (farQuay + 14.0f), z), side * 90.0f);
+    for (float z : {10.0f, 75.0f, 150.0f}) Piece(root, "Warehouse", shed, ground(side * (farQuay + 14.0f), z), side * 90.0f);
     for (float z : {45.0f, 115.0f, 180.0f}) {
-      Piece(root, "Crane", MakeCrane(colours), ground(side * (farQuay + 5.0f), z + 10.0f * u(rng)), -side * 90.0f);
+      Piece(root, "Crane", crane, ground(side * (farQuay + 5.0f), z + 10.0f * u(rng)), -side * 90.0f);
     }
     // Containers stacked between the sheds and the cranes.
-    for (float z : {32.0f, 100.0f, 125.0f, 190.0f}) {
-      const auto seed = static_cast<std::uint32_t>(z) + (side > 0.0f ? 1u : 0u);
-      Piece(root, "ContainerStack", MakeContainerStack(colours, seed), ground(side * (farQuay + 12.0f), z), 0.0f);
+    for (int i = 0; i < 4; ++i) {
+      const float z = std::array<float, 4>{32.0f, 100.0f, 125.0f, 190.0f}[static_cast<std::size_t>(i)];
+      Piece(root, "ContainerStack", containers[(i + (side > 0.0f ? 1 : 0)) % 3], ground(side * (farQuay + 12.0f), z),
+            side > 0.0f ? 180.0f : 0.0f);
     }
     for (int i = 0; i < 10; ++i) {
       Piece(root, "Lamp", lamp, {side * (farQuay + 2.5f), 0.0f, -30.0f + 24.0f * static_cast<float>(i)}, side > 0 ? 180.0f : 0.0f);
@@ -538,25 +553,24 @@ void BuildHarbour(GameObject& root, const EnvironmentDef& def, const DressingCol
     for (int i = 0; i < 3; ++i) {
       const float z = -20.0f + 70.0f * static_cast<float>(i) + 20.0f * u(rng);
       const float length = 28.0f + 12.0f * u(rng);
-      Piece(root, "Pier", MakePier(colours, length), {side * (farQuay + 0.5f), 0.0f, z}, -side * 90.0f);
-      const glm::vec3 hull = (i + (side > 0 ? 1 : 0)) % 2 ? glm::vec3(0.2f, 0.35f, 0.55f) : glm::vec3(0.7f, 0.2f, 0.16f);
-      Piece(root, "Boat", MakeBoat(colours, hull), {side * (farQuay - 0.55f * length), def.waterLevel, z + 5.0f},
+      Piece(root, "Pier", pier, {side * (farQuay + 0.5f), 0.0f, z}, -side * 90.0f)
+          .transform()
+          .SetLocalScale({1.0f, 1.0f, length / kPierLength});
+      Piece(root, "Boat", boats[boat++ % 4], {side * (farQuay - 0.55f * length), def.waterLevel, z + 5.0f},
             -side * 90.0f + 10.0f * u(rng));
     }
     for (int i = 0; i < 2; ++i) {
-      const glm::vec3 hull = i ? glm::vec3(0.85f, 0.82f, 0.74f) : glm::vec3(0.18f, 0.42f, 0.36f);
-      Piece(root, "Boat", MakeBoat(colours, hull), {side * (farQuay - 45.0f - 15.0f * u(rng)), def.waterLevel, 130.0f + 50.0f * static_cast<float>(i)},
+      Piece(root, "Boat", boats[boat++ % 4], {side * (farQuay - 45.0f - 15.0f * u(rng)), def.waterLevel, 130.0f + 50.0f * static_cast<float>(i)},
             360.0f * u(rng));
     }
   }
   // The sea's quay across the end of the range: cranes and lamps on the
   // part between the basins, boats out on the sea.
-  for (float x : {-20.0f, 30.0f}) Piece(root, "Crane", MakeCrane(colours), {x, 0.0f, quay - 6.0f}, 0.0f);
-  Piece(root, "ContainerStack", MakeContainerStack(colours, 7u), {6.0f, 0.0f, quay - 7.0f}, 90.0f);
+  for (float x : {-20.0f, 30.0f}) Piece(root, "Crane", crane, {x, 0.0f, quay - 6.0f}, 0.0f);
+  Piece(root, "ContainerStack", containers[0], {6.0f, 0.0f, quay - 7.0f}, 90.0f);
   for (int i = 0; i < 6; ++i) Piece(root, "Lamp", lamp, {-36.0f + 16.0f * static_cast<float>(i), 0.0f, quay - 2.5f}, -90.0f);
   for (int i = 0; i < 4; ++i) {
-    const glm::vec3 hull = i % 2 ? glm::vec3(0.2f, 0.35f, 0.55f) : glm::vec3(0.7f, 0.2f, 0.16f);
-    Piece(root, "Boat", MakeBoat(colours, hull), {-120.0f + 80.0f * static_cast<float>(i) + 20.0f * u(rng), def.waterLevel, quay + 25.0f + 25.0f * u(rng)},
+    Piece(root, "Boat", boats[i % 2], {-120.0f + 80.0f * static_cast<float>(i) + 20.0f * u(rng), def.waterLevel, quay + 25.0f + 25.0f * u(rng)},
           -30.0f + 60.0f * u(rng));
   }
 }
