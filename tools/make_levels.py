@@ -22,9 +22,20 @@ rng = random.Random(20261222)
 # Each environment's look. The optional keys beyond the sky, fog, ground and
 # sun: "clouds" (cover 0..1 and colour), "groundAlt" and "groundVariation"
 # (a second ground colour mixed in by large patches), "water" (a sea at a
-# level beyond the quay, metres), "style" (what the range is built of: the
+# level beyond the quay and basins of it beside the range, metres: each basin
+# [x0, z0, x1, z1] with its edges on the ground's 7.5 m grid, so the quay
+# walls stand straight on them), "style" (what the range is built of: the
 # dressing's, the backdrops', the posts' and the steel plates' colours) and
 # "dusk" (the sky, fog, ambient and sun a level set at dusk is drawn with).
+# The harbour's basins: the range runs out on a broad quay between them, the
+# sea beyond; far quays with sheds and cranes stand past |x| = 157.5.
+HARBOUR_BASINS = [
+    [-157.5, -52.5, -37.5, 37.5], [-157.5, 30.0, -67.5, 90.0], [-157.5, 82.5, -90.0, 127.5], [-157.5, 120.0, -45.0, 210.0],
+    [37.5, -52.5, 157.5, 15.0], [52.5, 7.5, 157.5, 75.0], [82.5, 67.5, 157.5, 112.5], [52.5, 105.0, 157.5, 210.0],
+]
+# What must keep off the water's edge, metres: a target, a yard or a track.
+WATER_CLEARANCE = 4.0
+
 ENVIRONMENTS = [
     {
         "name": "Desert",
@@ -88,8 +99,12 @@ ENVIRONMENTS = [
         "decor": "crate-stack",
         "clouds": {"cover": 0.25, "color": "#cfc8e2"},
         "groundAlt": "#5e5b58", "groundVariation": 0.55,
-        # Deep blue-green water beyond the quay; its surface takes the sky.
-        "water": {"level": -1.2, "color": "#123e48", "quay": 202.5},
+        # Deep green water beyond the quay and in two basins along the
+        # range, brimming near the quay's top so it shows from the shooting
+        # position; its surface takes the sky. The basins step out round
+        # every level's targets and people (the level maker checks it); green
+        # enough that a blue bottle stands out from it.
+        "water": {"level": -0.45, "color": "#1c4a3a", "quay": 202.5, "basins": HARBOUR_BASINS},
         # Weathered timber for the crates and tables, grey stone and slate
         # for the banks and posts: nothing of it reads as earth.
         "style": {"wood": "#7a5a3c", "earth": "#5d636b", "stone": "#868a90", "foliage": "#3d5a36",
@@ -517,6 +532,39 @@ def covers_a_target(eye, piece, boxes):
     return any(ray_hits_piece(eye, q, piece) for b in boxes for q in sample_points(b))
 
 
+def water_distance(env, x, z):
+    """Metres on the ground from (x, z) to the environment's open water (the
+    sea beyond its quay or a basin), 0 on it; None for a place without water."""
+    water = ENVIRONMENTS[env].get("water")
+    if not water:
+        return None
+    d = max(0.0, water["quay"] - z)
+    for x0, z0, x1, z1 in water.get("basins", []):
+        d = min(d, rect_point_distance(((x0 + x1) / 2.0, (z0 + z1) / 2.0, x1 - x0, z1 - z0), x, z))
+    return d
+
+
+def check_dry(index, env, props):
+    """Every target, carrier, yard and windmill of a level stands on dry ground,
+    WATER_CLEARANCE clear of the water's edge."""
+    if water_distance(env, 0.0, 0.0) is None:
+        return
+    for p in props:
+        spots = []
+        if "yard" in p:
+            c, size = p["yard"]["centre"], p["yard"]["size"]
+            hx, hz = size[0] / 2.0, size[1] / 2.0
+            spots = [(c[0] + sx * hx, c[2] + sz * hz, 0.0) for sx in (-1, 0, 1) for sz in (-1, 0, 1)]
+        elif "position" in p:
+            r = 2.5 if p["kind"] == "windmill" else PROP_RADIUS.get(p["kind"], 1.0) * p.get("scale", 1.0)
+            ends = [p["position"]] + ([p["end"]] if "end" in p else [])
+            spots = [(e[0], e[2], r + 1.2) for e in ends]
+        for x, z, r in spots:
+            if water_distance(env, x, z) < WATER_CLEARANCE + r:
+                raise SystemExit("level %d: its %s at (%.1f, %.1f) stands in or by the water: move it or the basins"
+                                 % (index + 1, p["kind"], x, z))
+
+
 def footprint_radius(piece):
     w, _, d = DRESSING_BOX[piece["kind"]]
     return 0.5 * math.hypot(w, d) * piece.get("scale", 1.0)
@@ -550,6 +598,9 @@ def dressing(index, env, shooter, yaw, props):
         x, _, z = piece["position"]
         r = footprint_radius(piece)
         if abs(x) > FIELD_X + 20.0 or z > FIELD_Z + 20.0 or math.hypot(x - sx, z - sz) < 1.0:
+            return False
+        wet = water_distance(env, x, z)
+        if wet is not None and wet < r + 0.6:
             return False
         if any(math.hypot(x - ox, z - oz) < r + orr for ox, oz, orr in keep_out):
             return False
@@ -621,6 +672,57 @@ def dressing(index, env, shooter, yaw, props):
                     "scale": round(src.uniform(0.85, 1.25), 2)}):
                 placed[kind] = placed.get(kind, 0) + 1
             dist += src.uniform(7.0, 12.0) + dist * 0.08
+    out.extend(water_edge(env, (sx, sz), yaw, free, src))
+    return out
+
+
+# Lamps along the quay's edge where a level's view meets the water, and
+# bollards between them: what lights the harbour's edge at dusk.
+EDGE_VIEW = 50.0      # degrees either side of the view at rest
+EDGE_REACH = 120.0    # metres from the shooter
+EDGE_LAMPS = 10
+EDGE_BOLLARDS = 8
+
+
+def water_edge(env, shooter, yaw, free, src):
+    water = ENVIRONMENTS[env].get("water")
+    if not water or not water.get("basins"):
+        return []
+    sx, sz = shooter
+    spots = []
+    for x0, z0, x1, z1 in water["basins"]:
+        for (ax, az), (bx, bz), (ox, oz) in (((x0, z0), (x0, z1), (-1, 0)), ((x1, z0), (x1, z1), (1, 0)),
+                                              ((x0, z0), (x1, z0), (0, -1)), ((x0, z1), (x1, z1), (0, 1))):
+            length = math.hypot(bx - ax, bz - az)
+            t = 6.0
+            while t < length - 3.0:
+                ex = ax + (bx - ax) * t / length
+                ez = az + (bz - az) * t / length
+                # An edge with dry quay behind it, the water in front.
+                if water_distance(env, ex + ox * 2.5, ez + oz * 2.5) > 1.5 and water_distance(env, ex - ox * 3.0, ez - oz * 3.0) == 0.0:
+                    dist = math.hypot(ex - sx, ez - sz)
+                    rel = ((math.degrees(math.atan2(ex - sx, ez - sz)) - yaw + 180.0) % 360.0) - 180.0
+                    if dist < EDGE_REACH and abs(rel) < EDGE_VIEW:
+                        spots.append((dist, ex, ez, ox, oz))
+                t += 14.0
+    spots.sort()
+    out = []
+    lamps = bollards = 0
+    for dist, ex, ez, ox, oz in spots:
+        # The lamp's arm reaches out over the water; a bollard sits at the edge.
+        if lamps < EDGE_LAMPS:
+            arm = math.degrees(math.atan2(oz, -ox))
+            lamp = {"kind": "lamp", "position": [round(ex + ox * 2.2, 2), 0.0, round(ez + oz * 2.2, 2)], "yaw": round(arm, 1)}
+            if free(lamp):
+                out.append(lamp)
+                lamps += 1
+        if bollards < EDGE_BOLLARDS:
+            along = (-oz, ox)
+            bollard = {"kind": "bollard", "position": [round(ex + ox * 1.0 + along[0] * 7.0, 2), 0.0,
+                                                       round(ez + oz * 1.0 + along[1] * 7.0, 2)], "yaw": 0.0}
+            if free(bollard):
+                out.append(bollard)
+                bollards += 1
     return out
 
 
@@ -812,6 +914,7 @@ def level(index):
     # The look and the dressing come last, each from a random source of its
     # own, so the records and the props above stay as they were.
     out.update(time_and_weather(index, env))
+    check_dry(index, env, props)
     out["dressing"] = dressing(index, env, (sx, sz), yaw, props)
     return out
 

@@ -130,6 +130,24 @@ float Hills(float x, float z) {
          0.15f * std::sin(x * 0.7f) * std::sin(z * 0.6f);
 }
 
+// The view's heading, degrees: the level's own, or in a place with water
+// turned part way towards the nearer water on either side, so its view
+// shows the range and the water beside it.
+float ViewYaw(const EnvironmentDef& place, const glm::vec3& eye, float yaw) {
+  if (!place.water) return yaw;
+  float best = 1e9f;
+  float turn = 0.0f;
+  for (float side : {-1.0f, 1.0f}) {
+    const float b = glm::radians(yaw + side * 55.0f);
+    for (float t = 5.0f; t < best && t < 300.0f; t += 5.0f) {
+      if (WaterDistance(place, eye.x + std::sin(b) * t, eye.z + std::cos(b) * t) > 0.0f) continue;
+      best = t;
+      turn = side * 25.0f;
+    }
+  }
+  return yaw + turn;
+}
+
 // One view per environment: the environment itself and the range of its first
 // level without people, both off until the view is shown.
 void BuildPlaces(Scene& scene, ShowcaseController& controller) {
@@ -142,7 +160,8 @@ void BuildPlaces(Scene& scene, ShowcaseController& controller) {
       GameObject& environment = BuildEnvironment(scene, catalog.environments[e], static_cast<int>(e));
       ApplyLevelLook(environment, catalog.environments[e], level);
       GameObject& range = BuildPropsGroup(scene, level, static_cast<int>(i), nullptr);
-      controller.places.push_back({&environment, &range, level.shootingPosition + glm::vec3(0.0f, 1.6f, 0.0f), level.yaw});
+      const glm::vec3 eye = level.shootingPosition + glm::vec3(0.0f, 1.6f, 0.0f);
+      controller.places.push_back({&environment, &range, eye, ViewYaw(catalog.environments[e], eye, level.yaw)});
       break;
     }
   }

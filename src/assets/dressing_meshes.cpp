@@ -126,24 +126,50 @@ std::shared_ptr<Mesh> MakeRock(const DressingColours& c, std::uint32_t seed) {
   auto mesh = NewMesh("Rock");
   MeshBuilder b(*mesh);
   b.BeginSubMesh();
-  b.AddLathe({{0.0f, 0.0f}, {0.72f, 0.02f}, {0.8f, 0.42f}, {0.6f, 0.85f}, {0.25f, 1.02f}, {0.0f, 1.05f}}, 9,
-             Tint(c.stone));
-  b.Finish();
-  // Squash and chip the round shape so no two look alike; it only ever shrinks.
+  // A faceted boulder: rings of points round the vertical, each pushed in by
+  // its own amount, drawn as flat facets so the light breaks on its planes
+  // instead of rounding it off to a ball. It only ever shrinks from its box.
+  constexpr int kSides = 7;
+  const float ringY[] = {0.0f, 0.38f, 0.78f};
+  const float ringR[] = {0.8f, 0.85f, 0.58f};
   std::uint32_t state = seed * 2654435761u + 1u;
-  const float sx = 0.9f + 0.2f * Hash01(state);
-  const float sz = 0.8f + 0.2f * Hash01(state);
-  for (MeshVertex& v : mesh->vertices) {
-    std::uint32_t h = static_cast<std::uint32_t>(std::lround(v.position.x * 97.0f + v.position.y * 131.0f + v.position.z * 71.0f)) ^ seed;
-    const float chip = 0.82f + 0.18f * Hash01(h += 0x9e37u);
-    v.position.x *= sx * chip;
-    v.position.z *= sz * chip;
-    v.position.y *= 0.95f + 0.05f * chip;
-    const float shade = 0.8f + 0.35f * v.position.y + (c.snowy && v.position.y > 0.8f ? 0.6f : 0.0f);
-    v.color = c.snowy && v.position.y > 0.8f ? Tint({0.93f, 0.95f, 0.98f}) : Tint(c.stone, std::min(shade, 1.15f));
+  const float sx = 0.85f + 0.1f * Hash01(state);
+  const float sz = 0.8f + 0.05f * Hash01(state);
+  glm::vec3 ring[3][kSides];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < kSides; ++j) {
+      const float a = 6.2831853f * (static_cast<float>(j) + 0.3f * static_cast<float>(i)) / static_cast<float>(kSides);
+      const float r = ringR[i] * (0.72f + 0.28f * Hash01(state));
+      const float y = ringY[i] * (i == 0 ? 1.0f : 0.88f + 0.12f * Hash01(state));
+      ring[i][j] = {std::cos(a) * r * sx, y, std::sin(a) * r * sz};
+    }
   }
-  mesh->MarkChanged();
-  return mesh;
+  const glm::vec3 top{0.12f * (Hash01(state) - 0.5f), 0.95f + 0.1f * Hash01(state), 0.12f * (Hash01(state) - 0.5f)};
+  const glm::vec3 middle{0.0f, 0.45f, 0.0f};
+  auto facet = [&](glm::vec3 p, glm::vec3 q, glm::vec3 r) {
+    glm::vec3 n = glm::cross(q - p, r - p);
+    if (glm::dot(n, (p + q + r) / 3.0f - middle) < 0.0f) {
+      std::swap(q, r);
+      n = -n;
+    }
+    n = glm::normalize(n);
+    const float height = (p.y + q.y + r.y) / 3.0f;
+    const std::uint32_t colour = c.snowy && n.y > 0.55f && height > 0.6f ? Tint({0.93f, 0.95f, 0.98f})
+                                                                        : Tint(c.stone, std::min(0.84f + 0.4f * height, 1.15f));
+    const std::uint32_t i0 = b.AddVertex(p, n, {p.x, p.z}, colour);
+    const std::uint32_t i1 = b.AddVertex(q, n, {q.x, q.z}, colour);
+    const std::uint32_t i2 = b.AddVertex(r, n, {r.x, r.z}, colour);
+    b.AddTriangle(i0, i1, i2);
+  };
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < kSides; ++j) {
+      const int k = (j + 1) % kSides;
+      facet(ring[i][j], ring[i][k], ring[i + 1][k]);
+      facet(ring[i][j], ring[i + 1][k], ring[i + 1][j]);
+    }
+  }
+  for (int j = 0; j < kSides; ++j) facet(ring[2][j], ring[2][(j + 1) % kSides], top);
+  return Finished(mesh, b);
 }
 
 std::shared_ptr<Mesh> MakeCactus(const DressingColours& c) {
@@ -447,6 +473,37 @@ std::shared_ptr<Mesh> MakeWarehouse(const DressingColours& c) {
   for (float x : {-6.0f, 6.0f}) b.AddBox({x, 2.0f, -6.06f}, {4.0f, 4.0f, 0.06f}, Tint(c.wood, 0.7f));
   b.BeginSubMesh();
   for (float x : {-9.5f, -2.5f, 2.5f, 9.5f}) b.AddBox({x, 5.3f, -6.08f}, {1.6f, 0.8f, 0.05f}, Tint({1.0f, 0.85f, 0.55f}));
+  return Finished(mesh, b);
+}
+
+std::shared_ptr<Mesh> MakeContainerStack(const DressingColours&, std::uint32_t seed) {
+  auto mesh = NewMesh("ContainerStack");
+  MeshBuilder b(*mesh);
+  b.BeginSubMesh();
+  // Rust, blue, green, orange and grey paint, as a quay's boxes come.
+  static const glm::vec3 kPaint[] = {{0.55f, 0.2f, 0.14f}, {0.16f, 0.3f, 0.5f}, {0.2f, 0.42f, 0.3f}, {0.78f, 0.42f, 0.14f},
+                                     {0.5f, 0.52f, 0.54f}};
+  std::uint32_t h = seed * 2654435761u + 1u;
+  auto next = [&h] {
+    h ^= h << 13;
+    h ^= h >> 17;
+    h ^= h << 5;
+    return h;
+  };
+  for (float x : {-1.3f, 1.3f}) {
+    const int high = 1 + static_cast<int>(next() % 3u);
+    for (int level = 0; level < high; ++level) {
+      const glm::vec3 paint = kPaint[next() % 5u];
+      const float y = 1.3f + 2.6f * static_cast<float>(level);
+      b.AddBox({x, y, 0.0f}, {2.4f, 2.56f, 12.0f}, Tint(paint));
+      // Ribs down the long sides and the doors' bars at the end towards +Z.
+      for (int i = 0; i < 10; ++i) {
+        const float z = -5.4f + 1.2f * static_cast<float>(i);
+        for (float side : {-1.0f, 1.0f}) b.AddBox({x + side * 1.21f, y, z}, {0.04f, 2.4f, 0.12f}, Tint(paint, 0.8f));
+      }
+      for (float bar : {-0.6f, 0.6f}) b.AddBox({x + bar, y, 6.01f}, {0.06f, 2.4f, 0.04f}, Tint(paint, 0.7f));
+    }
+  }
   return Finished(mesh, b);
 }
 

@@ -78,6 +78,9 @@ std::shared_ptr<platform::Mesh> MakePier(const DressingColours& c, float length)
 std::shared_ptr<platform::Mesh> MakeBoat(const DressingColours& c, const glm::vec3& hull);
 /// A long shed with lit windows (sub-mesh 1): 24 x 9 x 12.
 std::shared_ptr<platform::Mesh> MakeWarehouse(const DressingColours& c);
+/// Two columns of shipping containers, one to three high (`seed` picks the
+/// heights and paints), their length along Z: 5 x 7.8 x 12.
+std::shared_ptr<platform::Mesh> MakeContainerStack(const DressingColours& c, std::uint32_t seed);
 /// A quay edge: a stone wall `width` metres along X, its top at 0.1, its face towards +Z going down to -4.
 std::shared_ptr<platform::Mesh> MakeQuayWall(const DressingColours& c, float width);
 

@@ -178,6 +178,30 @@ struct Checker {
   }
 };
 
+// The water's basins: each four numbers x0, z0, x1, z1 within 1000 m of the
+// centre, x0 < x1 and z0 < z1; a bad one is logged and left out.
+void ParseBasins(Checker& c, const json& v, std::vector<glm::vec4>& out) {
+  if (!v.is_array()) {
+    c.Warn("\"basins\" must be a list of [x0, z0, x1, z1]: no basins");
+    return;
+  }
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const json& b = v[i];
+    glm::vec4 r{0.0f};
+    bool ok = b.is_array() && b.size() == 4;
+    for (std::size_t k = 0; ok && k < 4; ++k) {
+      ok = b[k].is_number() && std::isfinite(b[k].get<double>()) && std::abs(b[k].get<double>()) <= 1000.0;
+      if (ok) r[static_cast<int>(k)] = static_cast<float>(b[k].get<double>());
+    }
+    if (ok && r.x < r.z && r.y < r.w) {
+      out.push_back(r);
+    } else {
+      c.Warn("basin " + std::to_string(i) + " is " + b.dump() +
+             ", must be [x0, z0, x1, z1] within 1000 m, x0 < x1 and z0 < z1: left out");
+    }
+  }
+}
+
 // The look's optional keys: clouds, ground variation, water, the range's style
 // and the dusk look. Each bad value is logged and its default kept.
 void ParseEnvironmentLook(Checker& c, const json& e, EnvironmentDef& env) {
@@ -197,6 +221,7 @@ void ParseEnvironmentLook(Checker& c, const json& e, EnvironmentDef& env) {
       c.LookColor(w, "color", env.waterColor);
       // The quay stays beyond every level's targets and people.
       c.Look(w, "quay", env.quayZ, 190.0f, 400.0f);
+      if (w.contains("basins")) ParseBasins(c, w["basins"], env.basins);
     } else {
       c.Warn("\"water\" must be an object: no water");
     }

@@ -70,6 +70,9 @@ struct EnvironmentDef {
   float waterLevel = -1.2f;
   glm::vec3 waterColor{0.12f, 0.29f, 0.36f};
   float quayZ = 205.0f;
+  /// Basins of the same water beside the range: each the rectangle x0, z0,
+  /// x1, z1 (metres, x0 < x1, z0 < z1) where the ground drops under it.
+  std::vector<glm::vec4> basins;
   RangeStyle style;
   DuskLook dusk;
 };

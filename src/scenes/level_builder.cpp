@@ -1,6 +1,7 @@
 #include "scenes/level_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -450,6 +451,130 @@ void BuildDressing(GameObject& group, const LevelDef& level, const EnvironmentDe
   }
 }
 
+// The quay walls along every edge of the water that has land behind it: one
+// wall for each straight run, standing a little out over the water so it
+// hides the slope the ground falls down.
+void BuildQuayWalls(GameObject& root, const EnvironmentDef& def, const DressingColours& colours) {
+  // One metre of wall stretched along each run: one mesh, so the renderer
+  // draws every wall of the place together.
+  const std::shared_ptr<Mesh> wall = MakeQuayWall(colours, 1.0f);
+  struct Side {
+    glm::vec2 from, along, out;  // a corner of the basin, the edge's direction, away from the water
+    float length;
+  };
+  std::vector<Side> sides;
+  for (const glm::vec4& b : def.basins) {
+    sides.push_back({{b.x, b.y}, {0.0f, 1.0f}, {-1.0f, 0.0f}, b.w - b.y});
+    sides.push_back({{b.z, b.y}, {0.0f, 1.0f}, {1.0f, 0.0f}, b.w - b.y});
+    sides.push_back({{b.x, b.y}, {1.0f, 0.0f}, {0.0f, -1.0f}, b.z - b.x});
+    sides.push_back({{b.x, b.w}, {1.0f, 0.0f}, {0.0f, 1.0f}, b.z - b.x});
+  }
+  sides.push_back({{-260.0f, def.quayZ}, {1.0f, 0.0f}, {0.0f, -1.0f}, 520.0f});
+  constexpr float kStep = 2.5f;
+  for (const Side& side : sides) {
+    // Runs of the edge whose land side is dry and whose water side is wet.
+    float runStart = -1.0f;
+    const int steps = static_cast<int>(side.length / kStep + 0.5f);
+    for (int i = 0; i <= steps; ++i) {
+      const float t = (static_cast<float>(i) + 0.5f) * kStep;
+      const glm::vec2 p = side.from + side.along * t;
+      const bool edge = i < steps && t < side.length && WaterDistance(def, p.x + side.out.x * 1.5f, p.y + side.out.y * 1.5f) > 1.0f &&
+                        WaterDistance(def, p.x - side.out.x * 3.0f, p.y - side.out.y * 3.0f) == 0.0f;
+      if (edge && runStart < 0.0f) runStart = t - 0.5f * kStep;
+      if (edge || runStart < 0.0f) continue;
+      const float runEnd = t - 0.5f * kStep;
+      const glm::vec2 mid = side.from + side.along * (0.5f * (runStart + runEnd)) - side.out * 0.4f;
+      // The wall's face looks along its +Z: out over the water.
+      const float yaw = glm::degrees(std::atan2(-side.out.x, -side.out.y));
+      Piece(root, "QuayWall", wall, {mid.x, 0.0f, mid.y}, yaw).transform().SetLocalScale({runEnd - runStart + 0.4f, 1.0f, 1.0f});
+      runStart = -1.0f;
+    }
+  }
+}
+
+// The harbour: the range runs out on a broad quay between two basins, with
+// the sea beyond. Sheds, cranes and lamps stand on the far quays, piers reach
+// into the basins with boats moored along them, crate stacks stand about the
+// quays; nothing of it in a level's lines of fire (they keep to the range's
+// quay, and the level's own dressing lines its edges).
+template <typename Pick, typename Ground>
+void BuildHarbour(GameObject& root, const EnvironmentDef& def, const DressingColours& colours, std::mt19937& rng, Pick& pick,
+                  Ground& ground) {
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  Scene& scene = *root.scene();
+  BuildQuayWalls(root, def, colours);
+  for (int placed = 0; placed < 30;) {
+    const glm::vec3 at = pick();
+    if (WaterDistance(def, at.x, at.z) < 4.0f) continue;
+    GameObject& s = scene.CreateObject("CrateStack", &root.transform());
+    s.transform().SetPosition(at);
+    s.transform().SetEulerAngles({0.0f, 90.0f * u(rng), 0.0f});
+    // Stacks of different sizes, so the quay does not repeat one stack.
+    s.transform().SetLocalScale(glm::vec3(0.8f + 0.6f * u(rng), 0.7f + 0.8f * u(rng), 0.8f + 0.6f * u(rng)));
+    AddPiece(s, DressingMesh(DressingDef::Kind::Crates, 0, colours));
+    ++placed;
+  }
+  // The far quays beyond the basins, and the sea's quay at the end of the range.
+  float farQuay = 157.5f;
+  for (const glm::vec4& b : def.basins) farQuay = std::max({farQuay, std::abs(b.x), std::abs(b.z)});
+  const float quay = def.quayZ;
+  const auto& lamp = DressingMesh(DressingDef::Kind::Lamp, 0, colours);
+  const auto& bollard = DressingMesh(DressingDef::Kind::Bollard, 0, colours);
+  // Each large piece made once and shared, so its copies draw together.
+  const std::shared_ptr<Mesh> shed = MakeWarehouse(colours);
+  const std::shared_ptr<Mesh> crane = MakeCrane(colours);
+  constexpr float kPierLength = 30.0f;
+  const std::shared_ptr<Mesh> pier = MakePier(colours, kPierLength);
+  const std::shared_ptr<Mesh> containers[] = {MakeContainerStack(colours, 1u), MakeContainerStack(colours, 2u),
+                                              MakeContainerStack(colours, 3u)};
+  const std::shared_ptr<Mesh> boats[] = {MakeBoat(colours, {0.7f, 0.2f, 0.16f}), MakeBoat(colours, {0.2f, 0.35f, 0.55f}),
+                                         MakeBoat(colours, {0.18f, 0.42f, 0.36f}), MakeBoat(colours, {0.85f, 0.82f, 0.74f})};
+  int boat = 0;
+  for (float side : {-1.0f, 1.0f}) {
+    // Their lit windows and doors look across the basin at the range.
+    for (float z : {10.0f, 75.0f, 150.0f}) Piece(root, "Warehouse", shed, ground(side * (farQuay + 14.0f), z), side * 90.0f);
+    for (float z : {45.0f, 115.0f, 180.0f}) {
+      Piece(root, "Crane", crane, ground(side * (farQuay + 5.0f), z + 10.0f * u(rng)), -side * 90.0f);
+    }
+    // Containers stacked between the sheds and the cranes.
+    for (int i = 0; i < 4; ++i) {
+      const float z = std::array<float, 4>{32.0f, 100.0f, 125.0f, 190.0f}[static_cast<std::size_t>(i)];
+      Piece(root, "ContainerStack", containers[(i + (side > 0.0f ? 1 : 0)) % 3], ground(side * (farQuay + 12.0f), z),
+            side > 0.0f ? 180.0f : 0.0f);
+    }
+    for (int i = 0; i < 10; ++i) {
+      Piece(root, "Lamp", lamp, {side * (farQuay + 2.5f), 0.0f, -30.0f + 24.0f * static_cast<float>(i)}, side > 0 ? 180.0f : 0.0f);
+    }
+    for (int i = 0; i < 14; ++i) {
+      Piece(root, "Bollard", bollard, {side * (farQuay + 1.0f), 0.0f, -36.0f + 17.0f * static_cast<float>(i)}, 0.0f);
+    }
+    // Piers out from the far quay, a boat moored along each; more boats lie
+    // out in the basin.
+    for (int i = 0; i < 3; ++i) {
+      const float z = -20.0f + 70.0f * static_cast<float>(i) + 20.0f * u(rng);
+      const float length = 28.0f + 12.0f * u(rng);
+      Piece(root, "Pier", pier, {side * (farQuay + 0.5f), 0.0f, z}, -side * 90.0f)
+          .transform()
+          .SetLocalScale({1.0f, 1.0f, length / kPierLength});
+      Piece(root, "Boat", boats[boat++ % 4], {side * (farQuay - 0.55f * length), def.waterLevel, z + 5.0f},
+            -side * 90.0f + 10.0f * u(rng));
+    }
+    for (int i = 0; i < 2; ++i) {
+      Piece(root, "Boat", boats[boat++ % 4], {side * (farQuay - 45.0f - 15.0f * u(rng)), def.waterLevel, 130.0f + 50.0f * static_cast<float>(i)},
+            360.0f * u(rng));
+    }
+  }
+  // The sea's quay across the end of the range: cranes and lamps on the
+  // part between the basins, boats out on the sea.
+  for (float x : {-20.0f, 30.0f}) Piece(root, "Crane", crane, {x, 0.0f, quay - 6.0f}, 0.0f);
+  Piece(root, "ContainerStack", containers[0], {6.0f, 0.0f, quay - 7.0f}, 90.0f);
+  for (int i = 0; i < 6; ++i) Piece(root, "Lamp", lamp, {-36.0f + 16.0f * static_cast<float>(i), 0.0f, quay - 2.5f}, -90.0f);
+  for (int i = 0; i < 4; ++i) {
+    Piece(root, "Boat", boats[i % 2], {-120.0f + 80.0f * static_cast<float>(i) + 20.0f * u(rng), def.waterLevel, quay + 25.0f + 25.0f * u(rng)},
+          -30.0f + 60.0f * u(rng));
+  }
+}
+
 // The environment's own scenery, far beside and behind every level's range:
 // what makes it a place (canyon walls, woods, a cabin, the quay, a farmyard).
 void BuildDecor(GameObject& root, const EnvironmentDef& def, int index) {
@@ -474,7 +599,7 @@ void BuildDecor(GameObject& root, const EnvironmentDef& def, int index) {
       float x = -260.0f + 520.0f * u(rng);
       float z = -120.0f + 420.0f * u(rng);
       if (std::abs(x) < kDecorClearX && z > -30.0f && z < kDecorClearZ) continue;
-      if (def.water && z > def.quayZ - 6.0f) continue;
+      if (def.water && WaterDistance(def, x, z) < 6.0f) continue;
       return ground(x, z);
     }
   };
@@ -536,36 +661,7 @@ void BuildDecor(GameObject& root, const EnvironmentDef& def, int index) {
       for (float z = -20.0f; z < 240.0f; z += 3.0f) Piece(root, "Fence", fence, ground(side * (kDecorClearX + 2.0f), z), 90.0f);
     }
   } else {
-    // The harbour: crate stacks and sheds on the quay, the quay wall, piers,
-    // boats and cranes on the sea beyond the range, lamps along the edge.
-    for (int i = 0; i < 30; ++i) {
-      GameObject& s = scene.CreateObject("CrateStack", &root.transform());
-      s.transform().SetPosition(pick());
-      s.transform().SetEulerAngles({0.0f, 90.0f * u(rng), 0.0f});
-      // Stacks of different sizes, so the quay does not repeat one stack.
-      s.transform().SetLocalScale(glm::vec3(0.8f + 0.6f * u(rng), 0.7f + 0.8f * u(rng), 0.8f + 0.6f * u(rng)));
-      AddPiece(s, DressingMesh(DressingDef::Kind::Crates, 0, colours));
-    }
-    Piece(root, "Warehouse", MakeWarehouse(colours), ground(-125.0f, 60.0f), 90.0f);
-    Piece(root, "Warehouse", MakeWarehouse(colours), ground(130.0f, 140.0f), -90.0f);
-    Piece(root, "Warehouse", MakeWarehouse(colours), ground(-150.0f, 170.0f), 70.0f);
-    const float quay = def.quayZ;
-    Piece(root, "QuayWall", MakeQuayWall(colours, 520.0f), {0.0f, 0.0f, quay - 0.6f}, 0.0f);
-    for (int i = 0; i < 4; ++i) {
-      const float x = -150.0f + 100.0f * static_cast<float>(i) + 20.0f * u(rng);
-      Piece(root, "Pier", MakePier(colours, 40.0f + 20.0f * u(rng)), {x, 0.0f, quay - 0.5f}, 0.0f);
-      const glm::vec3 hull = i % 2 ? glm::vec3(0.2f, 0.35f, 0.55f) : glm::vec3(0.7f, 0.2f, 0.16f);
-      Piece(root, "Boat", MakeBoat(colours, hull), {x + 7.0f, def.waterLevel, quay + 18.0f + 20.0f * u(rng)},
-            -20.0f + 40.0f * u(rng));
-    }
-    for (int i = 0; i < 3; ++i) {
-      Piece(root, "Crane", MakeCrane(colours), {-90.0f + 90.0f * static_cast<float>(i) + 15.0f * u(rng), 0.0f, quay - 6.0f}, 0.0f);
-    }
-    const auto& lamp = DressingMesh(DressingDef::Kind::Lamp, 0, colours);
-    for (int i = 0; i < 16; ++i) Piece(root, "Lamp", lamp, {-120.0f + 16.0f * static_cast<float>(i), 0.0f, quay - 2.5f}, 90.0f);
-    const auto& bollard = DressingMesh(DressingDef::Kind::Bollard, 0, colours);
-    for (int i = 0; i < 24; ++i) Piece(root, "Bollard", bollard, {-138.0f + 12.0f * static_cast<float>(i), 0.0f, quay - 1.0f}, 0.0f);
-    // The sea itself is the renderer's moving water at the look's level.
+    BuildHarbour(root, def, colours, rng, pick, ground);
   }
 }
 
@@ -584,8 +680,25 @@ float GroundHeight(const EnvironmentDef& def, float x, float z) {
   if (!def.water) return h;
   // Beyond the quay the ground falls to the sea bed, the bay reaching round
   // between the hills on both sides.
-  const float sea = std::clamp((z - def.quayZ) / 4.0f, 0.0f, 1.0f) * (1.0f - std::clamp((std::abs(x) - 260.0f) / 80.0f, 0.0f, 1.0f));
+  float sea = std::clamp((z - def.quayZ) / 4.0f, 0.0f, 1.0f) * (1.0f - std::clamp((std::abs(x) - 260.0f) / 80.0f, 0.0f, 1.0f));
+  // In a basin it falls over one cell of the terrain's grid from the edge,
+  // so the quay wall on the edge hides the slope.
+  for (const glm::vec4& b : def.basins) {
+    const float inside = std::min(std::min(x - b.x, b.z - x), std::min(z - b.y, b.w - z));
+    sea = std::max(sea, std::clamp(inside / kBasinSlope, 0.0f, 1.0f));
+  }
   return glm::mix(h, def.waterLevel - 3.0f, sea);
+}
+
+float WaterDistance(const EnvironmentDef& def, float x, float z) {
+  if (!def.water) return kNoWater;
+  float d = std::max(0.0f, def.quayZ - z);
+  for (const glm::vec4& b : def.basins) {
+    const float dx = std::max(std::max(b.x - x, x - b.z), 0.0f);
+    const float dz = std::max(std::max(b.y - z, z - b.w), 0.0f);
+    d = std::min(d, std::sqrt(dx * dx + dz * dz));
+  }
+  return d;
 }
 
 namespace {

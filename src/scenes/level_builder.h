@@ -50,4 +50,14 @@ void ApplyLevelLook(platform::GameObject& environment, const EnvironmentDef& def
 /// The ground height of an environment at (x, z), 0 on the shooting ground.
 float GroundHeight(const EnvironmentDef& def, float x, float z);
 
+/// Metres over which the ground falls into a basin from its edge: one cell of
+/// the terrain's grid, whose lines the basins' edges lie on.
+inline constexpr float kBasinSlope = 7.5f;
+/// What WaterDistance gives for a place without water, metres.
+inline constexpr float kNoWater = 1e9f;
+
+/// Metres on the ground from (x, z) to the nearest open water of an
+/// environment (the sea beyond its quay or one of its basins), 0 on the water.
+float WaterDistance(const EnvironmentDef& def, float x, float z);
+
 }  // namespace marksman

@@ -239,6 +239,15 @@ TEST(LevelCatalogTest, LookWeatherAndDressingWithBadValuesAreLoggedAndDefaulted)
       {[](json& d) { d["environments"][3]["water"]["level"] = 5; },
        [](const LevelCatalog& c) { return c.environments[3].waterLevel; }, EnvironmentDef{}.waterLevel,
        "levels.json: environment 3: \"level\" is 5, must be a number from -20 to -0.1: using -1.2"},
+      {[](json& d) { d["environments"][3]["water"]["basins"] = {{60, 0, 40, 30}, {40, 0, 60, 30}}; },
+       [](const LevelCatalog& c) { return static_cast<float>(c.environments[3].basins.size()); }, 1.0f,
+       "levels.json: environment 3: basin 0 is [60,0,40,30], must be [x0, z0, x1, z1] within 1000 m, x0 < x1 and z0 < z1: left out"},
+      {[](json& d) { d["environments"][3]["water"]["basins"] = {{40, 0, "far", 30}, {40, 0, 60}, {40, 0, 60, 2000}}; },
+       [](const LevelCatalog& c) { return static_cast<float>(c.environments[3].basins.size()); }, 0.0f,
+       "levels.json: environment 3: basin 2 is [40,0,60,2000], must be [x0, z0, x1, z1] within 1000 m"},
+      {[](json& d) { d["environments"][3]["water"]["basins"] = "all of it"; },
+       [](const LevelCatalog& c) { return static_cast<float>(c.environments[3].basins.size()); }, 0.0f,
+       "levels.json: environment 3: \"basins\" must be a list of [x0, z0, x1, z1]: no basins"},
       {[](json& d) { d["environments"][2]["dusk"]["sun"]["direction"] = {0, 0, 0}; },
        [](const LevelCatalog& c) { return glm::length(c.environments[2].dusk.sunDirection); }, 1.0f,
        "levels.json: environment 2: \"direction\" is [0,0,0], must be three numbers, not all 0: using the default"},
@@ -283,6 +292,7 @@ TEST(LevelCatalogTest, LookWeatherAndDressingWithBadValuesAreLoggedAndDefaulted)
   for (const std::string& line : platform::RecentLog(50)) EXPECT_EQ(line.find("must be"), std::string::npos) << line;
   ASSERT_GE(shipped->environments.size(), 5u);
   EXPECT_TRUE(shipped->environments[3].water);
+  EXPECT_FALSE(shipped->environments[3].basins.empty());
   EXPECT_GT(shipped->environments[4].groundVariation, 0.0f);
 }
 

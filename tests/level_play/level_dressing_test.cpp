@@ -4,8 +4,10 @@
 // of its environment's scenery, each taken as the box around its drawn mesh.
 // Every piece stands on the ground: neither floating nor sunk. And the look
 // follows the level: its time of day and weather reach the environment it is
-// played in.
+// played in. Where a place has water, every target and yard stands clear of
+// it, and some of it shows from every shooting position at rest.
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -184,7 +186,8 @@ TEST(LevelDressing, EveryPieceStandsOnTheGround) {
     // ground under its middle (the uphill side of a slope), never above it.
     for (MeshRenderer* r : director.Enviroment[e]->GetComponentsInChildren<MeshRenderer>(true)) {
       static const std::vector<std::string> kScattered{"Tree", "Pine", "Rock", "Cactus", "Log", "HayBale", "CrateStack",
-                                                       "Cabin", "Barn", "Silo", "Warehouse", "Tractor", "Fence"};
+                                                       "Cabin", "Barn", "Silo", "Warehouse", "Tractor", "Fence",
+                                                       "ContainerStack"};
       if (std::find(kScattered.begin(), kScattered.end(), r->gameObject().name()) == kScattered.end()) continue;
       const glm::vec3 foot = Foot(*r);
       const float ground = GroundHeight(place, foot.x, foot.z);
@@ -194,6 +197,69 @@ TEST(LevelDressing, EveryPieceStandsOnTheGround) {
     }
   }
   EXPECT_GT(pieces, 1000) << "every level's dressing and every place's scenery were looked at";
+}
+
+// Where the view at rest from `eye` meets open water before the fog hides it:
+// the solid angle (square degrees) of water seen, marched bearing by bearing
+// over the rest view's width at 16:9 (60 degrees tall, so 45.8 either side)
+// and step by step out along each, water hidden behind nearer ground or water
+// counting for nothing.
+float WaterInView(const EnvironmentDef& place, const glm::vec3& eye, float yaw) {
+  float seen = 0.0f;
+  for (float b = yaw - 45.0f; b <= yaw + 45.0f; b += 1.0f) {
+    const glm::vec2 dir{std::sin(glm::radians(b)), std::cos(glm::radians(b))};
+    float highest = -90.0f;  // degrees above the horizon of the nearest cover so far
+    for (float t = 1.0f; t < place.fogEnd; t += 0.5f) {
+      const glm::vec2 q = glm::vec2(eye.x, eye.z) + dir * t;
+      const float ground = GroundHeight(place, q.x, q.y);
+      const bool water = place.water && ground < place.waterLevel;
+      const float angle = glm::degrees(std::atan2((water ? place.waterLevel : ground) - eye.y, t));
+      if (angle <= highest) continue;
+      if (water && highest > -90.0f) seen += angle - highest;
+      highest = angle;
+    }
+  }
+  return seen;
+}
+
+TEST(LevelDressing, TheHarboursWaterShowsAtRestAndNothingStandsInIt) {
+  testing::GameWorld w({.level = 0});
+  w.Frames(1);
+  Manger& director = w.director();
+  const LevelCatalog& catalog = LevelCatalog::Current();
+  int wet = 0;
+  for (std::size_t i = 0; i < director.L_Props.size(); ++i) {
+    const LevelDef& level = catalog.levels[i];
+    const EnvironmentDef& place = catalog.environments[static_cast<std::size_t>(level.record.Envirment)];
+    if (!place.water) continue;
+    ++wet;
+    ASSERT_TRUE(BuildLevel(*director.gameObject().scene(), director, static_cast<int>(i)));
+    GameObject& group = *director.L_Props[i];
+    // Targets and carriers stand on the quay, a stride clear of its edge.
+    for (BulletDetecte* target : group.GetComponentsInChildren<BulletDetecte>(true)) {
+      const glm::vec3 at = target->transform().Position();
+      EXPECT_GE(WaterDistance(place, at.x, at.z), 3.0f) << "level " << i + 1 << ": " << target->gameObject().name() << " at "
+                                                         << at.x << ", " << at.z << " stands by or in the water";
+    }
+    // So do the yards people walk, corner to corner.
+    for (const NpcGroupDef& npcs : level.npcGroups) {
+      const NpcYardDef yard = YardOf(npcs);
+      for (float sx : {-0.5f, 0.5f}) {
+        for (float sz : {-0.5f, 0.5f}) {
+          const float x = yard.centre.x + sx * yard.size.x;
+          const float z = yard.centre.z + sz * yard.size.y;
+          EXPECT_GE(WaterDistance(place, x, z), 3.0f) << "level " << i + 1 << ": a yard's corner " << x << ", " << z;
+        }
+      }
+    }
+    const glm::vec3 eye = level.shootingPosition + glm::vec3(0.0f, 1.6f, 0.0f);
+    EXPECT_GT(WaterDistance(place, eye.x, eye.z), 10.0f) << "level " << i + 1 << ": the shooter stands on the quay";
+    // A strip of water in view at the least: about 240 by 12 pixels at 1280x720.
+    EXPECT_GE(WaterInView(place, eye, level.yaw), 15.0f) << "level " << i + 1 << ": no water to be seen at rest";
+  }
+  EXPECT_GT(wet, 0) << "a place with water was looked at";
+  // A place without water has none anywhere.
+  EXPECT_EQ(WaterDistance(catalog.environments[0], 0.0f, 500.0f), kNoWater);
 }
 
 }  // namespace

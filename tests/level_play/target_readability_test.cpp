@@ -287,13 +287,13 @@ TEST(TargetReadability, EveryTargetOfEveryLevelStandsOutFromWhatIsBehindIt) {
         for (; t < lighting.look.fogEnd; t += 0.5f) {
           const glm::vec3 q = eye + dir * t;
           if (q.y <= GroundHeight(place, q.x, q.z)) break;
-          if (place.water && q.z > place.quayZ && q.y <= place.waterLevel) break;
+          if (place.water && q.y <= place.waterLevel && WaterDistance(place, q.x, q.z) == 0.0f) break;
         }
         const glm::vec3 q = eye + dir * t;
         const glm::vec3 up{0.0f, 1.0f, 0.0f};
         if (t >= lighting.look.fogEnd) {
           backgrounds.emplace_back(lighting.Sky(dir), "the sky");
-        } else if (place.water && q.z > place.quayZ && q.y <= place.waterLevel + 0.01f) {
+        } else if (place.water && q.y <= place.waterLevel + 0.01f && WaterDistance(place, q.x, q.z) == 0.0f) {
           backgrounds.emplace_back(lighting.Lit(place.waterColor, up, t), "the sea");
         } else {
           // The terrain's vertices darken the ground a little.
