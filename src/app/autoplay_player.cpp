@@ -33,6 +33,9 @@ constexpr double kTrackSeconds = 0.4;
 constexpr double kForgetSeconds = 3.0;
 /// Seconds a screen may stay without a button the player can press before it gives up.
 constexpr double kStuckSeconds = 60.0;
+/// Game seconds after a shot in which its points still count had it been the
+/// last try: the game calls the level a moment (0.85 s) after the last shot.
+constexpr double kVerdictSeconds = 0.8;
 /// How far the thumb may wander from the pad before it is lifted and put back, reference pixels.
 constexpr float kThumbReach = 260.0f;
 
@@ -311,7 +314,7 @@ void AutoplayPlayer::BeginAttempt() {
   lastScore_ = 0;
   iconsSeen_ = -1;
   scoreAtRelease_ = 0;
-  scoreBeforeShot_.clear();
+  shotScores_.clear();
   tracks_.clear();
   phase_ = Phase::Idle;
   target_.reset();
@@ -345,14 +348,11 @@ void AutoplayPlayer::FinishAttempt(bool won) {
   current_.shots = std::max(0, current_.tries - current_.triesLeft);
   // A last shot can go off after the player last looked (while the result
   // was on its way): its points are in the final score.
-  if (iconsSeen_ >= 0) {
-    for (int i = current_.triesLeft; i < iconsSeen_; ++i) scoreBeforeShot_.push_back(scoreAtRelease_);
-  }
-  // Each shot's score is the label just before the next one was fired, the
-  // last one's the label at the end.
+  if (iconsSeen_ >= 0) NoteShots(iconsSeen_ - current_.triesLeft);
+  // The last shot's score is the label at the end: the game called the level on it.
   current_.scoreByShot.clear();
-  if (static_cast<int>(scoreBeforeShot_.size()) == current_.shots) {
-    for (std::size_t i = 1; i < scoreBeforeShot_.size(); ++i) current_.scoreByShot.push_back(scoreBeforeShot_[i]);
+  if (static_cast<int>(shotScores_.size()) == current_.shots) {
+    for (std::size_t i = 0; i + 1 < shotScores_.size(); ++i) current_.scoreByShot.push_back(shotScores_[i].score);
     if (current_.shots > 0) current_.scoreByShot.push_back(current_.score);
   }
   attempts_.push_back(current_);
@@ -438,6 +438,32 @@ bool AutoplayPlayer::HandleScreens() {
     return true;
   }
   return false;
+}
+
+// Shots that went off since the last look: the shots before them are
+// followed no further (their points are the label before this one was
+// fired), and each new one starts from that label.
+void AutoplayPlayer::NoteShots(int shotsGone) {
+  if (shotsGone <= 0) return;
+  for (ShotScore& s : shotScores_) {
+    if (!s.closed) s.score = std::min(s.score, scoreAtRelease_);
+    s.closed = true;
+  }
+  for (int i = 0; i < shotsGone; ++i) shotScores_.push_back({engine_.time().time, scoreAtRelease_, false});
+}
+
+// A shot's points count while the game would still be weighing the level had
+// it been the last try: the verdict comes a moment after the last shot.
+void AutoplayPlayer::FollowShotScores() {
+  const double now = engine_.time().time;
+  for (ShotScore& s : shotScores_) {
+    if (s.closed) continue;
+    if (now - s.time <= kVerdictSeconds) {
+      s.score = lastScore_;
+    } else {
+      s.closed = true;
+    }
+  }
 }
 
 // ------------------------------------------------------------------ seeing the targets
@@ -548,9 +574,7 @@ void AutoplayPlayer::Play() {
   // A bullet icon emptied: a shot went off with the score the label showed
   // when the button was let go (its own points come after that).
   const int icons = FullBulletIcons();
-  if (iconsSeen_ >= 0) {
-    for (int i = icons; i < iconsSeen_; ++i) scoreBeforeShot_.push_back(scoreAtRelease_);
-  }
+  if (iconsSeen_ >= 0) NoteShots(iconsSeen_ - icons);
   iconsSeen_ = icons;
 
   // Points the score label gained go to the kind of target last shot at.
@@ -560,6 +584,8 @@ void AutoplayPlayer::Play() {
       lastScore_ = label->first;
     }
   }
+
+  FollowShotScores();
 
   auto it = target_ ? tracks_.find(*target_) : tracks_.end();
   if (target_ && it == tracks_.end()) {

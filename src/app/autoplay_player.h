@@ -83,7 +83,11 @@ struct AutoplayAttempt {
   /// The score label after each try used, one entry a shot (`shots` of them
   /// when every shot was seen): what the attempt would have made with fewer
   /// tries, or scored towards a lower target, since the player's choices do
-  /// not depend on either. Empty when the shots could not be followed.
+  /// not depend on either. A shot's entry is the label as it stood when the
+  /// game would have called the level had that been the last try (points
+  /// that come later, a shelf's bottles landing, are too late then), or
+  /// before the next shot; the last entry is the final score. Empty when the
+  /// shots could not be followed.
   std::vector<int> scoreByShot;
   /// How each shot released on a target in sight was laid, as the player saw it at the release:
   /// what it aimed at, how far the crosshair's line passed from where the
@@ -188,7 +192,17 @@ class AutoplayPlayer {
   std::string lastKind_;
   int iconsSeen_ = -1;             ///< full bullet icons last frame, -1 before the first look
   int scoreAtRelease_ = 0;         ///< the score label when the fire button was last let go
-  std::vector<int> scoreBeforeShot_;
+  /// Each shot of the attempt: when it was seen to go off (game seconds) and
+  /// the score label since, up to the moment the game would have called the
+  /// level had it been the last try, or up to the next shot.
+  struct ShotScore {
+    double time = 0.0;
+    int score = 0;
+    bool closed = false;
+  };
+  std::vector<ShotScore> shotScores_;
+  void NoteShots(int shotsGone);
+  void FollowShotScores();
   double screenWaitUntil_ = 0.0;
   double stuckSince_ = -1.0;
   std::string lastScene_;
