@@ -65,11 +65,13 @@ KEEP = set(range(1, 11))
 MAX_TRIES = 20
 # The levels are chosen together so that no neighbour is more than MAX_JUMP
 # from the level before (the report allows 0.2; the rest is the margin for a
-# check on another seed, whose counts differ by a few points a level);
+# check on another seed: at 100 runs a level its rates differ from the probe's
+# by 5 points a level (one standard deviation, up to 17), and its steps
+# between neighbours by 7 (up to 18));
 # JUMP_WEIGHT is what a step beyond it costs against missing the goal, and
 # STEP_WEIGHT smooths every step a little.
-MAX_JUMP = 0.08
-JUMP_WEIGHT = 40.0
+MAX_JUMP = 0.06
+JUMP_WEIGHT = 200.0
 STEP_WEIGHT = 0.3
 # Win rates closer than this play alike: one setting is weighed for each.
 RATE_STEP = 0.005

@@ -33,6 +33,9 @@ constexpr double kTrackSeconds = 0.4;
 constexpr double kForgetSeconds = 3.0;
 /// Seconds a screen may stay without a button the player can press before it gives up.
 constexpr double kStuckSeconds = 60.0;
+/// Game seconds after a shot in which its points still count had it been the
+/// last try: the game calls the level a moment (0.85 s) after the last shot.
+constexpr double kVerdictSeconds = 0.8;
 /// How far the thumb may wander from the pad before it is lifted and put back, reference pixels.
 constexpr float kThumbReach = 260.0f;
 
@@ -226,28 +229,74 @@ void AutoplayPlayer::ReleaseFire() {
 float AutoplayPlayer::DegreesPerPixel() const {
   const Camera* cam = Camera::Main();
   const float fov = cam ? cam->fieldOfView : 60.0f;
-  return turnPerPixelPerFov_ * fov;
+  return TurnPerPixelPerFov(fov) * fov;
 }
 
-// The view turns less through the scope; the player feels how much each
-// pixel of drag turns it by watching the view move, and keeps that per degree
-// of field of view.
+namespace {
+
+/// What the player guesses of the controls before it has dragged: degrees of
+/// turn per reference pixel per degree of field of view.
+constexpr double kGuessedTurnPerPixelPerFov = 0.0006;
+/// Drag squared (reference pixels) a guess counts as: one drag of 10 pixels tells more.
+constexpr double kGuessWeight = 100.0;
+/// Drag squared a zoom must have seen before its own feel is trusted over the feel of all zooms.
+constexpr double kFeelTrusted = 400.0;
+/// How much of what a frame taught is kept for the next one: about the last 150 frames of drag count.
+constexpr double kFeelMemory = 0.993;
+/// Game seconds a shot's kick takes to settle, the view moving by itself meanwhile.
+constexpr double kKickSeconds = 1.0;
+
+// Zooms a quarter octave of field of view apart feel different to the thumb.
+int ZoomStep(float fov) { return static_cast<int>(std::lround(std::log2(std::max(1.0f, fov)) * 4.0f)); }
+
+double Rate(const auto& feel) {
+  return (feel.turnTimesDrag + kGuessedTurnPerPixelPerFov * kGuessWeight) / (feel.dragSquared + kGuessWeight);
+}
+
+}  // namespace
+
+float AutoplayPlayer::TurnPerPixelPerFov(float fov) const {
+  if (auto it = turnFeel_.find(ZoomStep(fov)); it != turnFeel_.end() && it->second.dragSquared >= kFeelTrusted) {
+    return static_cast<float>(Rate(it->second));
+  }
+  return static_cast<float>(Rate(turnFeelAll_));
+}
+
+// The player feels how far each pixel of drag turns the view by watching
+// the view move after the drags it made, at each zoom on its own (the scope
+// may turn the view less), and keeps that feel from attempt to attempt as a
+// person keeps the feel of the controls.
 void AutoplayPlayer::LearnTurnRate() {
   const Camera* cam = Camera::Main();
   if (!cam) return;
   const glm::vec3 forward = cam->transform().Forward();
   const float fov = cam->fieldOfView;
-  const float moved = glm::length(lastDrag_);
-  const double now = engine_.time().realTime;
-  if (moved > 2.0f && now - lastShotTime_ > 1.0 && std::abs(fov - lastFov_) < 0.05f) {
-    const float turned = glm::degrees(std::acos(std::clamp(glm::dot(forward, lastForward_), -1.0f, 1.0f)));
-    const float rate = turned / moved / std::max(1.0f, fov);
+  const double moved = glm::length(lastDrag_);
+  // Game time: the view stands still while the game's clock is held (a
+  // bullet-camera replay), and a shot's kick plays out on that clock.
+  const double now = engine_.time().time;
+  // A level started again starts its clock again.
+  if (now < lastLookTime_) lastShotTime_ = -10.0;
+  const bool clockRan = now > lastLookTime_;
+  // Not while the zoom moves (the feel of the drag changes with it) nor while a shot's kick settles.
+  if (moved > 0.5 && clockRan && now - lastShotTime_ > kKickSeconds && std::abs(fov - lastFov_) < 0.005f * fov) {
+    // The angle between the two views, exact for the hundredths of a degree a scoped drag turns.
+    const glm::dvec3 from(lastForward_);
+    const glm::dvec3 to(forward);
+    const double turned = glm::degrees(std::atan2(glm::length(glm::cross(from, to)), glm::dot(from, to)));
+    const double perFov = turned / std::max(1.0f, fov);
+    const double rate = perFov / moved;
+    const double expected = TurnPerPixelPerFov(fov);
     // A turn the view would not take (looking as far up as it goes) teaches nothing.
-    if (rate > turnPerPixelPerFov_ * 0.25f && rate < turnPerPixelPerFov_ * 4.0f) {
-      turnPerPixelPerFov_ += (rate - turnPerPixelPerFov_) * 0.3f;
+    if (rate > expected * 0.25 && rate < expected * 4.0) {
+      for (TurnFeel* f : {&turnFeel_[ZoomStep(fov)], &turnFeelAll_}) {
+        f->turnTimesDrag = f->turnTimesDrag * kFeelMemory + perFov * moved;
+        f->dragSquared = f->dragSquared * kFeelMemory + moved * moved;
+      }
     }
   }
   lastForward_ = forward;
+  lastLookTime_ = now;
   fovChange_ = fov - lastFov_;
   lastFov_ = fov;
   lastDrag_ = {0.0f, 0.0f};
@@ -265,7 +314,7 @@ void AutoplayPlayer::BeginAttempt() {
   lastScore_ = 0;
   iconsSeen_ = -1;
   scoreAtRelease_ = 0;
-  scoreBeforeShot_.clear();
+  shotScores_.clear();
   tracks_.clear();
   phase_ = Phase::Idle;
   target_.reset();
@@ -299,14 +348,11 @@ void AutoplayPlayer::FinishAttempt(bool won) {
   current_.shots = std::max(0, current_.tries - current_.triesLeft);
   // A last shot can go off after the player last looked (while the result
   // was on its way): its points are in the final score.
-  if (iconsSeen_ >= 0) {
-    for (int i = current_.triesLeft; i < iconsSeen_; ++i) scoreBeforeShot_.push_back(scoreAtRelease_);
-  }
-  // Each shot's score is the label just before the next one was fired, the
-  // last one's the label at the end.
+  if (iconsSeen_ >= 0) NoteShots(iconsSeen_ - current_.triesLeft);
+  // The last shot's score is the label at the end: the game called the level on it.
   current_.scoreByShot.clear();
-  if (static_cast<int>(scoreBeforeShot_.size()) == current_.shots) {
-    for (std::size_t i = 1; i < scoreBeforeShot_.size(); ++i) current_.scoreByShot.push_back(scoreBeforeShot_[i]);
+  if (static_cast<int>(shotScores_.size()) == current_.shots) {
+    for (std::size_t i = 0; i + 1 < shotScores_.size(); ++i) current_.scoreByShot.push_back(shotScores_[i].score);
     if (current_.shots > 0) current_.scoreByShot.push_back(current_.score);
   }
   attempts_.push_back(current_);
@@ -392,6 +438,32 @@ bool AutoplayPlayer::HandleScreens() {
     return true;
   }
   return false;
+}
+
+// Shots that went off since the last look: the shots before them are
+// followed no further (their points are the label before this one was
+// fired), and each new one starts from that label.
+void AutoplayPlayer::NoteShots(int shotsGone) {
+  if (shotsGone <= 0) return;
+  for (ShotScore& s : shotScores_) {
+    if (!s.closed) s.score = std::min(s.score, scoreAtRelease_);
+    s.closed = true;
+  }
+  for (int i = 0; i < shotsGone; ++i) shotScores_.push_back({engine_.time().time, scoreAtRelease_, false});
+}
+
+// A shot's points count while the game would still be weighing the level had
+// it been the last try: the verdict comes a moment after the last shot.
+void AutoplayPlayer::FollowShotScores() {
+  const double now = engine_.time().time;
+  for (ShotScore& s : shotScores_) {
+    if (s.closed) continue;
+    if (now - s.time <= kVerdictSeconds) {
+      s.score = lastScore_;
+    } else {
+      s.closed = true;
+    }
+  }
 }
 
 // ------------------------------------------------------------------ seeing the targets
@@ -502,9 +574,7 @@ void AutoplayPlayer::Play() {
   // A bullet icon emptied: a shot went off with the score the label showed
   // when the button was let go (its own points come after that).
   const int icons = FullBulletIcons();
-  if (iconsSeen_ >= 0) {
-    for (int i = icons; i < iconsSeen_; ++i) scoreBeforeShot_.push_back(scoreAtRelease_);
-  }
+  if (iconsSeen_ >= 0) NoteShots(iconsSeen_ - icons);
   iconsSeen_ = icons;
 
   // Points the score label gained go to the kind of target last shot at.
@@ -514,6 +584,8 @@ void AutoplayPlayer::Play() {
       lastScore_ = label->first;
     }
   }
+
+  FollowShotScores();
 
   auto it = target_ ? tracks_.find(*target_) : tracks_.end();
   if (target_ && it == tracks_.end()) {
@@ -636,9 +708,10 @@ void AutoplayPlayer::Play() {
     if (const double span = t.seen.back().time - t.seen.front().time; span > 0.05) {
       shot.speed = glm::length(seenAt - t.seen.front().position) / static_cast<float>(span);
     }
+    shot.turnRate = TurnPerPixelPerFov(cam->fieldOfView);
     current_.aims.push_back(shot);
     ReleaseFire();
-    lastShotTime_ = real;
+    lastShotTime_ = engine_.time().time;
     phase_ = Phase::Recovering;
     phaseStarted_ = real;
   }

@@ -83,18 +83,25 @@ struct AutoplayAttempt {
   /// The score label after each try used, one entry a shot (`shots` of them
   /// when every shot was seen): what the attempt would have made with fewer
   /// tries, or scored towards a lower target, since the player's choices do
-  /// not depend on either. Empty when the shots could not be followed.
+  /// not depend on either. A shot's entry is the label as it stood when the
+  /// game would have called the level had that been the last try (points
+  /// that come later, a shelf's bottles landing, are too late then), or
+  /// before the next shot; the last entry is the final score. Empty when the
+  /// shots could not be followed.
   std::vector<int> scoreByShot;
   /// How each shot released on a target in sight was laid, as the player saw it at the release:
   /// what it aimed at, how far the crosshair's line passed from where the
   /// target showed (metres at the target), the target's half size and the
-  /// speed it was seen moving at. What a level author looks at to tell a
+  /// speed it was seen moving at, and the feel for the drag it aimed with. What a level author looks at to tell a
   /// hand that shakes from a lead that is wrong.
   struct Shot {
     std::string kind;
     float missMetres = 0.0f;
     float radius = 0.0f;
     float speed = 0.0f;
+    /// The turn it had learned a pixel of drag makes at the zoom of the
+    /// release, degrees per reference pixel per degree of field of view.
+    float turnRate = 0.0f;
   };
   std::vector<Shot> aims;
 };
@@ -157,6 +164,7 @@ class AutoplayPlayer {
   void PressFire();
   void ReleaseFire();
   float DegreesPerPixel() const;  ///< the view's turn per reference pixel of drag, learned
+  float TurnPerPixelPerFov(float fov) const;
   void LearnTurnRate();
 
   bool Active(std::string_view name) const;
@@ -184,7 +192,17 @@ class AutoplayPlayer {
   std::string lastKind_;
   int iconsSeen_ = -1;             ///< full bullet icons last frame, -1 before the first look
   int scoreAtRelease_ = 0;         ///< the score label when the fire button was last let go
-  std::vector<int> scoreBeforeShot_;
+  /// Each shot of the attempt: when it was seen to go off (game seconds) and
+  /// the score label since, up to the moment the game would have called the
+  /// level had it been the last try, or up to the next shot.
+  struct ShotScore {
+    double time = 0.0;
+    int score = 0;
+    bool closed = false;
+  };
+  std::vector<ShotScore> shotScores_;
+  void NoteShots(int shotsGone);
+  void FollowShotScores();
   double screenWaitUntil_ = 0.0;
   double stuckSince_ = -1.0;
   std::string lastScene_;
@@ -209,8 +227,17 @@ class AutoplayPlayer {
   float fovChange_ = 0.0f;           ///< field of view change over the last frame, degrees
   float openFov_ = 0.0f;
   glm::vec2 lastDrag_{0.0f};
-  double lastShotTime_ = -10.0;
-  float turnPerPixelPerFov_ = 0.0006f;  ///< degrees of turn per reference pixel per degree of field of view
+  double lastShotTime_ = -10.0;     ///< game seconds of the last shot released
+  double lastLookTime_ = 0.0;       ///< game seconds the view was last looked at
+  /// How far the view turned for the drags made at one zoom: sums over the
+  /// frames of turn times drag and drag squared (degrees of turn per degree
+  /// of field of view, reference pixels), older frames counting less.
+  struct TurnFeel {
+    double turnTimesDrag = 0.0;
+    double dragSquared = 0.0;
+  };
+  std::map<int, TurnFeel> turnFeel_;  ///< by zoom step (see ZoomStep)
+  TurnFeel turnFeelAll_;              ///< every zoom together, for a zoom not tried yet
 
   // The shot in hand.
   Phase phase_ = Phase::Idle;

@@ -96,7 +96,8 @@ nlohmann::json AttemptToJson(const AutoplayAttempt& a, const std::string& skill)
   auto round2 = [](float v) { return std::round(static_cast<double>(v) * 100.0) / 100.0; };
   nlohmann::json aims = nlohmann::json::array();
   for (const AutoplayAttempt::Shot& s : a.aims) {
-    aims.push_back({{"kind", s.kind}, {"miss", round2(s.missMetres)}, {"radius", round2(s.radius)}, {"speed", round2(s.speed)}});
+    aims.push_back({{"kind", s.kind}, {"miss", round2(s.missMetres)}, {"radius", round2(s.radius)}, {"speed", round2(s.speed)},
+                    {"turnRate", std::round(s.turnRate * 1e7) / 1e7}});
   }
   j["aims"] = std::move(aims);
   return nlohmann::json{{"autoplay", std::move(j)}};

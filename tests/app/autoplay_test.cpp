@@ -78,6 +78,18 @@ TEST(AutoplayPlayer, WinsTheFirstLevelsAndMovesOnByTheirScreens) {
     EXPECT_LT(misses[misses.size() / 2], 3.0) << a.dump();
   }
   EXPECT_EQ(attempts[0]["weapon"], "Sniper");
+  // Its feel for how far a drag turns the view comes from watching the view
+  // turn, at rest and through the scope each; once it has played an attempt
+  // the feel holds from shot to shot and from attempt to attempt.
+  std::vector<double> rates;
+  for (std::size_t i = 1; i < attempts.size(); ++i) {
+    for (const auto& shot : attempts[i].at("aims")) rates.push_back(shot.at("turnRate").get<double>());
+  }
+  ASSERT_FALSE(rates.empty());
+  std::sort(rates.begin(), rates.end());
+  const double median = rates[rates.size() / 2];
+  EXPECT_GT(median, 0.0);
+  for (double rate : rates) EXPECT_NEAR(rate, median, median * 0.1) << "the feel for the drag swings";
 }
 
 TEST(AutoplayPlayer, LosesWhenItsAimIsHopeless) {
