@@ -177,7 +177,7 @@ void TestCreativeScreen::UpdateCreative() {
   if (skip_->gameObject().activeSelf() != skippable) {
     skip_->gameObject().SetActive(skippable);
     // A lone close sits in the middle.
-    if (RectTransform* rt = close_->GetComponent<RectTransform>()) rt->anchoredPosition.x = skippable ? -230.0f : 0.0f;
+    if (RectTransform* rt = close_->GetComponent<RectTransform>()) rt->SetAnchoredPosition(0, skippable ? -230.0f : 0.0f);
   }
 }
 
@@ -203,7 +203,7 @@ void TestCreativeScreen::UpdateBanners() {
       if (rt) {
         if (banner.width < 0) {
           rt->StretchWidth(anchor.y, size.y);
-          rt->pivot = {0.5f, anchor.y};
+          rt->SetPivot({0.5f, anchor.y});
         } else {
           rt->Place(anchor, {0, 0}, size);
         }

@@ -431,10 +431,10 @@ void BuildCanvas(Scene&, ShowcaseController& c) {
   for (float side : {-1.0f, 1.0f}) {
     GameObject& barObject = CreateUiObject(side < 0 ? "LeftBar" : "RightBar", scope);
     RectTransform& rt = *barObject.GetComponent<RectTransform>();
-    rt.anchorMin = {side < 0 ? 0.0f : 0.5f, 0.0f};
-    rt.anchorMax = {side < 0 ? 0.5f : 1.0f, 1.0f};
-    rt.pivot = {side < 0 ? 0.0f : 1.0f, 0.5f};
-    rt.sizeDelta = {-539.0f, 0.0f};
+    rt.SetAnchorMin({side < 0 ? 0.0f : 0.5f, 0.0f});
+    rt.SetAnchorMax({side < 0 ? 0.5f : 1.0f, 1.0f});
+    rt.SetPivot({side < 0 ? 0.0f : 1.0f, 0.5f});
+    rt.SetSizeDelta({-539.0f, 0.0f});
     Image& b = barObject.AddComponent<Image>();
     b.color = glm::vec4(0, 0, 0, 1);
     b.raycastTarget = false;

@@ -29,7 +29,7 @@ void AimMarks::OnLateFrame() {
     // each side to its edge, whatever the screen's shape.
     const float toLens = -0.5f * canvas->Size().y;
     for (Transform* bar : scopeOverlay->transform().Children()) {
-      if (RectTransform* rt = bar->gameObject().GetComponent<RectTransform>()) rt->sizeDelta.x = toLens;
+      if (RectTransform* rt = bar->gameObject().GetComponent<RectTransform>()) rt->SetSizeDelta(0, toLens);
     }
   }
 
@@ -41,7 +41,7 @@ void AimMarks::OnLateFrame() {
   if (ring->gameObject().activeSelf() != show) ring->gameObject().SetActive(show);
   if (!show) return;
   const float size = RingDiameter(weapon->spreadAngle, view->fieldOfView, canvas->Size().y);
-  ring->GetComponent<RectTransform>()->sizeDelta = {size, size};
+  ring->GetComponent<RectTransform>()->SetSizeDelta({size, size});
 }
 
 }  // namespace marksman

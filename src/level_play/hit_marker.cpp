@@ -39,7 +39,7 @@ void HitMarker::OnFrame() {
   // Full strength for the first third, then fading; it starts a little large and settles.
   m->color.w = std::min(1.0f, t * 1.5f);
   const float size = 70.0f + 40.0f * t * t;
-  if (RectTransform* rt = m->GetComponent<RectTransform>()) rt->sizeDelta = {size, size};
+  if (RectTransform* rt = m->GetComponent<RectTransform>()) rt->SetSizeDelta({size, size});
   if (remaining_ <= 0.0f) m->gameObject().SetActive(false);
 }
 

@@ -504,9 +504,9 @@ FiringControls BuildFiringControls(GameObject& canvas, GameManager& control) {
     // begins, half the canvas height from the middle.
     auto& rt = *bar.GetComponent<RectTransform>();
     rt.SetAnchors({side == 0 ? 0.0f : 0.5f, 0.0f}, {side == 0 ? 0.5f : 1.0f, 1.0f});
-    rt.pivot = {side == 0 ? 0.0f : 1.0f, 0.5f};
-    rt.anchoredPosition = {0.0f, 0.0f};
-    rt.sizeDelta = {-540.0f, 0.0f};
+    rt.SetPivot({side == 0 ? 0.0f : 1.0f, 0.5f});
+    rt.SetAnchoredPosition({0.0f, 0.0f});
+    rt.SetSizeDelta({-540.0f, 0.0f});
     bar.raycastTarget = false;
   }
   scope.gameObject().SetActive(false);

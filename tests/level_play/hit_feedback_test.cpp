@@ -68,10 +68,10 @@ TEST(HitFeedback, TheCrosshairStepsAsideUnderTheScopeAndTheShotgunRingFollowsThe
   ASSERT_EQ(rings.size(), 1u);
   GameObject& ring = *rings.front();
   EXPECT_TRUE(ring.activeSelf());
-  const float rest = ring.GetComponent<RectTransform>()->sizeDelta.x;
+  const float rest = ring.GetComponent<RectTransform>()->sizeDelta().x;
   w.engine().input().HoldAxis("Fire1", 1.0f);
   w.Run(0.8);
-  const float raised = ring.GetComponent<RectTransform>()->sizeDelta.x;
+  const float raised = ring.GetComponent<RectTransform>()->sizeDelta().x;
   EXPECT_GT(raised, rest * 1.5f) << "the pattern looks bigger through the zoom";
   EXPECT_NEAR(raised, AimMarks::RingDiameter(GameManager::instance->CurrentWeapon->spreadAngle,
                                              GameManager::instance->CurrentWeapon->zoomFov, 1080.0f),

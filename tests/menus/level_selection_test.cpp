@@ -192,7 +192,7 @@ TEST(LevelSelection, AGridThatCannotScrollThereIsLetGoOfAndStaysScrollable) {
   MenuWorld w(def);
   w.RunUntilMainScreen();
   // So tall a view holds the whole grid: its scroll view keeps the bar at the top.
-  w.Get("LevelScroll").GetComponent<platform::RectTransform>()->sizeDelta.y = 100000.0f;
+  w.Get("LevelScroll").GetComponent<platform::RectTransform>()->SetSizeDelta(1, 100000.0f);
   ASSERT_TRUE(w.Click("PlayButton"));
   LevelSelectionMove& mover = w.OnCanvas<LevelSelectionMove>();
   w.Frames(40);

@@ -136,6 +136,7 @@ VoiceParams AudioSource::Params(const Voice& v, const glm::vec3& velocity) const
 }
 
 void AudioSource::StartVoice(Voice& v, float offset) {
+  if (!v.active) ++soundingVoices_;
   v.active = true;
   v.time = offset;
   v.voice = 0;
@@ -157,6 +158,7 @@ void AudioSource::EndVoice(Voice& v) {
     if (AudioBackend* b = Backend()) b->Stop(v.voice);
   }
   v = Voice{};
+  --soundingVoices_;
 }
 
 void AudioSource::Play() {
@@ -230,9 +232,7 @@ void AudioSource::Resume() {
 }
 
 bool AudioSource::IsPlaying() const {
-  if (paused_) return false;
-  if (main_.active) return true;
-  return std::any_of(shots_.begin(), shots_.end(), [](const Voice& v) { return v.active; });
+  return !paused_ && soundingVoices_ > 0;
 }
 
 int AudioSource::OneShotCount() const {
@@ -286,7 +286,8 @@ void AudioSource::AdvanceVoice(Voice& v, float step, float realSeconds, bool loo
 }
 
 void AudioSource::Advance(float realSeconds) {
-  if (paused_ || !std::isfinite(realSeconds) || realSeconds <= 0.0f) return;
+  // Most sources are silent most of the time: nothing of theirs to count.
+  if (soundingVoices_ == 0 || paused_ || !std::isfinite(realSeconds) || realSeconds <= 0.0f) return;
   const float step = realSeconds * settings_.pitch;
   const std::uint64_t frame = Time::FrameCount();
   AdvanceVoice(main_, step, realSeconds, settings_.loop, frame);

@@ -179,6 +179,8 @@ class AudioSource : public Component {
   AudioSourceDef settings_;
   Voice main_;
   std::array<Voice, kMaxOneShots> shots_{};
+  /// Voices of main_ and shots_ that are active, so a silent source costs a frame nothing.
+  int soundingVoices_ = 0;
   bool paused_ = false;
   float lastOneShotScale_ = -1.0f;
   bool toldDisabled_ = false;

@@ -93,6 +93,7 @@ class GameObject : public Object {
   void WatchLayout(std::uint32_t watcher, int node) {
     layoutWatcher_ = watcher;
     layoutNode_ = node;
+    transform_.layoutWatched_ = watcher != 0;
   }
   std::uint32_t layoutWatcher() const { return layoutWatcher_; }
   int layoutNode() const { return layoutNode_; }

@@ -1,11 +1,13 @@
 // Lets the canvas lay out only what changed. The canvas reads most of what
 // places a widget from its fields and compares them with what it laid out
-// last; what it cannot see that way (an object switched on or off, a
+// last, once something counted a change to them (NoteInputChanged); what it
+// cannot see that way (an object switched on or off, a
 // component enabled or disabled, a parent, a child or the object itself gone)
 // the objects it watches report here, by the watcher's id, so a watcher that
 // is gone is never called.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace marksman::platform {
@@ -31,7 +33,16 @@ class LayoutWatcher {
   /// must not make or destroy watchers from the call).
   static void Notify(std::uint32_t id, GameObject& object, bool hierarchy);
 
+  /// Counts changes to what places a widget that its fields hold (a
+  /// rectangle's anchors, pivot, offset or size, a watched object's turn or
+  /// scale, a button's pressed scale). A canvas that sees the count where it
+  /// left it compares none of its widgets. Any thread may count; the count
+  /// only grows, so a change counted by another engine costs one comparison.
+  static void NoteInputChanged() { inputChanges_.fetch_add(1, std::memory_order_relaxed); }
+  static std::uint64_t InputChanges() { return inputChanges_.load(std::memory_order_relaxed); }
+
  private:
+  static inline std::atomic<std::uint64_t> inputChanges_{0};
   std::uint32_t id_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/core/layout_watcher.h"
 #include "platform/math/conventions.h"
 
 namespace marksman::platform {
@@ -104,6 +105,7 @@ class Transform {
   friend class Engine;
   void Touch() {
     ++version_;
+    if (layoutWatched_) LayoutWatcher::NoteInputChanged();
     MarkWorldDirty();
   }
   void DetachFromParent();
@@ -128,6 +130,7 @@ class Transform {
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
   std::uint32_t version_ = 0;
+  bool layoutWatched_ = false;  ///< a canvas places the object: its turn and scale are layout's too
 
   // Kept world values, valid while worldDirty_ is false.
   mutable glm::mat4 world_{1.0f};

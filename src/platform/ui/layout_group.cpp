@@ -28,8 +28,8 @@ glm::vec2 LayoutGroup::ContentSize(int count, float width, const RectTransform* 
       float w = 0.0f;
       float h = 0.0f;
       for (int i = 0; i < count; ++i) {
-        w += children[i]->sizeDelta.x;
-        h = std::max(h, children[i]->sizeDelta.y);
+        w += children[i]->sizeDelta().x;
+        h = std::max(h, children[i]->sizeDelta().y);
       }
       return pad + glm::vec2(w + spacing.x * static_cast<float>(count - 1), h);
     }
@@ -37,8 +37,8 @@ glm::vec2 LayoutGroup::ContentSize(int count, float width, const RectTransform* 
       float w = 0.0f;
       float h = 0.0f;
       for (int i = 0; i < count; ++i) {
-        h += children[i]->sizeDelta.y;
-        w = std::max(w, children[i]->sizeDelta.x);
+        h += children[i]->sizeDelta().y;
+        w = std::max(w, children[i]->sizeDelta().x);
       }
       return pad + glm::vec2(w, h + spacing.y * static_cast<float>(count - 1));
     }
@@ -56,10 +56,11 @@ void LayoutGroup::Arrange(glm::vec2 size, RectTransform* const* children, int co
   const float left = padding.x + (size.x - block.x) * fx;
   const float top = padding.w + (size.y - block.y) * (1.0f - fy);
   auto put = [](RectTransform* rt, float x, float yDown, glm::vec2 cell) {
-    rt->anchorMin = rt->anchorMax = {0.0f, 1.0f};
-    rt->pivot = {0.5f, 0.5f};
-    rt->anchoredPosition = {x + cell.x * 0.5f, -(yDown + cell.y * 0.5f)};
-    rt->sizeDelta = cell;
+    rt->SetAnchorMin({0.0f, 1.0f});
+    rt->SetAnchorMax({0.0f, 1.0f});
+    rt->SetPivot({0.5f, 0.5f});
+    rt->SetAnchoredPosition({x + cell.x * 0.5f, -(yDown + cell.y * 0.5f)});
+    rt->SetSizeDelta(cell);
   };
   switch (kind) {
     case LayoutKind::Grid: {
@@ -76,7 +77,7 @@ void LayoutGroup::Arrange(glm::vec2 size, RectTransform* const* children, int co
       float x = left;
       const float rowH = block.y - padding.y - padding.w;
       for (int i = 0; i < count; ++i) {
-        glm::vec2 cell = children[i]->sizeDelta;
+        glm::vec2 cell = children[i]->sizeDelta();
         put(children[i], x, top + (rowH - cell.y) * (1.0f - fy), cell);
         x += cell.x + spacing.x;
       }
@@ -86,7 +87,7 @@ void LayoutGroup::Arrange(glm::vec2 size, RectTransform* const* children, int co
       float y = top;
       const float colW = block.x - padding.x - padding.z;
       for (int i = 0; i < count; ++i) {
-        glm::vec2 cell = children[i]->sizeDelta;
+        glm::vec2 cell = children[i]->sizeDelta();
         put(children[i], left + (colW - cell.x) * fx, y, cell);
         y += cell.y + spacing.y;
       }

@@ -6,25 +6,27 @@
 namespace marksman::platform {
 
 void RectTransform::Place(glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
-  anchorMin = anchorMax = pivot = anchor;
-  anchoredPosition = position;
-  sizeDelta = size;
+  SetAnchorMin(anchor);
+  SetAnchorMax(anchor);
+  SetPivot(anchor);
+  SetAnchoredPosition(position);
+  SetSizeDelta(size);
 }
 
 void RectTransform::Stretch(float left, float bottom, float right, float top) {
-  anchorMin = {0.0f, 0.0f};
-  anchorMax = {1.0f, 1.0f};
-  pivot = {0.5f, 0.5f};
-  sizeDelta = {-(left + right), -(bottom + top)};
-  anchoredPosition = {(left - right) * 0.5f, (bottom - top) * 0.5f};
+  SetAnchorMin({0.0f, 0.0f});
+  SetAnchorMax({1.0f, 1.0f});
+  SetPivot({0.5f, 0.5f});
+  SetSizeDelta({-(left + right), -(bottom + top)});
+  SetAnchoredPosition({(left - right) * 0.5f, (bottom - top) * 0.5f});
 }
 
 void RectTransform::StretchWidth(float anchorY, float height, float y, float left, float right) {
-  anchorMin = {0.0f, anchorY};
-  anchorMax = {1.0f, anchorY};
-  pivot = {0.5f, anchorY};
-  sizeDelta = {-(left + right), height};
-  anchoredPosition = {(left - right) * 0.5f, y};
+  SetAnchorMin({0.0f, anchorY});
+  SetAnchorMax({1.0f, anchorY});
+  SetPivot({0.5f, anchorY});
+  SetSizeDelta({-(left + right), height});
+  SetAnchoredPosition({(left - right) * 0.5f, y});
 }
 
 UiRect RectTransform::CanvasRect() const {
@@ -67,7 +69,7 @@ void RectTransform::SetScreenPosition(glm::vec2 windowPixels) {
   glm::vec2 canvasPoint = windowPixels / scale;
   // Into the parent's space, then relative to where the anchors put the pivot.
   glm::vec2 inParent = glm::vec2(glm::inverse(parentToCanvas_) * glm::vec3(canvasPoint, 1.0f));
-  anchoredPosition = inParent - parentPivotOffset_;
+  SetAnchoredPosition(inParent - parentPivotOffset_);
 }
 
 GameObject& CreateUiObject(std::string name, GameObject& parent) {

@@ -15,6 +15,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/core/layout_watcher.h"
 #include "platform/ui/ui_component.h"
 
 namespace marksman::platform {
@@ -57,16 +58,29 @@ class RectTransform : public UiComponent {
  public:
   UiRole role() const override { return UiRole::Rect; }
 
-  glm::vec2 anchorMin{0.5f, 0.5f};
-  glm::vec2 anchorMax{0.5f, 0.5f};
-  glm::vec2 pivot{0.5f, 0.5f};
   /// Laid out against the whole window rather than the canvas's safe area
   /// (see canvas.h): for backdrops and shades that should reach under a
   /// notch. Only a child of the canvas root uses it; its children lay out
   /// inside it.
   bool ignoreSafeArea = false;
-  glm::vec2 anchoredPosition{0.0f};
-  glm::vec2 sizeDelta{100.0f, 100.0f};
+
+  // What places the rectangle. Written through the setters, which tell the
+  // canvas that something changed, so a frame where nothing did lays out nothing.
+  const glm::vec2& anchorMin() const { return anchorMin_; }
+  const glm::vec2& anchorMax() const { return anchorMax_; }
+  const glm::vec2& pivot() const { return pivot_; }
+  const glm::vec2& anchoredPosition() const { return anchoredPosition_; }
+  const glm::vec2& sizeDelta() const { return sizeDelta_; }
+  void SetAnchorMin(glm::vec2 v) { Set(anchorMin_, v); }
+  void SetAnchorMax(glm::vec2 v) { Set(anchorMax_, v); }
+  void SetPivot(glm::vec2 v) { Set(pivot_, v); }
+  void SetAnchoredPosition(glm::vec2 v) { Set(anchoredPosition_, v); }
+  void SetSizeDelta(glm::vec2 v) { Set(sizeDelta_, v); }
+  /// One axis (0 x, 1 y) of the value, the other kept.
+  void SetAnchorMin(int axis, float v) { SetAxis(anchorMin_, axis, v); }
+  void SetAnchorMax(int axis, float v) { SetAxis(anchorMax_, axis, v); }
+  void SetAnchoredPosition(int axis, float v) { SetAxis(anchoredPosition_, axis, v); }
+  void SetSizeDelta(int axis, float v) { SetAxis(sizeDelta_, axis, v); }
 
   /// Pins the widget at `anchor` of its parent (the pivot too), offset by `position`, of `size`.
   void Place(glm::vec2 anchor, glm::vec2 position, glm::vec2 size);
@@ -75,8 +89,8 @@ class RectTransform : public UiComponent {
   /// Spans the parent's width at a height anchor (0 bottom, 1 top), `height` tall.
   void StretchWidth(float anchorY, float height, float y = 0.0f, float left = 0.0f, float right = 0.0f);
   void SetAnchors(glm::vec2 min, glm::vec2 max) {
-    anchorMin = min;
-    anchorMax = max;
+    SetAnchorMin(min);
+    SetAnchorMax(max);
   }
 
   // Results of the last layout.
@@ -104,6 +118,22 @@ class RectTransform : public UiComponent {
 
  private:
   friend class UiSystem;
+  static void Set(glm::vec2& field, glm::vec2 v) {
+    // Stored even when equal (0 and -0 compare equal), as a plain assignment would.
+    if (!(field == v)) LayoutWatcher::NoteInputChanged();
+    field = v;
+  }
+  static void SetAxis(glm::vec2& field, int axis, float v) {
+    glm::vec2 changed = field;
+    changed[axis] = v;
+    Set(field, changed);
+  }
+
+  glm::vec2 anchorMin_{0.5f, 0.5f};
+  glm::vec2 anchorMax_{0.5f, 0.5f};
+  glm::vec2 pivot_{0.5f, 0.5f};
+  glm::vec2 anchoredPosition_{0.0f};
+  glm::vec2 sizeDelta_{100.0f, 100.0f};
   UiRect localRect_;
   glm::mat3 toCanvas_{1.0f};
   glm::vec2 parentPivotOffset_{0.0f};  // parent-space position of the anchors' reference point

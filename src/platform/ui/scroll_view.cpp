@@ -26,7 +26,7 @@ glm::vec2 ScrollView::MoveContent(glm::vec2 delta, bool anyAxis) {
   if (!horizontal && !anyAxis) delta.x = 0.0f;
   if (!vertical && !anyAxis) delta.y = 0.0f;
   if (delta == glm::vec2(0.0f)) return delta;
-  c->anchoredPosition += delta;
+  c->SetAnchoredPosition(c->anchoredPosition() + delta);
   moved_ = true;
   return delta;
 }

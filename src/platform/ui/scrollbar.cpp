@@ -72,10 +72,10 @@ void Scrollbar::BeforeChildrenLayout() {
     hi = 1.0f - lo;
     lo = l;
   }
-  handle->anchorMin[axis] = lo;
-  handle->anchorMax[axis] = hi;
-  handle->sizeDelta[axis] = 0.0f;
-  handle->anchoredPosition[axis] = 0.0f;
+  handle->SetAnchorMin(axis, lo);
+  handle->SetAnchorMax(axis, hi);
+  handle->SetSizeDelta(axis, 0.0f);
+  handle->SetAnchoredPosition(axis, 0.0f);
 }
 
 }  // namespace marksman::platform

@@ -33,6 +33,7 @@ Graphic* Selectable::ResolveTarget() {
 }
 
 void Selectable::StepVisual(float dt) {
+  const float scaleBefore = scale_;
   glm::vec4 goal = !interactable ? colors.disabled : pressed_ ? colors.pressed : colors.normal;
   float goalScale = pressed_ && interactable ? colors.pressedScale : 1.0f;
   if (!visualStarted_ || colors.fadeDuration <= 0.0f) {
@@ -44,6 +45,7 @@ void Selectable::StepVisual(float dt) {
     tint_ += (goal - tint_) * k;
     scale_ += (goalScale - scale_) * k;
   }
+  if (!(scale_ == scaleBefore)) LayoutWatcher::NoteInputChanged();  // the canvas scales the widget by it
   if (Graphic* g = ResolveTarget()) g->stateTint = tint_;
 }
 

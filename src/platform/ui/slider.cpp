@@ -113,16 +113,16 @@ void Slider::BeforeChildrenLayout() {
   const float t = normalizedValue();
   const int axis = horizontal() ? 0 : 1;
   if (RectTransform* fill = fillRect.get()) {
-    fill->anchorMin[axis] = reversed() ? 1.0f - t : 0.0f;
-    fill->anchorMax[axis] = reversed() ? 1.0f : t;
-    fill->sizeDelta[axis] = 0.0f;
-    fill->anchoredPosition[axis] = 0.0f;
+    fill->SetAnchorMin(axis, reversed() ? 1.0f - t : 0.0f);
+    fill->SetAnchorMax(axis, reversed() ? 1.0f : t);
+    fill->SetSizeDelta(axis, 0.0f);
+    fill->SetAnchoredPosition(axis, 0.0f);
   }
   if (RectTransform* handle = handleRect.get()) {
     float at = reversed() ? 1.0f - t : t;
-    handle->anchorMin[axis] = at;
-    handle->anchorMax[axis] = at;
-    handle->anchoredPosition[axis] = 0.0f;
+    handle->SetAnchorMin(axis, at);
+    handle->SetAnchorMax(axis, at);
+    handle->SetAnchoredPosition(axis, 0.0f);
   }
 }
 

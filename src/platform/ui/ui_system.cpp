@@ -133,7 +133,8 @@ void UiSystem::WatchedObjectChanged(GameObject& object, bool hierarchy) {
 
 UiSystem::LayoutInputs UiSystem::InputsOf(const Watch& w) const {
   const RectTransform& rt = *w.rect;
-  LayoutInputs in{rt.anchorMin, rt.anchorMax, rt.pivot, rt.anchoredPosition, rt.sizeDelta, 1.0f, w.transform->Version()};
+  LayoutInputs in{rt.anchorMin(), rt.anchorMax(), rt.pivot(), rt.anchoredPosition(), rt.sizeDelta(), 1.0f,
+                  w.transform->Version()};
   if (w.hasSelectables) {
     for (const Selectable* sel : nodes_[static_cast<std::size_t>(&w - watches_.data())].selectables) {
       in.visualScale *= sel->visualScale();
@@ -163,6 +164,11 @@ bool UiSystem::LayOutChanges() {
   for (UiComponent* m : movers_) {
     if (m->IsActiveAndEnabled()) m->BeforeChildrenLayout();
   }
+  // Something switched on or off, or a widget's placing written, since the
+  // last look: only then can a widget's inputs differ from what it was laid out from.
+  const std::uint64_t inputChanges = LayoutWatcher::InputChanges();
+  const bool compareAll = switched_ || inputChanges != inputChangesSeen_;
+  inputChangesSeen_ = inputChanges;
   any |= switched_;
   switched_ = false;
   if (!renderer_) renderer_ = engine_.GetService<Renderer>();
@@ -187,8 +193,21 @@ bool UiSystem::LayOutChanges() {
       any = true;
     }
   }
-  if (!all) {
-    // The steady frame's one pass: a few words of each watched node, side by side.
+  if (!all && !compareAll) {
+    // Layout groups' settings are fields written directly: the few of them are compared.
+    for (const int i : groupNodes_) {
+      const Watch& w = watches_[static_cast<std::size_t>(i)];
+      if (!w.object->activeInHierarchy()) continue;
+      const Node& node = nodes_[static_cast<std::size_t>(i)];
+      for (std::size_t g = 0; g < node.groups.size(); ++g) {
+        if (node.groups[g]->settings() == node.groupsLaid[g]) continue;
+        MarkDirty(i);
+        any = true;
+        break;
+      }
+    }
+  } else if (!all) {
+    // A few words of each watched node, side by side.
     for (std::size_t i = 0; i < watches_.size(); ++i) {
       const Watch& w = watches_[i];
       // What is switched off is placed when it comes on: nothing below it is looked at.
@@ -196,6 +215,7 @@ bool UiSystem::LayOutChanges() {
         i = static_cast<std::size_t>(w.end) - 1;
         continue;
       }
+      ++stats_.compared;
       bool changed = w.rect && !(InputsOf(w) == w.laid);
       if (w.hasGroups) {
         const Node& node = nodes_[i];
@@ -236,6 +256,9 @@ bool UiSystem::LayOutChanges() {
     for (std::size_t g = 0; g < node.groups.size(); ++g) node.groupsLaid[g] = node.groups[g]->settings();
     node.dirty = false;
   }
+  // What the walk wrote itself (groups arranging their children, rectangles
+  // fitting their content) is in those: the next frame has nothing to compare.
+  inputChangesSeen_ = LayoutWatcher::InputChanges();
   return true;
 }
 
@@ -252,7 +275,9 @@ void UiSystem::RebuildNodes() {
   for (Canvas* canvas : canvases_) roots_.push_back(BuildNode(canvas->gameObject(), -1, true));
   for (const Node& node : nodes_) movers_.insert(movers_.end(), node.movers.begin(), node.movers.end());
   watches_.clear();
+  groupNodes_.clear();
   for (const Node& node : nodes_) {
+    if (!node.groups.empty()) groupNodes_.push_back(static_cast<int>(watches_.size()));
     Watch w;
     w.object = node.object;
     w.rect = node.rect;
@@ -358,13 +383,13 @@ bool UiSystem::Walk(int nodeIndex, const Frame& parent, int clip, int canvasInde
       const UiRect& within = rt->ignoreSafeArea && parent.window ? *parent.window : parent.rect;
       auto place = [&] {
         const glm::vec2 pSize = within.size();
-        const glm::vec2 aMin = within.min + rt->anchorMin * pSize;
-        const glm::vec2 aMax = within.min + rt->anchorMax * pSize;
-        const glm::vec2 size = glm::max(aMax - aMin + rt->sizeDelta, glm::vec2(0.0f));
-        const glm::vec2 ref = aMin + (aMax - aMin) * rt->pivot;
+        const glm::vec2 aMin = within.min + rt->anchorMin() * pSize;
+        const glm::vec2 aMax = within.min + rt->anchorMax() * pSize;
+        const glm::vec2 size = glm::max(aMax - aMin + rt->sizeDelta(), glm::vec2(0.0f));
+        const glm::vec2 ref = aMin + (aMax - aMin) * rt->pivot();
         rt->parentPivotOffset_ = ref;
         rt->parentToCanvas_ = parent.toCanvas;
-        glm::mat3 local = Translate(ref + rt->anchoredPosition);
+        glm::mat3 local = Translate(ref + rt->anchoredPosition());
         const Transform& t = object.transform();
         glm::vec2 scale(t.LocalScale());
         float turn = 0.0f;
@@ -373,7 +398,7 @@ bool UiSystem::Walk(int nodeIndex, const Frame& parent, int clip, int canvasInde
         for (Selectable* sel : node.selectables) scale *= sel->visualScale();
         if (turn != 0.0f || scale != glm::vec2(1.0f)) local = local * RotateScale(turn, scale);
         rt->toCanvas_ = parent.toCanvas * local;
-        rt->localRect_ = {-size * rt->pivot, size * (glm::vec2(1.0f) - rt->pivot)};
+        rt->localRect_ = {-size * rt->pivot(), size * (glm::vec2(1.0f) - rt->pivot())};
       };
       place();
       if (group && group->fitContent) {
@@ -382,8 +407,8 @@ bool UiSystem::Walk(int nodeIndex, const Frame& parent, int clip, int canvasInde
         glm::vec2 need = group->ContentSize(static_cast<int>(scratchChildren_.size()), rt->size().x,
                                             scratchChildren_.data());
         const int axis = group->kind == LayoutKind::Horizontal ? 0 : 1;
-        float span = (rt->anchorMax[axis] - rt->anchorMin[axis]) * within.size()[axis];
-        rt->sizeDelta[axis] = need[axis] - span;
+        float span = (rt->anchorMax()[axis] - rt->anchorMin()[axis]) * within.size()[axis];
+        rt->SetSizeDelta(axis, need[axis] - span);
         place();
       }
       ++stats_.placed;

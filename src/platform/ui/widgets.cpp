@@ -140,9 +140,9 @@ Slider& CreateSlider(GameObject& parent, std::string name, const SliderDef& def)
   slide.GetComponent<RectTransform>()->Stretch(knob * 0.5f, 0.0f, knob * 0.5f, 0.0f);
   GameObject& handle = CreateUiObject("Handle", slide);
   handle.GetComponent<RectTransform>()->Place(Anchor::Center, {0.0f, 0.0f}, {knob, knob});
-  handle.GetComponent<RectTransform>()->anchorMin.y = 0.0f;
-  handle.GetComponent<RectTransform>()->anchorMax.y = 1.0f;
-  handle.GetComponent<RectTransform>()->sizeDelta.y = 0.0f;
+  handle.GetComponent<RectTransform>()->SetAnchorMin(1, 0.0f);
+  handle.GetComponent<RectTransform>()->SetAnchorMax(1, 1.0f);
+  handle.GetComponent<RectTransform>()->SetSizeDelta(1, 0.0f);
   Image& knobImage = handle.AddComponent<Image>(Skin(&WidgetSkins::Knob));
   knobImage.color = glm::vec4(1.0f);
   Slider& slider = o.AddComponent<Slider>();
@@ -186,10 +186,10 @@ ScrollView& CreateScrollView(GameObject& parent, std::string name, const ScrollV
   hit.color = glm::vec4(0.0f);
   GameObject& content = CreateUiObject("Content", viewport);
   RectTransform& crt = *content.GetComponent<RectTransform>();
-  crt.anchorMin = {0.0f, 1.0f};
-  crt.anchorMax = {1.0f, 1.0f};
-  crt.pivot = {0.5f, 1.0f};
-  crt.sizeDelta = {0.0f, def.place.size.y};
+  crt.SetAnchorMin({0.0f, 1.0f});
+  crt.SetAnchorMax({1.0f, 1.0f});
+  crt.SetPivot({0.5f, 1.0f});
+  crt.SetSizeDelta({0.0f, def.place.size.y});
   if (def.cellSize != glm::vec2(0.0f)) {
     LayoutGroup& grid = content.AddComponent<LayoutGroup>();
     grid.kind = LayoutKind::Grid;

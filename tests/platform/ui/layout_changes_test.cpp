@@ -62,6 +62,7 @@ TEST_F(LayoutChanges, ASteadyFrameLaysOutNothing) {
   Frame();
   EXPECT_EQ(ui_->layoutStats().walks, before.walks);
   EXPECT_EQ(ui_->layoutStats().placed, before.placed);
+  EXPECT_EQ(ui_->layoutStats().compared, before.compared) << "nothing was written, so no widget is looked at";
   EXPECT_EQ(dump["texts"]["Label"], "Top");
 }
 
@@ -75,16 +76,16 @@ TEST_F(LayoutChanges, AChangePlacesWhatItMovesAndNothingElse) {
     std::uint64_t walks = 1;
   };
   const Case cases[] = {
-      {"a box moves: it and its label", [&] { top.anchoredPosition.x += 50; }, 2},
-      {"a box grows: it and its label", [&] { top.sizeDelta = {320, 320}; }, 2},
+      {"a box moves: it and its label", [&] { top.SetAnchoredPosition(0, top.anchoredPosition().x + 50); }, 2},
+      {"a box grows: it and its label", [&] { top.SetSizeDelta({320, 320}); }, 2},
       {"a box's anchors change: it and its label", [&] { top.SetAnchors({0.1f, 0.5f}, {0.1f, 0.5f}); }, 2},
       {"a box turns: it and its label", [&] { top.transform().SetLocalEulerAngles({0, 0, 10}); }, 2},
-      {"the panel moves: it and everything in it", [&] { panel.anchoredPosition.y = 30; }, 5},
+      {"the panel moves: it and everything in it", [&] { panel.SetAnchoredPosition(1, 30); }, 5},
       {"a label is switched off: a walk for what is drawn, nothing placed", [&] { top.gameObject().Child(0)->SetActive(false); }, 0},
       {"the label is switched on again: it alone", [&] { top.gameObject().Child(0)->SetActive(true); }, 1},
       {"a label's text changes: nothing", [&] { top.GetComponentInChildren<Text>()->SetText("Changed"); }, 0, 0},
       {"a label is disabled: a walk, the label placed", [&] { top.GetComponentInChildren<Text>()->SetEnabled(false); }, 1},
-      {"a cell of the row grows: the row arranges all three", [&] { cells_[1]->sizeDelta.x = 150; }, 4},
+      {"a cell of the row grows: the row arranges all three", [&] { cells_[1]->SetSizeDelta(0, 150); }, 4},
       {"a cell leaves the row: the row and the two left", [&] { cells_[2]->gameObject().SetActive(false); }, 3},
       {"the row's spacing changes: the row and its cells", [&] { group_->spacing.x = 30; }, 3},
       {"the canvas scales differently: the whole tree but the cell that left", [&] { canvas_->GetComponent<Canvas>()->referenceResolution = {1600, 900}; }, 9},
@@ -143,11 +144,11 @@ TEST_F(LayoutChanges, AScriptsChangeShowsInTheFrameItWasMadeIn) {
 TEST_F(LayoutChanges, WhatIsPlacedAgainLandsWhereAFullLayoutPutsIt) {
   // The row arranges its cells from their sizes: a grown cell pushes the next one along.
   const float secondRight = cells_[1]->CanvasRect().max.x;
-  cells_[1]->sizeDelta.x = 150;
+  cells_[1]->SetSizeDelta(0, 150);
   Frame();
   EXPECT_NEAR(cells_[1]->CanvasRect().max.x - secondRight, 25.0f, 0.01f);  // centred: half each side
   // A label follows its box when only the box changed.
-  boxes_[0]->anchoredPosition.x += 50;
+  boxes_[0]->SetAnchoredPosition(0, boxes_[0]->anchoredPosition().x + 50);
   Frame();
   const RectTransform& label = *boxes_[0]->gameObject().Child(0)->GetComponent<RectTransform>();
   EXPECT_NEAR(label.CanvasRect().center().x, boxes_[0]->CanvasRect().center().x, 0.01f);
@@ -157,6 +158,23 @@ TEST_F(LayoutChanges, WhatIsPlacedAgainLandsWhereAFullLayoutPutsIt) {
   Frame();
   EXPECT_NEAR(label.CanvasRect().min.x, before.min.x, 0.01f);
   EXPECT_NEAR(label.CanvasRect().max.y, before.max.y, 0.01f);
+}
+
+TEST_F(LayoutChanges, APressedButtonShrinksAndGrowsBackWhileNothingElseIsWritten) {
+  // The press scale is no field a script writes: the button's own fade changes it, frame by frame.
+  Button& button = CreateButton(*canvas_, "Fire", {.place = {Anchor::Bottom, {0, 200}, {300, 120}}, .label = "FIRE"});
+  RectTransform& rt = *button.gameObject().GetComponent<RectTransform>();
+  Frame();
+  EXPECT_EQ(PlacedByAFrame(), 0u);
+  const float rest = rt.CanvasRect().width();
+  const glm::vec2 centre = rt.CanvasRect().center();
+  Down(centre);
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_LT(rt.CanvasRect().width(), rest);
+  Up(centre);
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_FLOAT_EQ(rt.CanvasRect().width(), rest);
+  EXPECT_EQ(PlacedByAFrame(), 0u);
 }
 
 TEST_F(LayoutChanges, ASliderValueMovesOnlyItsHandleAndFill) {

@@ -46,11 +46,11 @@ TEST_F(Layout, AnchorsPivotSizeAndOffsetPlaceTheRectangle) {
     SCOPED_TRACE(c.what);
     GameObject& o = CreateUiObject(c.what, *canvas_);
     auto& rt = *o.GetComponent<RectTransform>();
-    rt.anchorMin = c.anchorMin;
-    rt.anchorMax = c.anchorMax;
-    rt.pivot = c.pivot;
-    rt.anchoredPosition = c.position;
-    rt.sizeDelta = c.sizeDelta;
+    rt.SetAnchorMin(c.anchorMin);
+    rt.SetAnchorMax(c.anchorMax);
+    rt.SetPivot(c.pivot);
+    rt.SetAnchoredPosition(c.position);
+    rt.SetSizeDelta(c.sizeDelta);
     ui_->Layout();
     ExpectRect(rt.CanvasRect(), c.min, c.max);
   }
@@ -62,7 +62,7 @@ TEST_F(Layout, ChildrenFollowTheirParentsPlaceScaleAndTurn) {
   GameObject& child = CreateUiObject("Half", panel);
   auto& rt = *child.GetComponent<RectTransform>();
   rt.SetAnchors({0, 0}, {1, 0.5f});
-  rt.sizeDelta = {-20, -20};
+  rt.SetSizeDelta({-20, -20});
   ui_->Layout();
   ExpectRect(rt.CanvasRect(), {770, 400}, {1150, 530});
 
@@ -96,10 +96,10 @@ TEST_F(Layout, AScreenPositionPutsThePivotUnderTheFinger) {
 TEST_F(Layout, GridPlacesActiveChildrenAndGrowsToHoldThem) {
   GameObject& content = CreateUiObject("Content", *canvas_);
   auto& crt = *content.GetComponent<RectTransform>();
-  crt.anchorMin = {0.0f, 1.0f};
-  crt.anchorMax = {0.0f, 1.0f};
-  crt.pivot = {0.0f, 1.0f};
-  crt.sizeDelta = {500, 10};
+  crt.SetAnchorMin({0.0f, 1.0f});
+  crt.SetAnchorMax({0.0f, 1.0f});
+  crt.SetPivot({0.0f, 1.0f});
+  crt.SetSizeDelta({500, 10});
   LayoutGroup& grid = content.AddComponent<LayoutGroup>();
   grid.cellSize = {100, 80};
   grid.spacing = {20, 10};
@@ -127,9 +127,9 @@ TEST_F(Layout, RowsKeepTheChildrensSizesAndCentreThem) {
   group.spacing = {10, 0};
   group.childAlignment = TextAlign::MiddleCenter;
   auto& a = *CreateUiObject("A", row).GetComponent<RectTransform>();
-  a.sizeDelta = {40, 60};
+  a.SetSizeDelta({40, 60});
   auto& b = *CreateUiObject("B", row).GetComponent<RectTransform>();
-  b.sizeDelta = {60, 20};
+  b.SetSizeDelta({60, 20});
   ui_->Layout();
   // The block is 40 + 10 + 60 = 110 wide, centred in 300.
   ExpectRect(a.CanvasRect(), {95, 20}, {135, 80});
