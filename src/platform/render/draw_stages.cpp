@@ -128,7 +128,10 @@ int PickDetail(const CameraView& view, const std::vector<MeshRenderer*>& rendere
 
 namespace {
 
+// The ground last: it covers most of the screen, and what stands on it is
+// then already in the depth buffer, so the pixels it hides are never shaded.
 bool ByMaterial(const DrawItem& a, const DrawItem& b) {
+  if (a.mesh->ground != b.mesh->ground) return b.mesh->ground;
   std::uint32_t ma = a.material ? a.material->id() : 0;
   std::uint32_t mb = b.material ? b.material->id() : 0;
   if (ma != mb) return ma < mb;

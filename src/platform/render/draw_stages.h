@@ -8,7 +8,8 @@
 //   PickDetail       the mesh version each draws at its size on screen, its
 //                    sub-meshes as draw items, opaque and transparent apart
 //                    (parts of chunked meshes outside the view dropped)
-//   SortDrawItems    opaque by material then mesh, transparent farthest first
+//   SortDrawItems    opaque by material then mesh, the ground last,
+//                    transparent farthest first
 //   BatchDrawItems   neighbouring items of one mesh and material as one
 //                    instanced draw, one instance per item in draw order
 //
@@ -105,7 +106,8 @@ int PickDetail(const CameraView& view, const std::vector<MeshRenderer*>& rendere
                std::vector<DrawItem>& transparent);
 
 /// Opaque items by material, then mesh, then first index, so material and
-/// mesh changes are few; transparent ones farthest first, equally far ones
+/// mesh changes are few, and the ground's after all the rest (what stands
+/// on it hides its pixels before they are shaded); transparent ones farthest first, equally far ones
 /// grouped the same way so they can share a draw.
 void SortDrawItems(std::vector<DrawItem>& opaque, std::vector<DrawItem>& transparent);
 

@@ -143,10 +143,12 @@ struct Renderer::Gl {
   struct MeshProgram {
     GLuint program = 0;
     GLint viewProj, uvScale, color, tex, lightDir, lightColor, ambient, cameraPos, fog, fogColor, highlight, emission,
-        flags, glow, noise, groundTint, groundVariation, detail, detailMean, shadowLookup, shadowOffset, shadowMap,
-        shadowTexel, shadowFloor;
+        flags, glow, noise, groundTint, groundVariation, detail, detailMean, shadowLookup, shadowLookupNear,
+        shadowOffset, shadowMap, shadowTexel, shadowFloor, shadowNear;
   } meshes[8]{};
-  // The sun's shadow map: a depth texture and the target that draws it.
+  // The sun's shadow maps: a depth texture twice as wide as tall (the
+  // range's map on the left, the finer one around the eye on the right) and
+  // the target that draws it.
   GLuint depthProgram = 0;
   GLint depthViewProj = -1;
   GLuint shadowMapTexture = 0;
@@ -217,9 +219,9 @@ struct Renderer::Gl {
   } sprite{}, text{}, solid{};
 
   bool LinkPrograms();
-  // The shadow map's texture and target at `size` texels a side (again when the size changes).
+  // The shadow maps' texture and target at `size` texels a side each (again when the size changes).
   bool MakeShadowMap(int size);
-  // A depth texture of `size` texels for a shadow map and the target drawing into it.
+  // A depth texture for the two maps of `size` texels a side and the target drawing into it.
   static bool MakeDepthTarget(GLuint& texture, GLuint& fbo, int size);
   void MakeSkyDome();
   void MakeWaterGrid();
@@ -235,22 +237,25 @@ Renderer::Renderer(Engine& engine, Window* window) : engine_(engine), window_(wi
   transparent_.reserve(256);
   instances_.reserve(1280);
   runs_.reserve(256);
-  movingBoxes_.reserve(8);
-  movingDrawnBoxes_.reserve(8);
-  copyBoxes_.reserve(16);
+  for (ShadowCascade& c : cascades_) {
+    c.movingBoxes.reserve(8);
+    c.movingDrawnBoxes.reserve(8);
+    c.items.reserve(1024);
+    c.instances.reserve(1024);
+    c.drawnInstances.reserve(1024);
+    c.runs.reserve(256);
+    c.draws.reserve(256);
+    c.drawnDraws.reserve(256);
+  }
+  copyBoxes_.reserve(32);
   visible_.reserve(1024);
   shadowBlobs_.reserve(512);
   shadowBoxes_.reserve(1024);
   weatherParticles_.reserve(kMaxWeatherParticles);
   shadowVertices_.reserve(512 * (kShadowBlobSegments + 1));
   shadowCasters_.reserve(1024);
+  cascadeCasters_.reserve(1024);
   blobCasters_.reserve(1024);
-  shadowItems_.reserve(1024);
-  shadowInstances_.reserve(1024);
-  drawnShadowInstances_.reserve(1024);
-  shadowRuns_.reserve(256);
-  shadowDraws_.reserve(256);
-  drawnShadowDraws_.reserve(256);
 }
 
 Renderer::~Renderer() {
@@ -378,6 +383,8 @@ bool Renderer::Gl::LinkPrograms() {
     mp.detail = u(m, "uDetail");
     mp.detailMean = u(m, "uDetailMean");
     mp.shadowLookup = u(m, "uShadowLookup");
+    mp.shadowLookupNear = u(m, "uShadowLookupNear");
+    mp.shadowNear = u(m, "uShadowNear");
     mp.shadowOffset = u(m, "uShadowOffset");
     mp.shadowMap = u(m, "uShadowMap");
     mp.shadowTexel = u(m, "uShadowTexel");
@@ -426,7 +433,8 @@ bool Renderer::Gl::MakeDepthTarget(GLuint& texture, GLuint& fbo, int size) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture);
   // 16 bits of depth: millimetres over the range's few hundred metres, and half the memory of 24.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 2 * size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+               nullptr);
   // Filtered comparisons: each lookup blends the lit share of a 2x2 block.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -830,6 +838,7 @@ bool CastsIntoMap(const DrawItem& item) {
 
 void Renderer::DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size) {
   shadowFit_ = {};
+  nearShadowFit_ = {};
   if (!shadowMapOn_ || cameras_.empty()) return;
   // The eye the map is fitted around: the first camera that draws a world.
   const Camera* main = nullptr;
@@ -848,6 +857,14 @@ void Renderer::DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     return;
   }
+  // A new texture (or a new GL context) holds nothing yet.
+  if (!g.shadowMapDrawn) {
+    for (ShadowCascade& c : cascades_) {
+      c.drawn = false;
+      c.movingCurrent = false;
+    }
+    g.shadowMapDrawn = true;
+  }
   const CameraView view = MakeCameraView(*main, size);
   // What any camera draws casts: the world, and the player's gun, which a
   // camera of its own draws over it (where the gun is in the world, so its
@@ -857,33 +874,74 @@ void Renderer::DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size) {
   for (const Camera* c : cameras_) casterMask |= c->cullingMask;
   GatherRenderers(engine_, casterMask, engine_.time().frame, shadowCasters_);
   const ShadowBounds bounds = ShadowCasterBounds(shadowCasters_, view.eye, shadowDef_);
-  const ShadowMapFit fit = HoldShadowMap(g.shadowMapDrawn ? drawnFit_ : ShadowMapFit{},
+  ShadowCascade& range = cascades_[0];
+  ShadowCascade& near = cascades_[1];
+  const ShadowMapFit fit = HoldShadowMap(range.drawn ? range.drawnFit : ShadowMapFit{},
                                          FitShadowMap(bounds, lighting.direction, shadowDef_), bounds);
   if (!fit.valid) return;
+  range.fit = fit;
+  near.fit = FitNearShadowMap(fit, near.drawn ? near.drawnFit : ShadowMapFit{}, view.eye, shadowDef_);
   std::erase_if(shadowCasters_, [](const MeshRenderer* r) { return r->mesh->ground; });
+  const std::uint64_t frame = engine_.time().frame;
+  for (int i = 0; i < kCascades; ++i) PrepareCascade(i, view, frame);
+  // Forget casters gone for a while (a level left), keeping the memory.
+  if (casterMotion_.size() > 4 * shadowCasters_.size() + 256) {
+    std::erase_if(casterMotion_, [frame](const auto& e) { return e.second.seenFrame + 600 < frame; });
+  }
+  shadowFit_ = fit;
+  nearShadowFit_ = near.fit;
+  stats_.shadowMap = true;
+  bool anyMoving = false;
+  for (int i = 0; i < kCascades; ++i) {
+    const ShadowCascade& c = cascades_[i];
+    // The finer map holds a few of the range's casters, and small ones the range leaves out.
+    stats_.shadowCasters = std::max(stats_.shadowCasters, static_cast<int>(c.instances.size() + c.movingInstances.size()));
+    stats_.shadowMovingCasters = std::max(stats_.shadowMovingCasters, static_cast<int>(c.movingInstances.size()));
+    anyMoving = anyMoving || !c.movingRuns.empty();
+    DrawStillCasters(i, mapSize);
+  }
+  g.sampledShadowMap = g.shadowMapTexture;
+  if (anyMoving) DrawMovingCasters(mapSize);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, size.x, size.y);
+}
+
+void Renderer::PrepareCascade(int index, const CameraView& view, std::uint64_t frame) {
+  ShadowCascade& c = cascades_[index];
+  c.items.clear();
+  c.movingItems.clear();
+  if (!c.fit.valid) {
+    c.instances.clear();
+    c.runs.clear();
+    c.movingInstances.clear();
+    c.movingRuns.clear();
+    c.drawn = false;
+    return;
+  }
   // The map's own detail: each caster at the version its size in texels
   // needs (a long way back along the light, so every caster is about as
   // far), and casters smaller than a texel left out.
   CameraView sun = view;
   constexpr float kBack = 10000.0f;
-  const float texel = std::max(fit.texel.x, fit.texel.y);
-  sun.forward = glm::normalize(lighting.direction);
+  const float texel = std::max(c.fit.texel.x, c.fit.texel.y);
+  sun.forward = c.fit.light;
   sun.eye = view.eye - sun.forward * kBack;
   sun.pixelsPerMetre = kBack / texel;
-  sun.frustum.From(fit.viewProj);
-  std::erase_if(shadowCasters_, [texel](const MeshRenderer* r) { return r->cachedRadius < texel * 0.5f; });
-  CullRenderers(sun.frustum, shadowCasters_);
-  PickDetail(sun, shadowCasters_, shadowItems_, shadowNone_);
+  sun.frustum.From(c.fit.viewProj);
+  cascadeCasters_.clear();
+  for (MeshRenderer* r : shadowCasters_) {
+    if (r->cachedRadius >= texel * 0.5f) cascadeCasters_.push_back(r);
+  }
+  CullRenderers(sun.frustum, cascadeCasters_);
+  PickDetail(sun, cascadeCasters_, c.items, shadowNone_);
   // Depth alone: no material matters, so parts of one mesh batch together.
-  shadowItems_.insert(shadowItems_.end(), shadowNone_.begin(), shadowNone_.end());
-  std::erase_if(shadowItems_, [](const DrawItem& item) { return !CastsIntoMap(item); });
-  for (DrawItem& item : shadowItems_) item.material = nullptr;
+  c.items.insert(c.items.end(), shadowNone_.begin(), shadowNone_.end());
+  std::erase_if(c.items, [](const DrawItem& item) { return !CastsIntoMap(item); });
+  for (DrawItem& item : c.items) item.material = nullptr;
   // Casters that moved lately (a walking guard, a swinging plate, a falling
   // bottle) are drawn every frame over a copy of the still ones, which are
   // drawn again only when one of them moves, comes or goes.
-  const std::uint64_t frame = engine_.time().frame;
-  movingItems_.clear();
-  std::erase_if(shadowItems_, [&](const DrawItem& item) {
+  std::erase_if(c.items, [&](const DrawItem& item) {
     auto [at, added] = casterMotion_.try_emplace(item.renderer);
     CasterMotion& m = at->second;
     const float* world = glm::value_ptr(item.renderer->cachedWorld);
@@ -896,60 +954,51 @@ void Renderer::DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size) {
     }
     m.seenFrame = frame;
     if (m.movedFrame == CasterMotion::kNever || frame - m.movedFrame >= kStillFrames) return false;
-    movingItems_.push_back(item);
+    c.movingItems.push_back(item);
     return true;
   });
-  // Forget casters gone for a while (a level left), keeping the memory.
-  if (casterMotion_.size() > 4 * (shadowItems_.size() + movingItems_.size()) + 256) {
-    std::erase_if(casterMotion_, [frame](const auto& e) { return e.second.seenFrame + 600 < frame; });
-  }
   shadowNone_.clear();
-  SortDrawItems(shadowItems_, shadowNone_);
-  BatchDrawItems(shadowItems_, shadowNone_, shadowInstances_, shadowRuns_);
-  SortDrawItems(movingItems_, shadowNone_);
-  BatchDrawItems(movingItems_, shadowNone_, movingInstances_, movingRuns_);
-  shadowFit_ = fit;
-  stats_.shadowMap = true;
-  stats_.shadowCasters = static_cast<int>(shadowInstances_.size() + movingInstances_.size());
-  stats_.shadowMovingCasters = static_cast<int>(movingInstances_.size());
-  DrawStillCasters(fit, mapSize);
-  g.sampledShadowMap = g.shadowMapTexture;
-  if (!movingRuns_.empty()) DrawMovingCasters(fit, mapSize);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glViewport(0, 0, size.x, size.y);
+  SortDrawItems(c.items, shadowNone_);
+  BatchDrawItems(c.items, shadowNone_, c.instances, c.runs);
+  SortDrawItems(c.movingItems, shadowNone_);
+  BatchDrawItems(c.movingItems, shadowNone_, c.movingInstances, c.movingRuns);
 }
 
-void Renderer::DrawStillCasters(const ShadowMapFit& fit, int mapSize) {
+void Renderer::DrawStillCasters(int index, int mapSize) {
   Gl& g = *gl_;
-  shadowDraws_.clear();
-  for (const DrawRun& run : shadowRuns_) {
-    const DrawItem& item = shadowItems_[run.item];
-    shadowDraws_.push_back({item.mesh, item.mesh->version(), item.firstIndex, item.indexCount, run.count});
+  ShadowCascade& c = cascades_[index];
+  if (!c.fit.valid) return;
+  c.draws.clear();
+  for (const DrawRun& run : c.runs) {
+    const DrawItem& item = c.items[run.item];
+    c.draws.push_back({item.mesh, item.mesh->version(), item.firstIndex, item.indexCount, run.count});
   }
-  const bool same = g.shadowMapDrawn && fit.viewProj == drawnFit_.viewProj && shadowDraws_ == drawnShadowDraws_ &&
-                    shadowInstances_.size() == drawnShadowInstances_.size() &&
-                    std::memcmp(shadowInstances_.data(), drawnShadowInstances_.data(),
-                                shadowInstances_.size() * sizeof(RenderInstance)) == 0;
+  const bool same = c.drawn && c.fit.viewProj == c.drawnFit.viewProj && c.draws == c.drawnDraws &&
+                    c.instances.size() == c.drawnInstances.size() &&
+                    std::memcmp(c.instances.data(), c.drawnInstances.data(),
+                                c.instances.size() * sizeof(RenderInstance)) == 0;
   if (same) return;
-  drawnFit_ = fit;
-  movingMapCurrent_ = false;
-  drawnShadowDraws_ = shadowDraws_;
-  drawnShadowInstances_ = shadowInstances_;
-  g.shadowMapDrawn = true;
-  ++stats_.shadowMapDraws;
+  c.drawnFit = c.fit;
+  c.movingCurrent = false;
+  c.drawnDraws = c.draws;
+  c.drawnInstances = c.instances;
+  c.drawn = true;
+  stats_.shadowMapDraws = 1;
 
+  // Only this map's half of the texture is cleared and drawn.
   glBindFramebuffer(GL_FRAMEBUFFER, g.shadowMapFbo);
-  glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, mapSize, mapSize);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(index * mapSize, 0, mapSize, mapSize);
   glDepthMask(GL_TRUE);
   glClearDepthf(1.0f);
   glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
   // The border texel stays clear: lookups past the edge read "lit".
-  glViewport(1, 1, mapSize - 2, mapSize - 2);
-  DrawCasters(fit, shadowItems_, shadowRuns_, shadowInstances_, g.shadowInstanceVbo);
+  glViewport(index * mapSize + 1, 1, mapSize - 2, mapSize - 2);
+  DrawCasters(c.fit, c.items, c.runs, c.instances, g.shadowInstanceVbo);
 }
 
-void Renderer::DrawMovingCasters(const ShadowMapFit& fit, int mapSize) {
+void Renderer::DrawMovingCasters(int mapSize) {
   Gl& g = *gl_;
   if (!g.movingMapFbo) {
     if (!g.movingInstanceVbo) glGenBuffers(1, &g.movingInstanceVbo);
@@ -957,61 +1006,72 @@ void Renderer::DrawMovingCasters(const ShadowMapFit& fit, int mapSize) {
       LogError("renderer: no second shadow map for moving casters: they cast blobs");
       return;
     }
-    movingMapCurrent_ = false;
+    for (ShadowCascade& c : cascades_) c.movingCurrent = false;
   }
-  // Where the moving casters lie in the map now, a texel more all round for
-  // the rasteriser's rounding: a few boxes, so the gun at the eye and a
+  // Where the moving casters lie in each map now, a texel more all round
+  // for the rasteriser's rounding: a few boxes, so the gun at the eye and a
   // guard across the range do not make one box over the whole map.
   constexpr std::size_t kMaxBoxes = 6;
   const auto area = [](const glm::ivec4& r) { return (r.z - r.x) * (r.w - r.y); };
   const auto join = [](const glm::ivec4& a, const glm::ivec4& b) {
     return glm::ivec4(glm::min(a.x, b.x), glm::min(a.y, b.y), glm::max(a.z, b.z), glm::max(a.w, b.w));
   };
-  movingBoxes_.clear();
-  for (const DrawItem& item : movingItems_) {
-    const glm::ivec4 r = ShadowMapTexels(fit, item.centre, item.radius, mapSize, 1);
-    if (r.x >= r.z) continue;
-    // Into the box it grows least, if that costs no more than the two apart.
-    std::size_t best = movingBoxes_.size();
-    int bestGrowth = 0;
-    for (std::size_t i = 0; i < movingBoxes_.size(); ++i) {
-      const int growth = area(join(movingBoxes_[i], r)) - area(movingBoxes_[i]);
-      if (best == movingBoxes_.size() || growth < bestGrowth) {
-        best = i;
-        bestGrowth = growth;
+  copyBoxes_.clear();
+  for (int i = 0; i < kCascades; ++i) {
+    ShadowCascade& c = cascades_[i];
+    if (!c.fit.valid) continue;
+    const glm::ivec4 shift(i * mapSize, 0, i * mapSize, 0);
+    c.movingBoxes.clear();
+    for (const DrawItem& item : c.movingItems) {
+      glm::ivec4 r = ShadowMapTexels(c.fit, item.centre, item.radius, mapSize, 1);
+      if (r.x >= r.z) continue;
+      r += shift;
+      // Into the box it grows least, if that costs no more than the two apart.
+      std::size_t best = c.movingBoxes.size();
+      int bestGrowth = 0;
+      for (std::size_t b = 0; b < c.movingBoxes.size(); ++b) {
+        const int growth = area(join(c.movingBoxes[b], r)) - area(c.movingBoxes[b]);
+        if (best == c.movingBoxes.size() || growth < bestGrowth) {
+          best = b;
+          bestGrowth = growth;
+        }
+      }
+      if (best < c.movingBoxes.size() && (bestGrowth <= area(r) || c.movingBoxes.size() >= kMaxBoxes)) {
+        c.movingBoxes[best] = join(c.movingBoxes[best], r);
+      } else {
+        c.movingBoxes.push_back(r);
       }
     }
-    if (best < movingBoxes_.size() && (bestGrowth <= area(r) || movingBoxes_.size() >= kMaxBoxes)) {
-      movingBoxes_[best] = join(movingBoxes_[best], r);
+    // The still picture goes back only where the moving casters were and are:
+    // elsewhere the moving map still holds it from the last copy. A walking
+    // guard or the swaying gun costs a few hundred texels a frame, not the whole map.
+    if (c.movingCurrent) {
+      copyBoxes_.insert(copyBoxes_.end(), c.movingDrawnBoxes.begin(), c.movingDrawnBoxes.end());
+      copyBoxes_.insert(copyBoxes_.end(), c.movingBoxes.begin(), c.movingBoxes.end());
     } else {
-      movingBoxes_.push_back(r);
+      copyBoxes_.emplace_back(i * mapSize, 0, (i + 1) * mapSize, mapSize);
     }
+    std::swap(c.movingDrawnBoxes, c.movingBoxes);
+    c.movingCurrent = true;
   }
-  // The still picture goes back only where the moving casters were and are:
-  // elsewhere the moving map still holds it from the last copy. A walking
-  // guard or the swaying gun costs a few hundred texels a frame, not the whole map.
-  copyBoxes_.clear();
-  if (movingMapCurrent_) {
-    copyBoxes_.insert(copyBoxes_.end(), movingDrawnBoxes_.begin(), movingDrawnBoxes_.end());
-    copyBoxes_.insert(copyBoxes_.end(), movingBoxes_.begin(), movingBoxes_.end());
-  } else {
-    copyBoxes_.emplace_back(0, 0, mapSize, mapSize);
-  }
-  std::swap(movingDrawnBoxes_, movingBoxes_);
-  movingMapCurrent_ = true;
   g.sampledShadowMap = g.movingMapTexture;
-  if (copyBoxes_.empty()) return;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.shadowMapFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.movingMapFbo);
-  glDisable(GL_SCISSOR_TEST);
-  for (const glm::ivec4& r : copyBoxes_) {
-    stats_.shadowTexelsCopied += area(r);
-    glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  if (!copyBoxes_.empty()) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.shadowMapFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.movingMapFbo);
+    glDisable(GL_SCISSOR_TEST);
+    for (const glm::ivec4& r : copyBoxes_) {
+      stats_.shadowTexelsCopied += area(r);
+      glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
   }
   // The moving casters fall inside their boxes, which were just put back.
   glBindFramebuffer(GL_FRAMEBUFFER, g.movingMapFbo);
-  glViewport(1, 1, mapSize - 2, mapSize - 2);
-  DrawCasters(fit, movingItems_, movingRuns_, movingInstances_, g.movingInstanceVbo);
+  for (int i = 0; i < kCascades; ++i) {
+    const ShadowCascade& c = cascades_[i];
+    if (!c.fit.valid || c.movingRuns.empty()) continue;
+    glViewport(i * mapSize + 1, 1, mapSize - 2, mapSize - 2);
+    DrawCasters(c.fit, c.movingItems, c.movingRuns, c.movingInstances, g.movingInstanceVbo);
+  }
 }
 
 void Renderer::DrawCasters(const ShadowMapFit& fit, const std::vector<DrawItem>& items,
@@ -1111,13 +1171,25 @@ void Renderer::SetViewUniforms(const CameraView& view, const Lighting& lighting)
     if (shadowed && !shadowedPass_) continue;
     glUseProgram(mp.program);
     if (shadowed) {
-      glUniformMatrix4fv(mp.shadowLookup, 1, GL_FALSE, glm::value_ptr(shadowFit_.lookup));
+      // Each map's lookup into its half of the texture.
+      const float mapSize = static_cast<float>(std::max(g.shadowMapSize, 3));
+      glm::mat4 left(1.0f);
+      left[0][0] = 0.5f;
+      glm::mat4 right = left;
+      right[3][0] = 0.5f;
+      const glm::mat4 rangeLookup = left * shadowFit_.lookup;
+      const glm::mat4 nearLookup = right * nearShadowFit_.lookup;
+      glUniformMatrix4fv(mp.shadowLookup, 1, GL_FALSE, glm::value_ptr(rangeLookup));
+      glUniformMatrix4fv(mp.shadowLookupNear, 1, GL_FALSE, glm::value_ptr(nearLookup));
       // About a texel off the surface along its normal: no surface shades itself.
-      glUniform1f(mp.shadowOffset, 1.2f * std::max(shadowFit_.texel.x, shadowFit_.texel.y));
+      glUniform2f(mp.shadowOffset, 1.2f * std::max(shadowFit_.texel.x, shadowFit_.texel.y),
+                  1.2f * std::max(nearShadowFit_.texel.x, nearShadowFit_.texel.y));
       glUniform1i(mp.shadowMap, 2);
-      const float half = 0.5f / static_cast<float>(std::max(g.shadowMapSize, 1));
-      glUniform2f(mp.shadowTexel, half, half);
+      glUniform2f(mp.shadowTexel, 0.25f / mapSize, 0.5f / mapSize);
       glUniform1f(mp.shadowFloor, 0.12f);
+      // The finer map is read two texels inside its edge: its lookups
+      // and their blends stay off its clear border.
+      glUniform1f(mp.shadowNear, nearShadowFit_.valid ? 0.5f - 2.0f / mapSize : -1.0f);
     }
     glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, glm::value_ptr(view.viewProj));
     glUniform3fv(mp.lightDir, 1, glm::value_ptr(lighting.direction));

@@ -58,9 +58,9 @@ struct RenderStats {
   int culled = 0;         ///< sub-meshes skipped as outside every view
   int shadowBlobs = 0;    ///< the sun's shadow blobs drawn, over all cameras
   bool shadowMap = false; ///< the sun's shadow map was drawn and lit the world
-  int shadowCasters = 0;  ///< meshes the shadow map holds
+  int shadowCasters = 0;  ///< meshes the shadow maps hold (the more of the range's and the finer map's)
   int shadowMapDraws = 0; ///< 1 when the still casters' map was drawn again this frame (one moved, came or went), else 0
-  int shadowMovingCasters = 0;  ///< meshes that moved lately, drawn over a copy of the still ones this frame
+  int shadowMovingCasters = 0;  ///< meshes that moved lately, drawn over a copy of the still ones this frame (the more of the two maps')
   /// Texels of the still casters' map copied under the moving casters this frame
   /// (the box they were and are in; the whole map after the still map was drawn again).
   int shadowTexelsCopied = 0;
@@ -109,6 +109,8 @@ class Renderer : public Service {
   const ShadowMapDef& shadowMapDef() const { return shadowDef_; }
   /// Where the last frame's map lay (invalid when none was drawn).
   const ShadowMapFit& shadowMapFit() const { return shadowFit_; }
+  /// Where the last frame's finer map around the eye lay (invalid when none was drawn).
+  const ShadowMapFit& nearShadowMapFit() const { return nearShadowFit_; }
 
  private:
   struct Gl;
@@ -120,8 +122,13 @@ class Renderer : public Service {
   // The sun's depth picture of the casters around the first world camera's
   // eye (shadow_map.h), before any camera draws; leaves `framebuffer` bound.
   void DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size);
-  void DrawStillCasters(const ShadowMapFit& fit, int mapSize);
-  void DrawMovingCasters(const ShadowMapFit& fit, int mapSize);
+  // One map's casters (`index` into cascades_) from shadowCasters_: culled
+  // to its view, at its detail, the still and the moving apart.
+  void PrepareCascade(int index, const CameraView& view, std::uint64_t frame);
+  // Its half of the still casters' texture, drawn again only when what it holds changed.
+  void DrawStillCasters(int index, int mapSize);
+  // The still picture copied where the moving casters were and are, and they drawn over it.
+  void DrawMovingCasters(int mapSize);
   // Depth of `runs` of `items` into the bound target; `instances` go to `instanceVbo` first.
   void DrawCasters(const ShadowMapFit& fit, const std::vector<DrawItem>& items, const std::vector<DrawRun>& runs,
                    const std::vector<RenderInstance>& instances, std::uint32_t instanceVbo);
@@ -159,11 +166,9 @@ class Renderer : public Service {
   std::vector<ShadowBox> shadowBoxes_;
   std::vector<glm::vec4> weatherParticles_;
   std::vector<MeshRenderer*> shadowCasters_;
+  std::vector<MeshRenderer*> cascadeCasters_;
   std::vector<MeshRenderer*> blobCasters_;
-  std::vector<DrawItem> shadowItems_;
   std::vector<DrawItem> shadowNone_;
-  std::vector<RenderInstance> shadowInstances_;
-  std::vector<DrawRun> shadowRuns_;
   // One draw of the map, to tell whether the next frame's would be the same.
   struct ShadowDraw {
     const Mesh* mesh;
@@ -186,23 +191,36 @@ class Renderer : public Service {
     std::uint64_t seenFrame = 0;
   };
   std::unordered_map<const MeshRenderer*, CasterMotion> casterMotion_;
-  std::vector<DrawItem> movingItems_;
-  std::vector<RenderInstance> movingInstances_;
-  std::vector<DrawRun> movingRuns_;
-  // The moving casters' map holds the still picture except inside these
-  // boxes of texels {x0, y0, x1, y1}, where the moving casters were drawn
-  // over it last; not current when it must be copied whole (the still map
-  // was drawn again, or the moving map is new).
-  std::vector<glm::ivec4> movingDrawnBoxes_;
-  std::vector<glm::ivec4> movingBoxes_;
+  // One of the two maps side by side in the shadow texture ([0] the range,
+  // [1] the finer one around the eye): its view, its casters at the detail
+  // its texels need, and what was drawn into it last.
+  struct ShadowCascade {
+    ShadowMapFit fit;
+    std::vector<DrawItem> items;
+    std::vector<RenderInstance> instances;
+    std::vector<DrawRun> runs;
+    std::vector<DrawItem> movingItems;
+    std::vector<RenderInstance> movingInstances;
+    std::vector<DrawRun> movingRuns;
+    // The moving casters' map holds the still picture except inside these
+    // boxes of texels {x0, y0, x1, y1} (of the whole texture), where the
+    // moving casters were drawn over it last; not current when its half
+    // must be copied whole (the still map was drawn again, or the moving map is new).
+    std::vector<glm::ivec4> movingDrawnBoxes;
+    std::vector<glm::ivec4> movingBoxes;
+    bool movingCurrent = false;
+    std::vector<ShadowDraw> draws;
+    std::vector<ShadowDraw> drawnDraws;
+    std::vector<RenderInstance> drawnInstances;
+    ShadowMapFit drawnFit;
+    bool drawn = false;  // the still map's half holds drawnDraws as drawnFit placed them
+  };
+  static constexpr int kCascades = 2;
+  ShadowCascade cascades_[kCascades];
   std::vector<glm::ivec4> copyBoxes_;
-  bool movingMapCurrent_ = false;
-  std::vector<ShadowDraw> shadowDraws_;
-  std::vector<ShadowDraw> drawnShadowDraws_;
-  std::vector<RenderInstance> drawnShadowInstances_;
-  ShadowMapFit drawnFit_;
   ShadowMapDef shadowDef_;
   ShadowMapFit shadowFit_;
+  ShadowMapFit nearShadowFit_;
   bool shadowMapOn_ = true;
   // The camera being drawn takes the sun's light from the shadow map.
   bool shadowedPass_ = false;

@@ -40,11 +40,14 @@ uniform vec2 uDetail;          // metres where the fine texture starts to fade, 
 uniform vec3 uDetailMean;      // the fine texture's mean colour
 #endif
 #ifdef SHADOWED
-// The sun's shadow map: where this vertex lies in it, moved off the
-// surface along its normal by about a texel so a surface does not shade itself.
+// The sun's shadow maps (the range's and the finer one around the eye, side
+// by side in one texture): where this vertex lies in each, moved off the
+// surface along its normal by about a texel of each so a surface does not shade itself.
 uniform mat4 uShadowLookup;
-uniform float uShadowOffset;  // metres
+uniform mat4 uShadowLookupNear;
+uniform vec2 uShadowOffset;  // metres: the range's map, the finer one
 out vec3 vShadow;
+out vec3 vShadowNear;
 out vec3 vSun;     // the sun's share of the lit colour, where the map says the sun reaches
 out vec4 vDetail;  // rgb: the fine texture's faded share; a: what the texel is multiplied by
 #endif
@@ -72,7 +75,8 @@ void main() {
     vMul = vec4(base.rgb * min(uGlow, 1.0 / peak), base.a);
     vAdd = vec4(0.0);
 #ifdef SHADOWED
-    vShadow = vec3(0.5, 0.5, 0.0);
+    vShadow = vec3(0.25, 0.5, 0.0);
+    vShadowNear = vec3(0.0);
     vSun = vec3(0.0);
     vDetail = vec4(0.0, 0.0, 0.0, 1.0);
 #endif
@@ -87,7 +91,8 @@ void main() {
   // Sky light from above, bounce from the ground below.
 #ifdef SHADOWED
   vec3 diffuse = uAmbient * (0.8 + 0.2 * n.y);
-  vShadow = (uShadowLookup * vec4(w.xyz + n * uShadowOffset, 1.0)).xyz;
+  vShadow = (uShadowLookup * vec4(w.xyz + n * uShadowOffset.x, 1.0)).xyz;
+  vShadowNear = (uShadowLookupNear * vec4(w.xyz + n * uShadowOffset.y, 1.0)).xyz;
 #else
   vec3 diffuse = uAmbient * (0.8 + 0.2 * n.y) + uLightColor * ndl;
 #endif
@@ -130,19 +135,26 @@ uniform sampler2D uTex;
 out vec4 oColor;
 #ifdef SHADOWED
 in vec3 vShadow;
+in vec3 vShadowNear;
 in vec3 vSun;
 in vec4 vDetail;
 uniform highp sampler2DShadow uShadowMap;
-uniform vec2 uShadowTexel;  // half a texel of the map, in texture units
+uniform vec2 uShadowTexel;  // half a texel of either map, in texture units
 uniform float uShadowFloor; // how much of the sun a full shadow still lets through (bounce), 0..1
-// Four filtered lookups half a texel apart: each compares and blends a
-// 2x2 block, so the edge is a soft 3x3 tent and does not crawl.
+uniform float uShadowNear;  // how far from its middle the finer map is read (its half-size less its border); < 0: none
+// The finer map where the pixel lies inside it, else the range's, kept on
+// its own half of the texture (past its edge it reads its clear border:
+// lit). Picking coordinates costs a few operations; the lookups are the same.
+// Two filtered lookups a texel apart across and half a texel along: each
+// compares and blends a 2x2 block, so the edge is a soft ramp about two
+// texels wide and does not crawl, for half the lookups of a full 3x3 tent
+// (which a software renderer pays for on every ground pixel).
 float SunReaches() {
-  vec3 p = vShadow;
-  float s = texture(uShadowMap, p + vec3(-uShadowTexel.x, -uShadowTexel.y, 0.0)) +
-            texture(uShadowMap, p + vec3(uShadowTexel.x, -uShadowTexel.y, 0.0)) +
-            texture(uShadowMap, p + vec3(-uShadowTexel.x, uShadowTexel.y, 0.0)) +
-            texture(uShadowMap, p + vec3(uShadowTexel.x, uShadowTexel.y, 0.0));
+  vec3 q = vShadowNear;
+  vec3 p = vec3(clamp(vShadow.x, uShadowTexel.x, 0.5 - uShadowTexel.x), vShadow.yz);
+  if (max(abs(q.x - 0.75) * 2.0, abs(q.y - 0.5)) < uShadowNear) p = q;
+  vec3 o = vec3(uShadowTexel.x, uShadowTexel.y * 0.5, 0.0);
+  float s = (texture(uShadowMap, p - o) + texture(uShadowMap, p + o)) * 2.0;
   return uShadowFloor + (1.0 - uShadowFloor) * s * 0.25;
 }
 #endif

@@ -29,6 +29,35 @@ namespace {
 // Rounded up to a whole number of `step`s, at least one.
 float RoundUp(float value, float step) { return std::max(std::ceil(value / step), 1.0f) * step; }
 
+// The fit of the light's view `view` over `half` metres each side of
+// `middle` and the depth between `depth` (near, far), in a map of `size`
+// texels a side with one texel of clear border.
+ShadowMapFit MakeFit(const glm::mat4& view, const glm::vec3& light, glm::vec2 middle, glm::vec2 half, glm::vec2 depth,
+                     int size) {
+  ShadowMapFit fit;
+  const float inner = static_cast<float>(size - 2);
+  const glm::mat4 proj =
+      glm::ortho(middle.x - half.x, middle.x + half.x, middle.y - half.y, middle.y + half.y, depth.x, depth.y);
+  fit.viewProj = proj * view;
+  // Clip space -1..1 to the inner texels of the texture, depth to 0..1.
+  const float border = 1.0f / static_cast<float>(size);
+  const float scale = 0.5f * inner / static_cast<float>(size);
+  glm::mat4 toTexture(1.0f);
+  toTexture[0][0] = scale;
+  toTexture[1][1] = scale;
+  toTexture[2][2] = 0.5f;
+  toTexture[3] = glm::vec4(scale + border, scale + border, 0.5f, 1.0f);
+  fit.lookup = toTexture * fit.viewProj;
+  fit.texel = half * 2.0f / inner;
+  fit.halfExtent = half;
+  fit.light = light;
+  fit.lightView = view;
+  fit.middle = middle;
+  fit.depth = depth;
+  fit.valid = true;
+  return fit;
+}
+
 }  // namespace
 
 ShadowMapFit FitShadowMap(const ShadowBounds& bounds, const glm::vec3& lightDir, const ShadowMapDef& def) {
@@ -68,23 +97,24 @@ ShadowMapFit FitShadowMap(const ShadowBounds& bounds, const glm::vec3& lightDir,
   // Depth: view z grows towards the sun; the near plane sits past the box's sunward face.
   const float nearZ = std::ceil((hi.z + std::max(def.depthMargin, 0.0f)) / step) * step;
   const float farZ = std::floor(lo.z / step) * step - step;
-  const glm::mat4 proj =
-      glm::ortho(middle.x - half.x, middle.x + half.x, middle.y - half.y, middle.y + half.y, -nearZ, -farZ);
-  fit.viewProj = proj * view;
-  // Clip space -1..1 to the inner texels of the texture, depth to 0..1.
-  const float border = 1.0f / static_cast<float>(size);
-  const float scale = 0.5f * inner / static_cast<float>(size);
-  glm::mat4 toTexture(1.0f);
-  toTexture[0][0] = scale;
-  toTexture[1][1] = scale;
-  toTexture[2][2] = 0.5f;
-  toTexture[3] = glm::vec4(scale + border, scale + border, 0.5f, 1.0f);
-  fit.lookup = toTexture * fit.viewProj;
-  fit.texel = texel;
-  fit.halfExtent = half;
-  fit.light = d;
-  fit.valid = true;
-  return fit;
+  return MakeFit(view, d, middle, half, {-nearZ, -farZ}, size);
+}
+
+ShadowMapFit FitNearShadowMap(const ShadowMapFit& range, const ShadowMapFit& held, const glm::vec3& eye,
+                              const ShadowMapDef& def) {
+  if (!range.valid || !(def.nearHalfExtent > 0.0f)) return {};
+  const float half = def.nearHalfExtent;
+  if (half >= std::min(range.halfExtent.x, range.halfExtent.y)) return {};
+  const int size = std::clamp(def.size, 64, 4096);
+  const float texel = half * 2.0f / static_cast<float>(size - 2);
+  const float step = std::max(def.nearStep, texel);
+  const glm::vec2 at(range.lightView * glm::vec4(eye, 1.0f));
+  if (held.valid && held.lightView == range.lightView && held.depth == range.depth && held.halfExtent.x == half &&
+      std::abs(at.x - held.middle.x) <= step && std::abs(at.y - held.middle.y) <= step) {
+    return held;
+  }
+  const glm::vec2 middle = glm::round(glm::round(at / step) * step / texel) * texel;
+  return MakeFit(range.lightView, range.light, middle, glm::vec2(half), range.depth, size);
 }
 
 const ShadowMapFit& HoldShadowMap(const ShadowMapFit& held, const ShadowMapFit& fitted, const ShadowBounds& bounds) {

@@ -7,6 +7,9 @@
 //   ShadowCasterBounds  the box the map must cover: the casters near the eye
 //   FitShadowMap        the sun's view of that box, sized in whole steps and
 //                       moved in whole texels so its shadows hold still
+//   FitNearShadowMap    a second, finer view of the same light around the
+//                       eye, for the gun, the bench and the sandbags, whose
+//                       shadows the player sees from a metre or two
 //
 // The map is fitted to the range, not to the view: turning the view (or
 // zooming the scope) changes nothing in it, and its edges move only when a
@@ -43,6 +46,14 @@ struct ShadowMapDef {
   /// Casters wider than this (half-width, metres) are ground, water or
   /// buildings: they are drawn into the map but do not size it.
   float maxCasterHalfWidth = 12.0f;
+  /// Half the width (metres, across the light) of the finer map around the
+  /// eye, at `size` texels a side too: 12 m is about 2.4 cm a texel, seven
+  /// times finer than the range's, so the shadows a step from the eye have
+  /// no stairs. 0 (or as wide as the range's) leaves it out.
+  float nearHalfExtent = 12.0f;
+  /// Metres the finer map's middle moves in, > 0: it follows the eye only
+  /// when the player walks, not as the view sways.
+  float nearStep = 2.0f;
 };
 
 /// An axis-aligned box in the world, metres; empty when min > max.
@@ -66,6 +77,9 @@ struct ShadowMapFit {
   glm::vec2 texel{0.0f};    ///< metres a texel covers across and along the light's view
   glm::vec2 halfExtent{0.0f};  ///< metres the map covers each side of its middle
   glm::vec3 light{0.0f};       ///< the unit direction the sun's light travels
+  glm::mat4 lightView{1.0f};   ///< world to the light's frame (x, y across the light, z towards the sun)
+  glm::vec2 middle{0.0f};      ///< the map's middle in the light's frame, metres
+  glm::vec2 depth{0.0f};       ///< the near and far distances of its depth, metres along the light
 };
 
 /// The box of the casters among `renderers` (their per-frame cache filled,
@@ -80,6 +94,16 @@ ShadowBounds ShadowCasterBounds(const std::vector<MeshRenderer*>& renderers, con
 /// or one that moves less than a step, gives a map whose texels lie where
 /// they lay. Pure: the same inputs give the same fit.
 ShadowMapFit FitShadowMap(const ShadowBounds& bounds, const glm::vec3& lightDir, const ShadowMapDef& def);
+
+/// The finer map around `eye`: the same light and depth as `range` (so one
+/// caster's depth is the same number in both), `def.nearHalfExtent` metres
+/// each side, its middle on a whole `def.nearStep` and a whole texel.
+/// `held` (the finer map drawn last) is kept while the eye stays within a
+/// step of its middle and the range's light and depth are the same, so a
+/// swaying view never moves it. Invalid when `range` is, or when it is off
+/// or would be no finer than the range's.
+ShadowMapFit FitNearShadowMap(const ShadowMapFit& range, const ShadowMapFit& held, const glm::vec3& eye,
+                              const ShadowMapDef& def);
 
 /// The map to draw this frame: `held` (the one drawn last) while it still
 /// covers all of `bounds` under the same sun and is not more than twice as

@@ -89,6 +89,27 @@ TEST_F(DrawStagesTest, AFarRendererDrawsItsSimplerMesh) {
   EXPECT_EQ(opaque[1].mesh, detailed->lowDetail.get());
 }
 
+TEST_F(DrawStagesTest, TheGroundIsDrawnAfterWhatStandsOnIt) {
+  // The ground's material is made before the red crate's (a lower id), as a level builds it.
+  auto soil = MakeMaterial({0.4f, 0.3f, 0.2f, 1});
+  auto red = MakeMaterial({1, 0, 0, 1});
+  TerrainDef def;
+  def.size = {400.0f, 400.0f};
+  def.resolution = 32;
+  Box("ground", {0, -1, 0}, soil, MakeTerrain(def));
+  Box("crate", {0, 0, 10}, red);
+  Box("grey crate", {1, 0, 12});
+  std::vector<DrawItem> opaque, transparent;
+  Choose(opaque, transparent);
+  SortDrawItems(opaque, transparent);
+  ASSERT_GT(opaque.size(), 2u);
+  EXPECT_FALSE(opaque[0].mesh->ground);
+  EXPECT_FALSE(opaque[1].mesh->ground);
+  for (std::size_t i = 2; i < opaque.size(); ++i) EXPECT_TRUE(opaque[i].mesh->ground) << i;
+  // Still grouped by material on each side of the split.
+  EXPECT_LE(opaque[0].material->id(), opaque[1].material->id());
+}
+
 TEST_F(DrawStagesTest, SortingGroupsOpaqueByMaterialAndDrawsGlassFarthestFirst) {
   auto red = MakeMaterial({1, 0, 0, 1});
   auto blue = MakeMaterial({0, 0, 1, 1});

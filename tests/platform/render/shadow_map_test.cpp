@@ -94,6 +94,53 @@ TEST(ShadowMapFit, NoMapWithoutARangeOrWithTheSunAtOrUnderTheHorizonAndAHugeRang
   EXPECT_LE(huge.halfExtent.y, def.maxHalfExtent + def.step);
 }
 
+// The finer map around the eye: the same light and depth as the range's (a
+// point's depth reads the same in both), finer texels, in whole texels of
+// its own; it stays put while the eye sways within a step, follows it when
+// the player walks, and is left out where it could be no finer.
+TEST(ShadowMapFit, TheFinerMapAroundTheEyeSharesTheRangesDepthAndHoldsWhileTheEyeSways) {
+  const ShadowMapDef def;
+  const glm::vec3 sun(-0.4f, -0.8f, 0.45f);
+  const ShadowMapFit range = FitShadowMap(Range({-30.0f, 0.0f, -6.0f}, {30.0f, 3.0f, 90.0f}), sun, def);
+  ASSERT_TRUE(range.valid);
+  const glm::vec3 eye(1.3f, 1.6f, -0.7f);
+  const ShadowMapFit near = FitNearShadowMap(range, ShadowMapFit{}, eye, def);
+  ASSERT_TRUE(near.valid);
+  EXPECT_EQ(near.halfExtent, glm::vec2(def.nearHalfExtent));
+  EXPECT_LT(near.texel.x * 4.0f, range.texel.x);
+  // The bench in front of the eye lies inside it, and reads the same depth.
+  const glm::vec3 bench = eye + glm::vec3(0.3f, -0.8f, 1.2f);
+  EXPECT_TRUE(InsideShadowMap(near, bench, 1.0f));
+  EXPECT_NEAR(Lookup(near, bench).z, Lookup(range, bench).z, 1e-5f);
+  const float size = static_cast<float>(def.size);
+  const auto texelAt = [&](const ShadowMapFit& fit, const glm::vec3& p) {
+    return glm::vec2(Lookup(fit, p)) * size;
+  };
+  // Swaying a few centimetres keeps the same map, matrix for matrix.
+  const ShadowMapFit swayed = FitNearShadowMap(range, near, eye + glm::vec3(0.05f, -0.02f, 0.04f), def);
+  EXPECT_EQ(swayed.viewProj, near.viewProj);
+  // Walking ten metres moves it by whole texels, so a still shadow's edge stays where it lay.
+  const glm::vec3 walked = eye + glm::vec3(10.0f, 0.0f, 0.0f);
+  const ShadowMapFit moved = FitNearShadowMap(range, near, walked, def);
+  ASSERT_TRUE(moved.valid);
+  EXPECT_NE(moved.viewProj, near.viewProj);
+  EXPECT_TRUE(InsideShadowMap(moved, walked, 1.0f));
+  const glm::vec3 crate = walked + glm::vec3(-2.0f, -1.0f, 3.0f);
+  const glm::vec2 shift = texelAt(near, crate) - texelAt(moved, crate);
+  EXPECT_NEAR(shift.x, std::round(shift.x), 2e-3f);
+  EXPECT_NEAR(shift.y, std::round(shift.y), 2e-3f);
+  // A new sun or new depth gives a new map even with the eye still.
+  const ShadowMapFit turned = FitShadowMap(Range({-30.0f, 0.0f, -6.0f}, {30.0f, 3.0f, 90.0f}), {-0.5f, -0.7f, 0.4f}, def);
+  EXPECT_NE(FitNearShadowMap(turned, near, eye, def).viewProj, near.viewProj);
+  // Off, as wide as the range's, or without a range: none.
+  ShadowMapDef off = def;
+  off.nearHalfExtent = 0.0f;
+  EXPECT_FALSE(FitNearShadowMap(range, ShadowMapFit{}, eye, off).valid);
+  off.nearHalfExtent = range.halfExtent.x;
+  EXPECT_FALSE(FitNearShadowMap(range, ShadowMapFit{}, eye, off).valid);
+  EXPECT_FALSE(FitNearShadowMap(ShadowMapFit{}, ShadowMapFit{}, eye, def).valid);
+}
+
 // People walking about the range move the casters' box across a step: the
 // map drawn last is kept while it still covers the box under the same sun,
 // and given up when the box leaves it, the sun turns or the box shrinks to

@@ -3,6 +3,7 @@
 // the table it stands on. Skipped, saying why, where Xvfb is missing.
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -234,7 +235,12 @@ int Brightness(const std::vector<std::uint8_t>& rgba, glm::ivec2 at) {
 // A post between the sun and an upright backdrop: the sun's shadow map lays
 // the post's shadow on the backdrop (a blob cannot climb it), and on the
 // ground at the post's foot; with the map off, the backdrop is lit there.
-TEST(WorldLookWindow, TheShadowMapShadesAnUprightBackdropBehindAPropAndTheGroundAtItsFoot) {
+// The scene lies a few metres from the eye: a finer map 6 m each side of it
+// (narrower than the range's 8) shades it, and with that map left out (a
+// half-width of 0) the range's map does.
+class ShadowMapWindow : public ::testing::TestWithParam<float> {};
+
+TEST_P(ShadowMapWindow, ShadesAnUprightBackdropBehindAPropAndTheGroundAtItsFoot) {
   LookWindow w;
   const auto build = [](Scene& scene) {
     EnvironmentLook& look = scene.CreateObject("Environment").AddComponent<RenderEnvironment>().look;
@@ -252,6 +258,9 @@ TEST(WorldLookWindow, TheShadowMapShadesAnUprightBackdropBehindAPropAndTheGround
     AddMeshRenderer(post, MakeBox({0.4f, 2.0f, 0.4f}), MakeMaterial({0.3f, 0.2f, 0.1f, 1.0f}));
   };
   OPEN_OR_SKIP(w, build);
+  ShadowMapDef def;
+  def.nearHalfExtent = GetParam();
+  w.renderer().SetShadowMapDef(def);
   const Camera* camera = w.engine().FindObjectOfType<Camera>();
   ASSERT_NE(camera, nullptr);
   // The post's shadow climbs the backdrop's front (z = 2.95) to about 0.5 m
@@ -261,6 +270,7 @@ TEST(WorldLookWindow, TheShadowMapShadesAnUprightBackdropBehindAPropAndTheGround
   for (const glm::ivec2 p : {wall, foot}) ASSERT_TRUE(p.x >= 0 && p.x < 640 && p.y >= 0 && p.y < 360);
   const auto on = w.Frame();
   EXPECT_TRUE(w.stats().shadowMap);
+  EXPECT_EQ(w.renderer().nearShadowMapFit().valid, GetParam() > 0.0f);
   EXPECT_GE(w.stats().shadowCasters, 3);
   w.renderer().SetShadowMap(false);
   const auto off = w.Frame();
@@ -296,10 +306,15 @@ TEST(WorldLookWindow, TheShadowMapShadesAnUprightBackdropBehindAPropAndTheGround
   const auto movedAgain = w.Frame();
   EXPECT_EQ(w.stats().shadowMapDraws, 0);
   EXPECT_GT(w.stats().shadowTexelsCopied, 0);
-  EXPECT_LT(w.stats().shadowTexelsCopied, 1024 * 1024 / 20);
+  EXPECT_LT(w.stats().shadowTexelsCopied, 2 * 1024 * 1024 / 20);  // of the two maps' two million texels
   EXPECT_NEAR(Brightness(movedAgain, besideFoot), Brightness(on, besideFoot), 12);
   EXPECT_LT(Brightness(movedAgain, otherFoot), otherLit * 0.8);
 }
+
+INSTANTIATE_TEST_SUITE_P(WorldLookWindow, ShadowMapWindow, ::testing::Values(6.0f, 0.0f),
+                         [](const ::testing::TestParamInfo<float>& param) {
+                           return param.param > 0.0f ? std::string("FinerMapAroundTheEye") : std::string("RangeMapAlone");
+                         });
 
 }  // namespace
 }  // namespace marksman::platform
