@@ -503,16 +503,14 @@ void BuildHarbour(GameObject& root, const EnvironmentDef& def, const DressingCol
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
   Scene& scene = *root.scene();
   BuildQuayWalls(root, def, colours);
-  for (int placed = 0; placed < 30;) {
-    const glm::vec3 at = pick();
-    if (WaterDistance(def, at.x, at.z) < 4.0f) continue;
+  // Picked places keep off the water already.
+  for (int i = 0; i < 30; ++i) {
     GameObject& s = scene.CreateObject("CrateStack", &root.transform());
-    s.transform().SetPosition(at);
+    s.transform().SetPosition(pick());
     s.transform().SetEulerAngles({0.0f, 90.0f * u(rng), 0.0f});
     // Stacks of different sizes, so the quay does not repeat one stack.
     s.transform().SetLocalScale(glm::vec3(0.8f + 0.6f * u(rng), 0.7f + 0.8f * u(rng), 0.8f + 0.6f * u(rng)));
     AddPiece(s, DressingMesh(DressingDef::Kind::Crates, 0, colours));
-    ++placed;
   }
   // The far quays beyond the basins, and the sea's quay at the end of the range.
   float farQuay = 157.5f;
