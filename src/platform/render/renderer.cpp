@@ -1166,19 +1166,19 @@ void Renderer::DrawPasses(const Camera& camera, const CameraView& view, std::siz
 void Renderer::SetViewUniforms(const CameraView& view, const Lighting& lighting) {
   const Gl& g = *gl_;
   const EnvironmentLook& look = lighting.look;
+  // Each map's lookup into its half of the shadow texture.
+  const float mapSize = static_cast<float>(std::max(g.shadowMapSize, 3));
+  glm::mat4 left(1.0f);
+  left[0][0] = 0.5f;
+  glm::mat4 right = left;
+  right[3][0] = 0.5f;
+  const glm::mat4 rangeLookup = left * shadowFit_.lookup;
+  const glm::mat4 nearLookup = right * nearShadowFit_.lookup;
   for (const Gl::MeshProgram& mp : g.meshes) {
     const bool shadowed = &mp >= &g.meshes[4];
     if (shadowed && !shadowedPass_) continue;
     glUseProgram(mp.program);
     if (shadowed) {
-      // Each map's lookup into its half of the texture.
-      const float mapSize = static_cast<float>(std::max(g.shadowMapSize, 3));
-      glm::mat4 left(1.0f);
-      left[0][0] = 0.5f;
-      glm::mat4 right = left;
-      right[3][0] = 0.5f;
-      const glm::mat4 rangeLookup = left * shadowFit_.lookup;
-      const glm::mat4 nearLookup = right * nearShadowFit_.lookup;
       glUniformMatrix4fv(mp.shadowLookup, 1, GL_FALSE, glm::value_ptr(rangeLookup));
       glUniformMatrix4fv(mp.shadowLookupNear, 1, GL_FALSE, glm::value_ptr(nearLookup));
       // About a texel off the surface along its normal: no surface shades itself.
