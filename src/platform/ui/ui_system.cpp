@@ -131,6 +131,13 @@ void UiSystem::WatchedObjectChanged(GameObject& object, bool hierarchy) {
   }
 }
 
+bool UiSystem::GroupsChanged(const Node& node) {
+  for (std::size_t g = 0; g < node.groups.size(); ++g) {
+    if (!(node.groups[g]->settings() == node.groupsLaid[g])) return true;
+  }
+  return false;
+}
+
 UiSystem::LayoutInputs UiSystem::InputsOf(const Watch& w) const {
   const RectTransform& rt = *w.rect;
   LayoutInputs in{rt.anchorMin(), rt.anchorMax(), rt.pivot(), rt.anchoredPosition(), rt.sizeDelta(), 1.0f,
@@ -198,13 +205,9 @@ bool UiSystem::LayOutChanges() {
     for (const int i : groupNodes_) {
       const Watch& w = watches_[static_cast<std::size_t>(i)];
       if (!w.object->activeInHierarchy()) continue;
-      const Node& node = nodes_[static_cast<std::size_t>(i)];
-      for (std::size_t g = 0; g < node.groups.size(); ++g) {
-        if (node.groups[g]->settings() == node.groupsLaid[g]) continue;
-        MarkDirty(i);
-        any = true;
-        break;
-      }
+      if (!GroupsChanged(nodes_[static_cast<std::size_t>(i)])) continue;
+      MarkDirty(i);
+      any = true;
     }
   } else if (!all) {
     // A few words of each watched node, side by side.
@@ -216,13 +219,7 @@ bool UiSystem::LayOutChanges() {
         continue;
       }
       ++stats_.compared;
-      bool changed = w.rect && !(InputsOf(w) == w.laid);
-      if (w.hasGroups) {
-        const Node& node = nodes_[i];
-        for (std::size_t g = 0; g < node.groups.size() && !changed; ++g) {
-          changed = !(node.groups[g]->settings() == node.groupsLaid[g]);
-        }
-      }
+      const bool changed = (w.rect && !(InputsOf(w) == w.laid)) || (w.hasGroups && GroupsChanged(nodes_[i]));
       if (!changed) continue;
       MarkDirty(static_cast<int>(i));
       any = true;

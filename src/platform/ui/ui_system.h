@@ -201,6 +201,8 @@ class UiSystem : public Service, public PointerSink, public OverlaySource, publi
   /// Walks the canvases when something changed; true when it did.
   bool LayOutChanges();
   LayoutInputs InputsOf(const Watch& watch) const;
+  // Whether one of the node's layout groups has settings other than it was laid out with.
+  static bool GroupsChanged(const Node& node);
   /// Marks a node to be placed, with the parents whose layout group arranges it.
   void MarkDirty(int nodeIndex);
   /// False when the hierarchy changed under it: the nodes are rebuilt and the walk starts again.
