@@ -250,5 +250,27 @@ TEST(Font, BothWeightsLoadAndGlyphsBakeOnlyWhenDrawn) {
   EXPECT_EQ(font.Glyph(FontStyle::Regular, U'\u4E2D').advance, font.Glyph(FontStyle::Regular, U'?').advance);
 }
 
+TEST(Font, EveryLatin1CharacterOfBothWeightsHasItsPlaceInTheAtlas) {
+  FontAtlas& font = FontAtlas::Shared();
+  ASSERT_TRUE(font.Loaded(FontStyle::Regular)) << "is fonts-dejavu-core installed?";
+  ClearRecentLog();
+  for (FontStyle style : {FontStyle::Regular, FontStyle::Bold}) {
+    for (char32_t c = 33; c < 256; ++c) {
+      if (c >= 127 && c <= 160) continue;  // controls and the no-break space: nothing to draw
+      if (c == 0xAD) continue;             // the soft hyphen: nothing to draw either
+      EXPECT_TRUE(font.Bake(style, c)) << "U+" << std::hex << static_cast<unsigned>(c);
+    }
+  }
+  for (const std::string& line : RecentLog(10)) EXPECT_EQ(line.find("atlas is full"), std::string::npos) << line;
+  EXPECT_LE(font.UsedRows(), FontAtlas::kHeight * 7 / 8) << "room for a few more";
+  // A glyph's atlas coordinates find its bitmap: the middle of the bold I's stem is inside the outline.
+  const GlyphInfo& stem = font.Glyph(FontStyle::Bold, U'I');
+  const glm::vec2 middle = (stem.uvBottomLeft + stem.uvTopRight) * 0.5f;
+  const int x = static_cast<int>(middle.x * FontAtlas::kWidth);
+  const int y = static_cast<int>(middle.y * FontAtlas::kHeight);
+  EXPECT_GT(font.pixels()[static_cast<std::size_t>(y) * FontAtlas::kWidth + static_cast<std::size_t>(x)],
+            FontAtlas::kEdgeValue);
+}
+
 }  // namespace
 }  // namespace marksman::platform
