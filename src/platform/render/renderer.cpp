@@ -716,6 +716,7 @@ void UploadTexture(const Texture& t) {
   const std::vector<std::uint8_t>& px = t.pixels();
   for (std::size_t i = 0; i + 3 < px.size(); i += 4) sum += glm::dvec3(px[i], px[i + 1], px[i + 2]);
   g.mean = glm::vec3(sum / (255.0 * std::max<double>(1.0, static_cast<double>(px.size() / 4))));
+  t.ReleasePixels();  // the GPU holds them; a generator's are painted again if a new context needs them
   // The nearest mip level, smooth within it: trilinear filtering costs a
   // software renderer twice the lookups for a difference hard to see.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.smooth ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);

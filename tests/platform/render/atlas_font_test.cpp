@@ -228,6 +228,26 @@ TEST(Texture, AGeneratorsImageIsPaintedWhenItsPixelsAreFirstUsed) {
       << "the noise is painted, not the blank white a texture starts as";
 }
 
+TEST(Texture, ReleasedPixelsOfAGeneratorArePaintedAgainTheSameAndChangedOnesAreKept) {
+  // Read as the drawing reads them: through a const texture.
+  const std::shared_ptr<const Texture> grass = MakeGrassTexture(16, glm::vec4(0.3f, 0.6f, 0.2f, 1.0f));
+  const std::vector<std::uint8_t> first = grass->pixels();
+  grass->ReleasePixels();
+  EXPECT_FALSE(grass->IsPainted()) << "let go of";
+  EXPECT_EQ(grass->pixels(), first) << "painted again, the same";
+  // A texture written after its painting keeps what was written.
+  auto marked = MakeGrassTexture(16, glm::vec4(0.3f, 0.6f, 0.2f, 1.0f));
+  marked->SetPixel(2, 2, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+  marked->ReleasePixels();
+  EXPECT_TRUE(marked->IsPainted());
+  EXPECT_EQ(marked->GetPixel(2, 2), glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+  // A texture made pixel by pixel has no other copy.
+  Texture plain(4, 4);
+  plain.SetPixel(1, 1, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+  plain.ReleasePixels();
+  EXPECT_EQ(plain.GetPixel(1, 1), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+}
+
 TEST(Font, BothWeightsLoadAndGlyphsBakeOnlyWhenDrawn) {
   FontAtlas& font = FontAtlas::Shared();
   ASSERT_TRUE(font.Loaded(FontStyle::Regular)) << "is fonts-dejavu-core installed?";
