@@ -9,6 +9,7 @@
 #include "ads_services/firebase_manager.h"
 
 #include "ads_services/reward_dispatch.h"
+#include "assets/icons.h"
 #include "assets/game_clips.h"
 #include "first_person/player_weapons.h"
 #include "game_scene_world.h"
@@ -242,6 +243,24 @@ TEST(GunPanel, EveryGunFiresAWholeLevelWithoutReloadingAndEveryTryHasItsIcon) {
     }
     EXPECT_LT(r.L_Try_No, kBulletIcons) << "the bullet row holds every try and the one past the last";
   }
+}
+
+TEST(GunPanel, EveryIconAndGunPictureHasItsPlaceInTheSpriteAtlas) {
+  // The gun panel's pictures are the atlas's largest sprites after the scope:
+  // with them and every icon it still has rows to spare, and none fell back
+  // to the white square.
+  platform::ClearRecentLog();
+  Icons::PaintAll();
+  const PlayerRigDef guns;
+  for (const auto* family : {&guns.snipers, &guns.shotguns}) {
+    for (const GunDef& gun : *family) {
+      EXPECT_NE(GunPicture(gun), platform::SpriteAtlas::Shared().White()) << gun.name;
+    }
+  }
+  platform::SpriteAtlas::Shared().PaintPending();
+  for (const std::string& line : platform::RecentLog(50)) EXPECT_EQ(line.find("atlas is full"), std::string::npos) << line;
+  EXPECT_LE(platform::SpriteAtlas::Shared().UsedRows(), platform::SpriteAtlas::kHeight * 7 / 8)
+      << "room for a few more icons";
 }
 
 // ---------------------------------------------------------------- rewards and the information panel

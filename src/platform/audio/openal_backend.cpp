@@ -100,7 +100,15 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::Open(int maxVoices, std::string& e
     error = "no sound device could be opened";
     return nullptr;
   }
-  ALCcontext* context = alcCreateContext(device, nullptr);
+  // The game applies no effects, so its voices need no sends to effect
+  // slots: each of OpenAL Soft's 256 voices would keep room for them (about
+  // 0.75 MB in all). The mix is the same without them.
+  ALCint attributes[3] = {0, 0, 0};
+  if (alcIsExtensionPresent(device, "ALC_EXT_EFX") == ALC_TRUE) {
+    attributes[0] = ALC_MAX_AUXILIARY_SENDS;
+    attributes[1] = 0;
+  }
+  ALCcontext* context = alcCreateContext(device, attributes);
   if (!context || alcMakeContextCurrent(context) != ALC_TRUE) {
     error = "the sound device gave no context";
     if (context) alcDestroyContext(context);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -17,6 +16,7 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include "platform/core/assert.h"
 #include "platform/core/log.h"
 #include "platform/paths.h"
 
@@ -29,7 +29,8 @@ FontAtlas& FontAtlas::Shared() {
   return atlas;
 }
 
-FontAtlas::FontAtlas() : pixels_(static_cast<std::size_t>(kWidth) * kHeight, 0) {
+FontAtlas::FontAtlas() : pixels_(static_cast<std::uint8_t*>(std::calloc(kPixelBytes, 1))) {
+  MK_ASSERT(pixels_, "no memory for the glyph atlas");
   Load(faces_[0], "DejaVuSans.ttf");
   Load(faces_[1], "DejaVuSans-Bold.ttf");
 }
@@ -43,8 +44,15 @@ void FontAtlas::Load(Face& face, const std::string& fileName) {
   for (const auto& dir : FontSearchPaths()) {
     std::filesystem::path file = dir / fileName;
     if (!std::filesystem::is_regular_file(file, ec)) continue;
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read at its size: stb_truetype reads the glyphs' outlines from these
+    // bytes for as long as the program runs.
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    std::vector<unsigned char> data;
+    if (!ec && size > 0 && size < (std::uintmax_t{1} << 30)) {
+      data.resize(static_cast<std::size_t>(size));
+      std::ifstream in(file, std::ios::binary);
+      if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) data.clear();
+    }
     auto* info = new stbtt_fontinfo;
     if (data.empty() || !stbtt_InitFont(info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
       delete info;
@@ -139,7 +147,7 @@ bool FontAtlas::Bake(FontStyle style, char32_t cp) {
   }
   for (int y = 0; y < h; ++y) {
     std::copy_n(sdf + static_cast<std::ptrdiff_t>(y) * w, w,
-                pixels_.begin() + static_cast<std::ptrdiff_t>(shelfY_ + y) * kWidth + shelfX_);
+                pixels_.get() + static_cast<std::ptrdiff_t>(shelfY_ + y) * kWidth + shelfX_);
   }
   stbtt_FreeSDF(sdf, nullptr);
   // The bitmap's top-left sits at (xoff, yoff) from the pen, y down.

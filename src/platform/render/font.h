@@ -10,7 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,8 +39,10 @@ struct GlyphInfo {
 
 class FontAtlas {
  public:
+  /// Pixels across and down: both weights of every Latin-1 character take
+  /// about 370 rows (the printable ASCII the game's texts use, about 210).
   static constexpr int kWidth = 2048;
-  static constexpr int kHeight = 1024;
+  static constexpr int kHeight = 512;
   /// Pixels per em of the baked bitmaps.
   static constexpr float kBakeSize = 40.0f;
   /// Distance-field reach in pixels around each glyph.
@@ -68,8 +73,10 @@ class FontAtlas {
   float Descent(FontStyle style) const { return faces_[Index(style)].descent; }
   float LineGap(FontStyle style) const { return faces_[Index(style)].lineGap; }
 
-  /// One byte a pixel (the distance field), rows from the top.
-  const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+  /// One byte a pixel (the distance field), rows from the top, kWidth x kHeight.
+  std::span<const std::uint8_t> pixels() const { return {pixels_.get(), kPixelBytes}; }
+  /// Rows from the top that glyphs have taken so far.
+  int UsedRows() const { return shelfY_ + shelfH_; }
   std::uint32_t version() const { return version_; }
   int dirtyTop() const { return dirtyTop_; }
   int dirtyBottom() const { return dirtyBottom_; }
@@ -97,7 +104,12 @@ class FontAtlas {
     std::unordered_map<char32_t, GlyphInfo> others;
   };
   Face faces_[2];
-  std::vector<std::uint8_t> pixels_;
+  static constexpr std::size_t kPixelBytes = static_cast<std::size_t>(kWidth) * kHeight;
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  // Zeroed by calloc, so the rows no glyph has reached cost no memory.
+  std::unique_ptr<std::uint8_t[], Free> pixels_;
   int shelfX_ = 1;
   int shelfY_ = 1;
   int shelfH_ = 0;

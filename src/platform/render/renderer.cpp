@@ -581,11 +581,12 @@ void Renderer::Gl::MakeAtlasTextures() {
   SpriteAtlas::Shared().RestorePixels();  // a new context: every sprite again
   glGenTextures(1, &spriteTexture);
   glBindTexture(GL_TEXTURE_2D, spriteTexture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SpriteAtlas::kSize, SpriteAtlas::kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               SpriteAtlas::Shared().pixels().data());
-  glGenerateMipmap(GL_TEXTURE_2D);
-  // Nearest mip level, smooth within it: sprites are painted near the size they show at.
+  // One level, smooth: sprites are painted near the size they show at. Set
+  // before the upload, so the driver never makes room for smaller levels.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SpriteAtlas::kWidth, SpriteAtlas::kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               SpriteAtlas::Shared().pixels().data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -715,6 +716,7 @@ void UploadTexture(const Texture& t) {
   const std::vector<std::uint8_t>& px = t.pixels();
   for (std::size_t i = 0; i + 3 < px.size(); i += 4) sum += glm::dvec3(px[i], px[i + 1], px[i + 2]);
   g.mean = glm::vec3(sum / (255.0 * std::max<double>(1.0, static_cast<double>(px.size() / 4))));
+  t.ReleasePixels();  // the GPU holds them; a generator's are painted again if a new context needs them
   // The nearest mip level, smooth within it: trilinear filtering costs a
   // software renderer twice the lookups for a difference hard to see.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.smooth ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
@@ -1509,22 +1511,19 @@ void Renderer::UploadAtlasChanges() {
     glBindTexture(GL_TEXTURE_2D, g.spriteTexture);
     // Each new sprite's own rectangle: the CPU image holds just the sprites
     // painted since the last upload, the GPU's the rest.
-    bool sent = false;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, SpriteAtlas::kSize);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, SpriteAtlas::kWidth);
     for (const glm::ivec4& r : sprites.dirtyRects()) {
-      const int left = std::clamp(r.x, 0, SpriteAtlas::kSize);
-      const int top = std::clamp(r.y, 0, SpriteAtlas::kSize);
-      const int right = std::clamp(r.x + r.z, left, SpriteAtlas::kSize);
-      const int bottom = std::clamp(r.y + r.w, top, SpriteAtlas::kSize);
+      const int left = std::clamp(r.x, 0, SpriteAtlas::kWidth);
+      const int top = std::clamp(r.y, 0, SpriteAtlas::kHeight);
+      const int right = std::clamp(r.x + r.z, left, SpriteAtlas::kWidth);
+      const int bottom = std::clamp(r.y + r.w, top, SpriteAtlas::kHeight);
       if (right <= left || bottom <= top) continue;
       glTexSubImage2D(GL_TEXTURE_2D, 0, left, top, right - left, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE,
                       sprites.pixels().data() +
-                          (static_cast<std::size_t>(top) * SpriteAtlas::kSize + static_cast<std::size_t>(left)) * 4);
-      sent = true;
+                          (static_cast<std::size_t>(top) * SpriteAtlas::kWidth + static_cast<std::size_t>(left)) * 4);
     }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    if (sent) glGenerateMipmap(GL_TEXTURE_2D);
     gl_->spriteVersion = sprites.version();
     sprites.MarkUploaded();
     sprites.ReleasePixels();

@@ -77,16 +77,50 @@ std::uint8_t* SpriteAtlas::Pixels() const {
 bool SpriteAtlas::Allocate(int w, int h, glm::ivec2& at) {
   const int pw = w + 2 * kPadding;
   const int ph = h + 2 * kPadding;
-  if (pw > kSize || ph > kSize) return false;
-  if (shelfX_ + pw > kSize) {
-    shelfY_ += shelfH_;
-    shelfX_ = 0;
-    shelfH_ = 0;
+  if (pw > kWidth || ph > kHeight) return false;
+  // The highest place (fewest rows from the top) where the sprite rests on
+  // the skyline, leftmost among equals. The sprites come in no order of size,
+  // so a shelf as tall as the scope would leave most of its rows empty beside
+  // the small icons that share it.
+  int bestY = kHeight;
+  int bestX = 0;
+  std::size_t bestFirst = 0;
+  for (std::size_t i = 0; i < skyline_.size(); ++i) {
+    const int x = skyline_[i].x;
+    if (x + pw > kWidth) break;
+    int y = 0;
+    for (std::size_t j = i; j < skyline_.size() && skyline_[j].x < x + pw; ++j) y = std::max(y, skyline_[j].y);
+    if (y + ph <= kHeight && y < bestY) {
+      bestY = y;
+      bestX = x;
+      bestFirst = i;
+    }
   }
-  if (shelfY_ + ph > kSize) return false;
-  at = {shelfX_ + kPadding, shelfY_ + kPadding};
-  shelfX_ += pw;
-  shelfH_ = std::max(shelfH_, ph);
+  if (bestY + ph > kHeight) return false;
+  // The spans under the sprite give way to one at its bottom edge; a span
+  // reaching past its right edge keeps the part beyond.
+  const int right = bestX + pw;
+  std::size_t last = bestFirst;
+  while (last < skyline_.size() && skyline_[last].x < right) ++last;
+  const Span tail = skyline_[last - 1];
+  skyline_.erase(skyline_.begin() + static_cast<std::ptrdiff_t>(bestFirst),
+                 skyline_.begin() + static_cast<std::ptrdiff_t>(last));
+  std::size_t at0 = bestFirst;
+  skyline_.insert(skyline_.begin() + static_cast<std::ptrdiff_t>(at0++), Span{bestX, bestY + ph, pw});
+  if (tail.x + tail.width > right) {
+    skyline_.insert(skyline_.begin() + static_cast<std::ptrdiff_t>(at0), Span{right, tail.y, tail.x + tail.width - right});
+  }
+  // Neighbours at the same height are one span.
+  for (std::size_t i = 1; i < skyline_.size();) {
+    if (skyline_[i - 1].y == skyline_[i].y) {
+      skyline_[i - 1].width += skyline_[i].width;
+      skyline_.erase(skyline_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  usedRows_ = std::max(usedRows_, bestY + ph);
+  at = {bestX + kPadding, bestY + kPadding};
   return true;
 }
 
@@ -153,17 +187,17 @@ void SpriteAtlas::RestorePixels() {
   for (const Pending& p : painted_) Paint(*p.sprite, p.at, p.paint, p.designWidth);
   complete_ = true;
   dirtyTop_ = 0;
-  dirtyBottom_ = kSize;
-  dirtyRects_.assign(1, glm::ivec4(0, 0, kSize, kSize));
+  dirtyBottom_ = kHeight;
+  dirtyRects_.assign(1, glm::ivec4(0, 0, kWidth, kHeight));
 }
 
 Sprite& SpriteAtlas::Place(std::string_view name, glm::ivec2 at, int width, int height, glm::vec4 border) {
   auto sprite = std::make_unique<Sprite>();
   sprite->name = std::string(name);
   sprite->size = {width, height};
-  const float inv = 1.0f / static_cast<float>(kSize);
-  sprite->uvBottomLeft = {static_cast<float>(at.x) * inv, static_cast<float>(at.y + height) * inv};
-  sprite->uvTopRight = {static_cast<float>(at.x + width) * inv, static_cast<float>(at.y) * inv};
+  const glm::vec2 inv(1.0f / static_cast<float>(kWidth), 1.0f / static_cast<float>(kHeight));
+  sprite->uvBottomLeft = {static_cast<float>(at.x) * inv.x, static_cast<float>(at.y + height) * inv.y};
+  sprite->uvTopRight = {static_cast<float>(at.x + width) * inv.x, static_cast<float>(at.y) * inv.y};
   sprite->border = border;
   Sprite& out = *sprite;
   sprites_.emplace(std::string(name), std::move(sprite));
@@ -181,7 +215,7 @@ void SpriteAtlas::Paint(Sprite& sprite, glm::ivec2 at, const std::function<void(
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const glm::vec4& c = src[static_cast<std::size_t>(y * width + x)];
-      std::size_t i = (static_cast<std::size_t>(at.y + y) * kSize + static_cast<std::size_t>(at.x + x)) * 4;
+      std::size_t i = (static_cast<std::size_t>(at.y + y) * kWidth + static_cast<std::size_t>(at.x + x)) * 4;
       for (int k = 0; k < 4; ++k) {
         // Rounds half up, as lround does for these non-negative values, without its call.
         pixels[i + static_cast<std::size_t>(k)] =

@@ -1,6 +1,6 @@
-// One big RGBA image holding every sprite of the interface (icons, panels,
-// the scope), painted by code and shared by the whole program, so the whole
-// canvas draws from a single texture. A sprite is painted when first asked
+// One RGBA image holding every sprite of the interface (icons, panels, the
+// scope, the gun pictures), painted by code and shared by the whole program,
+// so the whole canvas draws from a single texture. A sprite is painted when first asked
 // for, or, asked for with GetOrAddDeferred, only once something draws from
 // the atlas: a run that draws nothing (headless) paints nothing.
 #pragma once
@@ -44,7 +44,12 @@ struct Sprite {
 
 class SpriteAtlas {
  public:
-  static constexpr int kSize = 2048;  ///< pixels per side
+  /// Pixels across and down. Every sprite the game paints (about 1.35 million
+  /// pixels with their padding) fits with room to spare; the GPU keeps one
+  /// copy of these 8 MB, with no smaller levels: sprites are painted near the
+  /// size they are drawn at and sampled from the full-size image alone.
+  static constexpr int kWidth = 2048;
+  static constexpr int kHeight = 1024;
   static constexpr int kPadding = 4;  ///< transparent pixels around each sprite (smooth sampling, mip levels)
 
   /// The program's atlas.
@@ -74,7 +79,7 @@ class SpriteAtlas {
   /// A plain white square: solid colour fills.
   const Sprite* White() const { return white_; }
 
-  /// Premultiplied RGBA8, rows from the top, kSize x kSize; deferred sprites
+  /// Premultiplied RGBA8, rows from the top, kWidth x kHeight; deferred sprites
   /// are there once PaintPending has run. After ReleasePixels only the
   /// sprites painted since are (RestorePixels brings back every one).
   std::span<const std::uint8_t> pixels() const { return {Pixels(), kPixelBytes}; }
@@ -87,7 +92,7 @@ class SpriteAtlas {
   /// nothing between them (after ReleasePixels that is blank here).
   const std::vector<glm::ivec4>& dirtyRects() const { return dirtyRects_; }
   void MarkUploaded() {
-    dirtyTop_ = kSize;
+    dirtyTop_ = kHeight;
     dirtyBottom_ = 0;
     dirtyRects_.clear();
   }
@@ -99,9 +104,11 @@ class SpriteAtlas {
   /// (a lost GL context is rebuilt from this); the whole atlas is then dirty.
   void RestorePixels();
   std::size_t SpriteCount() const { return sprites_.size(); }
+  /// Rows from the top that sprites have taken so far (padding included), at most kHeight.
+  int UsedRows() const { return usedRows_; }
 
  private:
-  static constexpr std::size_t kPixelBytes = static_cast<std::size_t>(kSize) * kSize * 4;
+  static constexpr std::size_t kPixelBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
   struct Free {
     void operator()(std::uint8_t* p) const { std::free(p); }
   };
@@ -136,13 +143,19 @@ class SpriteAtlas {
   std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
   std::vector<Pending> pending_;
   const Sprite* white_ = nullptr;
-  int shelfX_ = 0;
-  int shelfY_ = 0;
-  int shelfH_ = 0;
+  // The lowest free row (from the top) under each stretch of columns, left
+  // to right, covering the whole width: a sprite rests on it where it fits.
+  struct Span {
+    int x;
+    int y;
+    int width;
+  };
+  std::vector<Span> skyline_{Span{0, 0, kWidth}};
+  int usedRows_ = 0;
   std::uint32_t version_ = 1;
   int dirtyTop_ = 0;
-  int dirtyBottom_ = kSize;
-  std::vector<glm::ivec4> dirtyRects_{glm::ivec4(0, 0, kSize, kSize)};
+  int dirtyBottom_ = kHeight;
+  std::vector<glm::ivec4> dirtyRects_{glm::ivec4(0, 0, kWidth, kHeight)};
 };
 
 }  // namespace marksman::platform

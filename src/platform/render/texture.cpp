@@ -15,26 +15,40 @@ Texture::Texture(int width, int height)
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 255) {}
 
 std::shared_ptr<Texture> Texture::Deferred(int width, int height, std::string name, std::function<void(Texture&)> fill) {
-  auto t = std::make_shared<Texture>(width, height);
+  auto t = std::make_shared<Texture>(0, 0);
+  t->width_ = std::max(1, width);
+  t->height_ = std::max(1, height);
+  t->pixels_ = {};  // made when first painted
   t->name = std::move(name);
   t->fill_ = std::move(fill);
+  t->painted_ = !t->fill_;
+  if (t->painted_) t->pixels_.assign(static_cast<std::size_t>(t->width_) * static_cast<std::size_t>(t->height_) * 4, 255);
   return t;
 }
 
 void Texture::Fill() const {
-  // Taken first: the painting reads and writes the pixels through the same calls.
-  std::function<void(Texture&)> fill = std::move(fill_);
-  fill_ = nullptr;
+  // Marked first: the painting reads and writes the pixels through the same calls.
+  painted_ = true;
+  filling_ = true;
+  pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 255);
   // Every texture is made by make_shared as a mutable object; only this
   // accessor sees it as const.
-  fill(const_cast<Texture&>(*this));
+  fill_(const_cast<Texture&>(*this));
+  filling_ = false;
+}
+
+void Texture::ReleasePixels() const {
+  if (!fill_ || !painted_ || edited_) return;
+  std::vector<std::uint8_t>().swap(pixels_);
+  painted_ = false;
 }
 
 Texture::~Texture() { ReleaseGpuTexture(gpu.context, gpu.id); }
 
 void Texture::SetPixel(int x, int y, const glm::vec4& c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  if (fill_) Fill();
+  if (!painted_) Fill();
+  if (!filling_) edited_ = true;
   std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;
   for (int k = 0; k < 4; ++k) {
     pixels_[i + static_cast<std::size_t>(k)] =
@@ -43,7 +57,7 @@ void Texture::SetPixel(int x, int y, const glm::vec4& c) {
 }
 
 glm::vec4 Texture::GetPixel(int x, int y) const {
-  if (fill_) Fill();
+  if (!painted_) Fill();
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
   std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;

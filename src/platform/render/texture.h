@@ -2,7 +2,9 @@
 // generators for the looks the environments and props need (wood, bricks,
 // grass, checks, noise). The generators' images are painted the first time
 // their pixels are read or written (the drawing reads them when it uploads
-// them), so a run that draws nothing never paints them.
+// them), so a run that draws nothing never paints them; and once the GPU
+// holds one, the drawing lets go of its pixels, which are painted again if
+// they are ever asked for (a lost GL context).
 #pragma once
 
 #include <cstdint>
@@ -29,16 +31,22 @@ class Texture {
   int width() const { return width_; }
   int height() const { return height_; }
   /// Rows from the top, 4 bytes a pixel (r, g, b, a), straight (not premultiplied) alpha.
+  /// Writing through this keeps the texture's pixels for good (see ReleasePixels).
   std::vector<std::uint8_t>& pixels() {
-    if (fill_) Fill();
+    if (!painted_) Fill();
+    if (!filling_) edited_ = true;
     return pixels_;
   }
   const std::vector<std::uint8_t>& pixels() const {
-    if (fill_) Fill();
+    if (!painted_) Fill();
     return pixels_;
   }
-  /// The pixels are painted (always, for a texture not made by Deferred).
-  bool IsPainted() const { return !fill_; }
+  /// The pixels are there (always, for a texture not made by Deferred).
+  bool IsPainted() const { return painted_; }
+  /// Frees the pixels of a texture made by Deferred and not changed since it
+  /// was painted: they can be painted again, the same, when next asked for.
+  /// Others keep theirs (they are the only copy). The GPU copy is untouched.
+  void ReleasePixels() const;
   void SetPixel(int x, int y, const glm::vec4& rgba);
   glm::vec4 GetPixel(int x, int y) const;
   /// Call after changing pixels: the GPU copy is refreshed before the next draw.
@@ -65,9 +73,14 @@ class Texture {
 
   int width_;
   int height_;
-  // Painted by fill_ on first use when the texture is deferred.
+  // Painted by fill_ on first use when the texture is deferred, and again
+  // after ReleasePixels; kept as long as the texture is.
   mutable std::vector<std::uint8_t> pixels_;
-  mutable std::function<void(Texture&)> fill_;
+  std::function<void(Texture&)> fill_;
+  mutable bool painted_ = true;
+  mutable bool filling_ = false;
+  // Written outside the painting: the pixels are no longer what fill_ paints.
+  bool edited_ = false;
   std::uint32_t version_ = 1;
 };
 

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -47,7 +50,8 @@ TEST(SpriteAtlas, ASpriteIsPaintedOnceAndFoundByName) {
   // Rows are stored from the top, so the sprite's bottom has the larger v.
   EXPECT_GT(a->uvBottomLeft.y, a->uvTopRight.y);
   EXPECT_LT(a->uvBottomLeft.x, a->uvTopRight.x);
-  EXPECT_NEAR((a->uvTopRight.x - a->uvBottomLeft.x) * SpriteAtlas::kSize, 32.0f, 1e-3f);
+  EXPECT_NEAR((a->uvTopRight.x - a->uvBottomLeft.x) * SpriteAtlas::kWidth, 32.0f, 1e-3f);
+  EXPECT_NEAR((a->uvBottomLeft.y - a->uvTopRight.y) * SpriteAtlas::kHeight, 32.0f, 1e-3f);
 }
 
 TEST(SpriteAtlas, PlainMiddlesOfNineSlicedSpritesAreFoundWhenPainted) {
@@ -108,7 +112,7 @@ TEST(SpriteAtlas, ADeferredSpriteHasItsPlaceAtOnceAndItsPixelsOnlyWhenThePending
   const auto pb = later.pixels();
   ASSERT_EQ(pa.size(), pb.size());
   EXPECT_TRUE(std::equal(pa.begin(), pa.end(), pb.begin()));
-  EXPECT_LE(later.dirtyTop(), static_cast<int>(b->uvTopRight.y * SpriteAtlas::kSize));
+  EXPECT_LE(later.dirtyTop(), static_cast<int>(b->uvTopRight.y * SpriteAtlas::kHeight));
 }
 
 TEST(SpriteAtlas, ReleasedPixelsHoldOnlyLaterSpritesAndARestoreBringsEveryOneBack) {
@@ -132,9 +136,9 @@ TEST(SpriteAtlas, ReleasedPixelsHoldOnlyLaterSpritesAndARestoreBringsEveryOneBac
   EXPECT_EQ(r.z, later->size.x + 2 * SpriteAtlas::kPadding);
   EXPECT_EQ(r.w, later->size.y + 2 * SpriteAtlas::kPadding);
   auto at = [](const SpriteAtlas& a, const Sprite* s) {
-    const int x = static_cast<int>(s->UvAt({0.5f, 0.5f}).x * SpriteAtlas::kSize);
-    const int y = static_cast<int>(s->UvAt({0.5f, 0.5f}).y * SpriteAtlas::kSize);
-    return a.pixels()[(static_cast<std::size_t>(y) * SpriteAtlas::kSize + static_cast<std::size_t>(x)) * 4 + 3];
+    const int x = static_cast<int>(s->UvAt({0.5f, 0.5f}).x * SpriteAtlas::kWidth);
+    const int y = static_cast<int>(s->UvAt({0.5f, 0.5f}).y * SpriteAtlas::kHeight);
+    return a.pixels()[(static_cast<std::size_t>(y) * SpriteAtlas::kWidth + static_cast<std::size_t>(x)) * 4 + 3];
   };
   EXPECT_EQ(at(released, first), 0) << "let go of";
   EXPECT_EQ(at(released, later), 255);
@@ -147,21 +151,59 @@ TEST(SpriteAtlas, ReleasedPixelsHoldOnlyLaterSpritesAndARestoreBringsEveryOneBac
   EXPECT_EQ(released.dirtyTop(), 0) << "all of it to upload";
 }
 
+TEST(SpriteAtlas, SpritesOfMixedSizesNeverOverlapAndSmallOnesFillTheRowsBesideATallOne) {
+  SpriteAtlas atlas;
+  // Padding included, in atlas pixels from the top left.
+  auto rect = [](const Sprite* s) {
+    const int x = static_cast<int>(std::lround(s->uvBottomLeft.x * SpriteAtlas::kWidth)) - SpriteAtlas::kPadding;
+    const int y = static_cast<int>(std::lround(s->uvTopRight.y * SpriteAtlas::kHeight)) - SpriteAtlas::kPadding;
+    return glm::ivec4(x, y, s->size.x + 2 * SpriteAtlas::kPadding, s->size.y + 2 * SpriteAtlas::kPadding);
+  };
+  std::vector<const Sprite*> placed{atlas.White()};
+  // A scope-sized sprite first, then icons and wide pictures in no order of size.
+  placed.push_back(atlas.GetOrAdd("Tall", 512, 512, {}));
+  const glm::ivec2 sizes[] = {{128, 128}, {48, 128}, {512, 160}, {96, 96}, {144, 144}, {64, 64}, {128, 128}, {512, 160}};
+  for (int i = 0; i < 32; ++i) {
+    const glm::ivec2 size = sizes[i % std::size(sizes)];
+    placed.push_back(atlas.GetOrAdd("S" + std::to_string(i), size.x, size.y, {}));
+    ASSERT_NE(placed.back(), atlas.White()) << i;
+  }
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const glm::ivec4 a = rect(placed[i]);
+    EXPECT_GE(a.x, 0);
+    EXPECT_GE(a.y, 0);
+    EXPECT_LE(a.x + a.z, SpriteAtlas::kWidth);
+    EXPECT_LE(a.y + a.w, atlas.UsedRows());
+    for (std::size_t j = 0; j < i; ++j) {
+      const glm::ivec4 b = rect(placed[j]);
+      const bool apart = a.x + a.z <= b.x || b.x + b.z <= a.x || a.y + a.w <= b.y || b.y + b.w <= a.y;
+      EXPECT_TRUE(apart) << placed[i]->name << " overlaps " << placed[j]->name;
+    }
+  }
+  // Shelves as tall as their tallest sprite would need about 1,190 rows for these.
+  EXPECT_LE(atlas.UsedRows(), 7 * SpriteAtlas::kHeight / 8);
+}
+
 TEST(SpriteAtlas, AFullAtlasFallsBackToWhiteWithALogLine) {
   SpriteAtlas atlas;
   ClearRecentLog();
-  const int big = SpriteAtlas::kSize / 2 - 2 * SpriteAtlas::kPadding;
-  for (int i = 0; i < 3; ++i) ASSERT_NE(atlas.GetOrAdd("Big" + std::to_string(i), big, big, {}), atlas.White());
-  // The white square took a strip at the top, so a fourth quarter no longer fits.
-  const Sprite* s = atlas.GetOrAdd("TooMany", big, big, {});
+  // Wider or taller than the whole atlas: no place, and nothing taken.
+  EXPECT_EQ(atlas.GetOrAdd("Wide", SpriteAtlas::kWidth + 1, 8, {}), atlas.White());
+  EXPECT_EQ(atlas.GetOrAdd("Tall", 8, SpriteAtlas::kHeight + 1, {}), atlas.White());
+  const std::size_t waiting = atlas.PendingCount();
+  EXPECT_EQ(atlas.GetOrAddDeferred("HugeLater", SpriteAtlas::kWidth + 1, 8, {}), atlas.White());
+  EXPECT_EQ(atlas.PendingCount(), waiting) << "nothing waits to be painted for a sprite that has no place";
+  // An eighth of the atlas each, padding included: four across, two down.
+  const int bigW = SpriteAtlas::kWidth / 4 - 2 * SpriteAtlas::kPadding;
+  const int bigH = SpriteAtlas::kHeight / 2 - 2 * SpriteAtlas::kPadding;
+  for (int i = 0; i < 7; ++i) ASSERT_NE(atlas.GetOrAdd("Big" + std::to_string(i), bigW, bigH, {}), atlas.White()) << i;
+  EXPECT_EQ(atlas.UsedRows(), SpriteAtlas::kHeight);
+  // The white square took a strip of the top row, so an eighth eighth no longer fits.
+  const Sprite* s = atlas.GetOrAdd("TooMany", bigW, bigH, {});
   EXPECT_EQ(s, atlas.White());
   bool logged = false;
   for (const std::string& line : RecentLog(10)) logged |= line.find("atlas is full") != std::string::npos;
   EXPECT_TRUE(logged);
-  EXPECT_EQ(atlas.GetOrAdd("Huge", SpriteAtlas::kSize + 1, 8, {}), atlas.White());
-  const std::size_t waiting = atlas.PendingCount();
-  EXPECT_EQ(atlas.GetOrAddDeferred("HugeLater", SpriteAtlas::kSize + 1, 8, {}), atlas.White());
-  EXPECT_EQ(atlas.PendingCount(), waiting) << "nothing waits to be painted for a sprite that has no place";
 }
 
 TEST(Texture, AGeneratorsImageIsPaintedWhenItsPixelsAreFirstUsed) {
@@ -186,6 +228,26 @@ TEST(Texture, AGeneratorsImageIsPaintedWhenItsPixelsAreFirstUsed) {
       << "the noise is painted, not the blank white a texture starts as";
 }
 
+TEST(Texture, ReleasedPixelsOfAGeneratorArePaintedAgainTheSameAndChangedOnesAreKept) {
+  // Read as the drawing reads them: through a const texture.
+  const std::shared_ptr<const Texture> grass = MakeGrassTexture(16, glm::vec4(0.3f, 0.6f, 0.2f, 1.0f));
+  const std::vector<std::uint8_t> first = grass->pixels();
+  grass->ReleasePixels();
+  EXPECT_FALSE(grass->IsPainted()) << "let go of";
+  EXPECT_EQ(grass->pixels(), first) << "painted again, the same";
+  // A texture written after its painting keeps what was written.
+  auto marked = MakeGrassTexture(16, glm::vec4(0.3f, 0.6f, 0.2f, 1.0f));
+  marked->SetPixel(2, 2, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+  marked->ReleasePixels();
+  EXPECT_TRUE(marked->IsPainted());
+  EXPECT_EQ(marked->GetPixel(2, 2), glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+  // A texture made pixel by pixel has no other copy.
+  Texture plain(4, 4);
+  plain.SetPixel(1, 1, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+  plain.ReleasePixels();
+  EXPECT_EQ(plain.GetPixel(1, 1), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+}
+
 TEST(Font, BothWeightsLoadAndGlyphsBakeOnlyWhenDrawn) {
   FontAtlas& font = FontAtlas::Shared();
   ASSERT_TRUE(font.Loaded(FontStyle::Regular)) << "is fonts-dejavu-core installed?";
@@ -206,6 +268,28 @@ TEST(Font, BothWeightsLoadAndGlyphsBakeOnlyWhenDrawn) {
   EXPECT_FALSE(font.Bake(FontStyle::Regular, U' '));
   // A character the font lacks shows as '?'.
   EXPECT_EQ(font.Glyph(FontStyle::Regular, U'\u4E2D').advance, font.Glyph(FontStyle::Regular, U'?').advance);
+}
+
+TEST(Font, EveryLatin1CharacterOfBothWeightsHasItsPlaceInTheAtlas) {
+  FontAtlas& font = FontAtlas::Shared();
+  ASSERT_TRUE(font.Loaded(FontStyle::Regular)) << "is fonts-dejavu-core installed?";
+  ClearRecentLog();
+  for (FontStyle style : {FontStyle::Regular, FontStyle::Bold}) {
+    for (char32_t c = 33; c < 256; ++c) {
+      if (c >= 127 && c <= 160) continue;  // controls and the no-break space: nothing to draw
+      if (c == 0xAD) continue;             // the soft hyphen: nothing to draw either
+      EXPECT_TRUE(font.Bake(style, c)) << "U+" << std::hex << static_cast<unsigned>(c);
+    }
+  }
+  for (const std::string& line : RecentLog(10)) EXPECT_EQ(line.find("atlas is full"), std::string::npos) << line;
+  EXPECT_LE(font.UsedRows(), FontAtlas::kHeight * 7 / 8) << "room for a few more";
+  // A glyph's atlas coordinates find its bitmap: the middle of the bold I's stem is inside the outline.
+  const GlyphInfo& stem = font.Glyph(FontStyle::Bold, U'I');
+  const glm::vec2 middle = (stem.uvBottomLeft + stem.uvTopRight) * 0.5f;
+  const int x = static_cast<int>(middle.x * FontAtlas::kWidth);
+  const int y = static_cast<int>(middle.y * FontAtlas::kHeight);
+  EXPECT_GT(font.pixels()[static_cast<std::size_t>(y) * FontAtlas::kWidth + static_cast<std::size_t>(x)],
+            FontAtlas::kEdgeValue);
 }
 
 }  // namespace
