@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "platform/anim/animation_system.h"
 #include "platform/anim/animator.h"
@@ -213,6 +215,54 @@ TEST_F(AnimatorTest, IntegerConditionsPickTheState) {
     EXPECT_TRUE(anim.CurrentStateInfo().IsName(c.expected))
         << "AnimState " << c.animState << " gave " << anim.CurrentStateInfo().name;
     EXPECT_EQ(anim.GetInteger("AnimState"), c.animState);
+  }
+}
+
+// A state whose ways out wait on parameters alone is not looked at again
+// while they stay as they were; any change to one, after however long, is seen
+// in the next frame, and so is a state played anew.
+TEST_F(AnimatorTest, AParameterChangedAfterALongStillSpellMovesTheStateAtOnce) {
+  AnimatorControllerDef def;
+  def.name = "still";
+  def.AddBool("Flag").AddFloat("Amount").AddInt("Mode").AddTrigger("Go");
+  def.AddState("Idle").AddState("ByBool").AddState("ByFloat").AddState("ByInt").AddState("ByTrigger");
+  def.AddTransition("Idle", "ByBool").WhenTrue("Flag");
+  def.AddTransition("Idle", "ByFloat").When("Amount", ConditionMode::Greater, 0.5f);
+  def.AddTransition("Idle", "ByInt").WhenEquals("Mode", 2);
+  def.AddTransition("Idle", "ByTrigger").WhenTrigger("Go");
+  Animator& anim = MakeAnimated(AnimatorController::Create(def));
+
+  struct Case {
+    const char* expected;
+    std::function<void()> near;  // a change that does not open the way
+    std::function<void()> open;
+    std::function<void()> close;
+  };
+  const Case cases[] = {
+      {"ByBool", [&] { anim.SetBool("Flag", false); }, [&] { anim.SetBool("Flag", true); },
+       [&] { anim.SetBool("Flag", false); }},
+      {"ByFloat", [&] { anim.SetFloat("Amount", 0.4f); }, [&] { anim.SetFloat("Amount", 0.6f); },
+       [&] { anim.SetFloat("Amount", 0.0f); }},
+      {"ByInt", [&] { anim.SetInteger("Mode", 1); }, [&] { anim.SetInteger("Mode", 2); },
+       [&] { anim.SetInteger("Mode", 0); }},
+      {"ByTrigger", [&] { anim.ResetTrigger("Go"); }, [&] { anim.SetTrigger("Go"); }, [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    anim.Play("Idle");
+    engine.Frames(30);
+    c.near();
+    engine.Frames(5);
+    ASSERT_TRUE(anim.CurrentStateInfo().IsName("Idle")) << anim.CurrentStateInfo().name;
+    c.open();
+    engine.Frame();
+    EXPECT_TRUE(anim.CurrentStateInfo().IsName(c.expected)) << anim.CurrentStateInfo().name;
+    // Back in the state with the way still open: it is taken again at once.
+    anim.Play("Idle");
+    engine.Frame();
+    EXPECT_TRUE(anim.CurrentStateInfo().IsName(c.expected) || c.expected == std::string("ByTrigger"))
+        << "played anew: " << anim.CurrentStateInfo().name;
+    c.close();
   }
 }
 
