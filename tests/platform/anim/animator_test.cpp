@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -263,6 +264,35 @@ TEST_F(AnimatorTest, AParameterChangedAfterALongStillSpellMovesTheStateAtOnce) {
     EXPECT_TRUE(anim.CurrentStateInfo().IsName(c.expected) || c.expected == std::string("ByTrigger"))
         << "played anew: " << anim.CurrentStateInfo().name;
     c.close();
+  }
+}
+
+// A rotation track keeps what each pair of keys' spherical blend needs from
+// when the clip was made; a sample is still, bit for bit, the normalised
+// spherical blend of its two keys: near keys, far ones, keys on either side
+// of the sphere, at every point between.
+TEST(AnimationClipSampling, ARotationIsTheSphericalBlendOfItsKeysBitForBit) {
+  AnimationClipDef def;
+  def.name = "turns";
+  const std::vector<KeyDef> keys = {{0.0f, {0, 0, 0}},     {1.0f, {0, 0.001f, 0}}, {2.0f, {-80, 10, 5}},
+                                    {3.0f, {100, -170, 30}}, {4.0f, {170, 20, -90}},  {5.0f, {170, 20, -90}}};
+  def.AddRotation("", keys, KeyInterpolation::Linear);
+  def.AddRotation("Smooth", keys, KeyInterpolation::Smooth);
+  const auto clip = AnimationClip::Create(def);
+  for (const AnimationClip::Track& track : clip->tracks()) {
+    SCOPED_TRACE(track.path);
+    ASSERT_EQ(track.rotations.size(), keys.size());
+    for (int step = 0; step <= 500; ++step) {
+      const float t = 5.0f * static_cast<float>(step) / 500.0f;
+      const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(t), keys.size() - 1);
+      float f = i + 1 < keys.size() ? (t - keys[i].time) / (keys[i + 1].time - keys[i].time) : 0.0f;
+      if (track.interpolation == KeyInterpolation::Smooth) f = f * f * (3.0f - 2.0f * f);
+      const glm::quat want = f <= 0.0f || i + 1 >= keys.size()
+                                 ? track.rotations[i]
+                                 : glm::normalize(glm::slerp(track.rotations[i], track.rotations[i + 1], f));
+      const glm::quat got = clip->SampleRotation(track, t);
+      EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "at " << t << " s";
+    }
   }
 }
 
