@@ -98,8 +98,8 @@ void BuildCanvas() {
   GameObject& bullets = CreateUiObject("Bullets", canvas);
   ApplyPlace(bullets, {Anchor::Top, {0, -200}, {640, 90}});
   LayoutGroup& row = bullets.AddComponent<LayoutGroup>();
-  row.kind = LayoutKind::Horizontal;
-  row.spacing = {14, 0};
+  row.SetKind(LayoutKind::Horizontal);
+  row.SetSpacing({14, 0});
   for (int i = 0; i < 8; ++i) CreateImage(bullets, "Bullet_Icon", {.place = {Anchor::Center, {0, 0}, {32, 86}}, .sprite = Icons::Bullet()});
   GameObject& left = CreatePanel(canvas, "Panel", {.place = {Anchor::Left, {32, 20}, {540, 660}}});
   for (int i = 0; i < 4; ++i) {

@@ -307,9 +307,9 @@ void BuildCanvas(Scene&, ShowcaseController& c) {
   GameObject& bullets = CreateUiObject("Bullets", canvas);
   ApplyPlace(bullets, {Anchor::Top, {0, -200}, {640, 90}});
   LayoutGroup& row = bullets.AddComponent<LayoutGroup>();
-  row.kind = LayoutKind::Horizontal;
-  row.spacing = {14, 0};
-  row.childAlignment = TextAlign::MiddleCenter;
+  row.SetKind(LayoutKind::Horizontal);
+  row.SetSpacing({14, 0});
+  row.SetChildAlignment(TextAlign::MiddleCenter);
   for (int i = 0; i < 6; ++i) {
     Image& slot = CreateImage(bullets, "Bullet_Icon", {.place = {Anchor::Center, {0, 0}, {32, 86}}, .sprite = Icons::BulletSlot()});
     Image& full = CreateImage(slot.gameObject(), "Full", {.place = {Anchor::Center, {0, 0}, {32, 86}}, .sprite = Icons::Bullet()});
@@ -381,9 +381,9 @@ void BuildCanvas(Scene&, ShowcaseController& c) {
   GameObject& icons = CreateUiObject("Icons", strip);
   ApplyPlace(icons, {Anchor::Top, {0, -12}, {600, 90}});
   LayoutGroup& iconRow = icons.AddComponent<LayoutGroup>();
-  iconRow.kind = LayoutKind::Horizontal;
-  iconRow.spacing = {8, 0};
-  iconRow.childAlignment = TextAlign::MiddleCenter;
+  iconRow.SetKind(LayoutKind::Horizontal);
+  iconRow.SetSpacing({8, 0});
+  iconRow.SetChildAlignment(TextAlign::MiddleCenter);
   const Sprite* iconList[] = {Icons::Coin(), Icons::Lock(), Icons::NoInternet(), Icons::NoAds(), Icons::PurchaseTick(),
                               Icons::Star(), Icons::Crosshair()};
   for (const Sprite* s : iconList) {

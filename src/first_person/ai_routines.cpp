@@ -7,6 +7,7 @@
 // InitializeAnim until its second, and every 0.3 s otherwise; patrolling
 // always waits 0.3 s. No movement is chosen for 2 s after each shot.
 #include <algorithm>
+#include <cstring>
 
 #include "first_person/ai.h"
 #include "platform/fpkit/npc_roster.h"
@@ -366,10 +367,25 @@ Routine AI::PlayFootSteps() {
 }
 
 Routine AI::UpdateModelYaw() {
+  // The turn last written and the model's rotation just after: while neither
+  // has changed since, writing the same turn again would change nothing.
+  bool written = false;
+  float writtenYaw = 0.0f;
+  glm::quat writtenRotation{1.0f, 0.0f, 0.0f, 0.0f};
   for (;;) {
     const float goal = stepInterval > 0.0f ? movingYaw : idleYaw;
     yawAmt = MoveTowards(yawAmt, goal, 180.0f * Time::Delta());
-    if (objectWithAnims) objectWithAnims->SetLocalRotation(AngleAxis(yawAmt, kUp));
+    if (objectWithAnims) {
+      const glm::quat& now = objectWithAnims->LocalRotation();
+      const bool same = written && std::memcmp(&yawAmt, &writtenYaw, sizeof yawAmt) == 0 &&
+                        std::memcmp(&now, &writtenRotation, sizeof now) == 0;
+      if (!same) {
+        objectWithAnims->SetLocalRotation(AngleAxis(yawAmt, kUp));
+        written = true;
+        writtenYaw = yawAmt;
+        writtenRotation = objectWithAnims->LocalRotation();
+      }
+    }
     co_await NextFrame{};
   }
 }

@@ -420,7 +420,7 @@ void BuildLevelSelection(Menu& m) {
   ScrollView& view = CreateScrollView(card, "LevelScroll", {.place = {Anchor::Bottom, {0, 40}, {kGridViewWidth, kGridViewHeight}},
                                       .cellSize = {kCell, kCell}, .spacing = {kCellSpacing, kCellSpacing}});
   view.movementType = ScrollMovement::Clamped;
-  if (auto* grid = view.content->gameObject().GetComponent<LayoutGroup>()) grid->columns = kGridColumns;
+  if (auto* grid = view.content->gameObject().GetComponent<LayoutGroup>()) grid->SetColumns(kGridColumns);
   GameObject& content = view.content->gameObject();
   for (int i = 0; i < kLevelCount; ++i) BuildLevelButton(content, i);
 

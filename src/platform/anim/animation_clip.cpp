@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/gtc/constants.hpp>
+
 #include "platform/core/assert.h"
 #include "platform/math/conventions.h"
 
@@ -36,6 +38,23 @@ std::size_t Segment(const std::vector<float>& times, float seconds, KeyInterpola
   factor = span > 0.0f ? (seconds - times[i]) / span : 1.0f;
   if (interpolation == KeyInterpolation::Smooth) factor = factor * factor * (3.0f - 2.0f * factor);
   return i;
+}
+
+// The parts of glm::slerp(x, y, a) that do not depend on `a`, worked out as it does.
+AnimationClip::Track::Arc ArcBetween(const glm::quat& x, const glm::quat& y) {
+  AnimationClip::Track::Arc arc;
+  arc.to = y;
+  float cosTheta = glm::dot(x, y);
+  if (cosTheta < 0.0f) {
+    arc.to = -y;
+    cosTheta = -cosTheta;
+  }
+  arc.straight = cosTheta > 1.0f - glm::epsilon<float>();
+  if (!arc.straight) {
+    arc.angle = std::acos(cosTheta);
+    arc.sinAngle = std::sin(arc.angle);
+  }
+  return arc;
 }
 
 }  // namespace
@@ -85,6 +104,9 @@ std::shared_ptr<const AnimationClip> AnimationClip::Create(const AnimationClipDe
       }
       lastKey = std::max(lastKey, key.time);
     }
+    for (std::size_t i = 0; i + 1 < track.rotations.size(); ++i) {
+      track.arcs.push_back(ArcBetween(track.rotations[i], track.rotations[i + 1]));
+    }
     clip->tracks_.push_back(std::move(track));
   }
   clip->length_ = def.length > 0.0f ? def.length : (lastKey > 0.0f ? lastKey : 1.0f);
@@ -102,7 +124,11 @@ glm::quat AnimationClip::SampleRotation(const Track& track, float seconds) const
   float f = 0.0f;
   std::size_t i = Segment(track.times, seconds, track.interpolation, f);
   if (f <= 0.0f || i + 1 >= track.rotations.size()) return track.rotations[i];
-  return glm::normalize(glm::slerp(track.rotations[i], track.rotations[i + 1], f));
+  const Track::Arc& arc = track.arcs[i];
+  const glm::quat& x = track.rotations[i];
+  if (arc.straight) return glm::normalize(glm::slerp(x, track.rotations[i + 1], f));
+  // glm::slerp's own sum, with the keys' angle and its sine kept from the clip's making.
+  return glm::normalize((std::sin((1.0f - f) * arc.angle) * x + std::sin(f * arc.angle) * arc.to) / arc.sinAngle);
 }
 
 }  // namespace marksman::platform

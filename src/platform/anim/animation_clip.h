@@ -80,6 +80,15 @@ class AnimationClip {
     std::vector<float> times;
     std::vector<glm::vec3> vectors;  ///< positions or scales
     std::vector<glm::quat> rotations;
+    /// What the spherical blend from each rotation key to the next needs that
+    /// depends on the two keys alone, worked out once when the clip is made.
+    struct Arc {
+      glm::quat to;            ///< the next key, on the same side of the sphere as this one
+      float angle = 0.0f;      ///< radians between the two
+      float sinAngle = 0.0f;
+      bool straight = false;   ///< so close that the blend is a straight mix
+    };
+    std::vector<Arc> arcs;
   };
 
   /// Makes a clip from its definition. Asserts on a track without keys, a

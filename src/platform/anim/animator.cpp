@@ -55,6 +55,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
 
 void Animator::ResetStateMachine() {
   values_.clear();
+  quietState_ = -1;
   current_ = -1;
   next_ = -1;
   currentTime_ = nextTime_ = blendElapsed_ = blendDuration_ = 0.0f;
@@ -100,7 +101,10 @@ int Animator::ParameterIndex(std::string_view name, AnimatorParameterType type, 
 
 void Animator::SetBool(std::string_view name, bool value) {
   const int i = ParameterIndex(name, AnimatorParameterType::Bool, "SetBool");
-  if (i >= 0) values_[static_cast<std::size_t>(i)].flag = value;
+  if (i < 0) return;
+  ParameterValue& v = values_[static_cast<std::size_t>(i)];
+  if (v.flag != value) quietState_ = -1;
+  v.flag = value;
 }
 
 bool Animator::GetBool(std::string_view name) const {
@@ -110,7 +114,10 @@ bool Animator::GetBool(std::string_view name) const {
 
 void Animator::SetInteger(std::string_view name, int value) {
   const int i = ParameterIndex(name, AnimatorParameterType::Int, "SetInteger");
-  if (i >= 0) values_[static_cast<std::size_t>(i)].integer = value;
+  if (i < 0) return;
+  ParameterValue& v = values_[static_cast<std::size_t>(i)];
+  if (v.integer != value) quietState_ = -1;
+  v.integer = value;
 }
 
 int Animator::GetInteger(std::string_view name) const {
@@ -125,7 +132,10 @@ void Animator::SetFloat(std::string_view name, float value) {
     WarnOnce("SetFloat \"" + std::string(name) + "\": not a finite number, using 0");
     value = 0.0f;
   }
-  values_[static_cast<std::size_t>(i)].number = value;
+  ParameterValue& v = values_[static_cast<std::size_t>(i)];
+  // Stored even when equal (0 and -0), though no condition can tell the two apart.
+  if (!(v.number == value)) quietState_ = -1;
+  v.number = value;
 }
 
 float Animator::GetFloat(std::string_view name) const {
@@ -135,12 +145,18 @@ float Animator::GetFloat(std::string_view name) const {
 
 void Animator::SetTrigger(std::string_view name) {
   const int i = ParameterIndex(name, AnimatorParameterType::Trigger, "SetTrigger");
-  if (i >= 0) values_[static_cast<std::size_t>(i)].flag = true;
+  if (i < 0) return;
+  ParameterValue& v = values_[static_cast<std::size_t>(i)];
+  if (!v.flag) quietState_ = -1;
+  v.flag = true;
 }
 
 void Animator::ResetTrigger(std::string_view name) {
   const int i = ParameterIndex(name, AnimatorParameterType::Trigger, "ResetTrigger");
-  if (i >= 0) values_[static_cast<std::size_t>(i)].flag = false;
+  if (i < 0) return;
+  ParameterValue& v = values_[static_cast<std::size_t>(i)];
+  if (v.flag) quietState_ = -1;
+  v.flag = false;
 }
 
 bool Animator::IsTriggerSet(std::string_view name) const {
@@ -168,6 +184,7 @@ void Animator::Play(std::string_view state, float normalizedTime) {
   current_ = index;
   currentTime_ = normalizedTime * controller_->states()[static_cast<std::size_t>(index)].length;
   next_ = -1;
+  quietState_ = -1;
   blendElapsed_ = blendDuration_ = 0.0f;
 }
 
@@ -189,6 +206,7 @@ void Animator::CrossFade(std::string_view state, float seconds) {
   nextTime_ = 0.0f;
   blendElapsed_ = 0.0f;
   blendDuration_ = seconds;
+  quietState_ = -1;
 }
 
 void Animator::SetSpeed(float speed) {
@@ -237,9 +255,7 @@ bool Animator::IsInTransition(int layer) const {
 bool Animator::ConditionsHold(const AnimatorController::Transition& t) const {
   for (const AnimatorController::Condition& c : t.conditions) {
     const ParameterValue& v = values_[static_cast<std::size_t>(c.parameter)];
-    const bool isFloat =
-        controller_->parameters()[static_cast<std::size_t>(c.parameter)].type == AnimatorParameterType::Float;
-    const float value = isFloat ? v.number : static_cast<float>(v.integer);
+    const float value = c.floatParameter ? v.number : static_cast<float>(v.integer);
     bool holds = false;
     switch (c.mode) {
       case ConditionMode::If:
@@ -255,10 +271,10 @@ bool Animator::ConditionsHold(const AnimatorController::Transition& t) const {
         holds = value < c.threshold;
         break;
       case ConditionMode::Equals:
-        holds = v.integer == static_cast<int>(std::lround(c.threshold));
+        holds = v.integer == c.wholeThreshold;
         break;
       case ConditionMode::NotEqual:
-        holds = v.integer != static_cast<int>(std::lround(c.threshold));
+        holds = v.integer != c.wholeThreshold;
         break;
     }
     if (!holds) return false;
@@ -274,6 +290,7 @@ bool Animator::ExitTimePassed(const AnimatorController::Transition& t, const Ani
 }
 
 void Animator::Take(const AnimatorController::Transition& t) {
+  quietState_ = -1;
   for (const AnimatorController::Condition& c : t.conditions) {
     if (controller_->parameters()[static_cast<std::size_t>(c.parameter)].type == AnimatorParameterType::Trigger) {
       values_[static_cast<std::size_t>(c.parameter)].flag = false;
@@ -292,6 +309,7 @@ void Animator::Take(const AnimatorController::Transition& t) {
 }
 
 void Animator::EvaluateTransitions(float before, float after) {
+  if (current_ == quietState_) return;
   const AnimatorController::State& state = controller_->states()[static_cast<std::size_t>(current_)];
   for (const AnimatorController::Transition& t : controller_->anyStateTransitions()) {
     if (t.to == current_ && !t.canTransitionToSelf) continue;
@@ -306,6 +324,9 @@ void Animator::EvaluateTransitions(float before, float after) {
     Take(t);
     return;
   }
+  // None fired. Without an exit time to wait for, none can until a parameter
+  // changes: the frames until then need not look.
+  if (!state.exitTimeTransitions) quietState_ = current_;
 }
 
 void Animator::Advance(float seconds) {

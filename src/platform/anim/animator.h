@@ -160,6 +160,10 @@ class Animator : public Component {
   std::vector<Pose> poseB_;
   /// The resting state whose end pose poseA_ holds, or -1.
   int heldState_ = -1;
+  /// The state whose transitions were last found unable to fire with the
+  /// parameters as they are, none of them waiting for an exit time, or -1:
+  /// they are not looked at again until a parameter changes or a state is entered.
+  int quietState_ = -1;
   mutable std::vector<std::string> warned_;
 
   AnimationSystem* system_ = nullptr;

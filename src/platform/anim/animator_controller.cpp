@@ -118,6 +118,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::Create(const Anima
                 "floats: Greater, Less; ints: any but If, IfNot)");
       rc.mode = cond.mode;
       rc.threshold = cond.threshold;
+      rc.wholeThreshold = static_cast<int>(std::lround(cond.threshold));
+      rc.floatParameter = c->parameters_[static_cast<std::size_t>(rc.parameter)].type == AnimatorParameterType::Float;
       out.conditions.push_back(rc);
     }
     if (t.fromAnyState) {
@@ -127,6 +129,12 @@ std::shared_ptr<const AnimatorController> AnimatorController::Create(const Anima
     const int from = c->FindState(t.from);
     MK_ASSERT(from >= 0, "an animator transition leaves a state the controller does not have");
     c->states_[static_cast<std::size_t>(from)].transitions.push_back(std::move(out));
+  }
+  bool anyStateExitTime = false;
+  for (const Transition& t : c->anyState_) anyStateExitTime |= t.hasExitTime;
+  for (State& state : c->states_) {
+    state.exitTimeTransitions = anyStateExitTime;
+    for (const Transition& t : state.transitions) state.exitTimeTransitions |= t.hasExitTime;
   }
   c->defaultState_ = 0;
   if (!def.defaultState.empty()) {

@@ -117,6 +117,10 @@ class AnimatorController {
     int parameter = -1;
     ConditionMode mode = ConditionMode::If;
     float threshold = 0.0f;
+    /// The threshold rounded to the nearest whole number, for Equals and NotEqual.
+    int wholeThreshold = 0;
+    /// A float parameter is compared as it is, an int one as a whole number.
+    bool floatParameter = false;
   };
   struct Transition {
     int to = -1;
@@ -134,6 +138,10 @@ class AnimatorController {
     float length = 1.0f;
     bool loop = false;
     std::vector<Transition> transitions;
+    /// Whether a transition out of this state (its own or one from any state)
+    /// waits for an exit time: without one, the state's way out depends on the
+    /// parameters alone.
+    bool exitTimeTransitions = false;
   };
 
   /// Makes a controller from its definition. Asserts on names that do not

@@ -35,7 +35,7 @@ class LayoutWatcher {
 
   /// Counts changes to what places a widget that its fields hold (a
   /// rectangle's anchors, pivot, offset or size, a watched object's turn or
-  /// scale, a button's pressed scale). A canvas that sees the count where it
+  /// scale, a button's pressed scale, a layout group's settings). A canvas that sees the count where it
   /// left it compares none of its widgets. Any thread may count; the count
   /// only grows, so a change counted by another engine costs one comparison.
   static void NoteInputChanged() { inputChanges_.fetch_add(1, std::memory_order_relaxed); }

@@ -9,6 +9,7 @@
 
 #include "platform/core/log.h"
 #include "platform/physics/bullet_convert.h"
+#include "platform/physics/bullet_world.h"
 #include "platform/physics/physics_world_detail.h"
 
 namespace marksman::platform {
@@ -64,8 +65,7 @@ PhysicsWorld::PhysicsWorld(PhysicsSettings settings) : settings_(settings) {
   dispatcher_ = std::make_unique<FilteringDispatcher>(configuration_.get(), *this);
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                     configuration_.get());
+  world_ = std::make_unique<BulletWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), configuration_.get());
   world_->setGravity(ToBt(settings_.gravity));
   // Static colliders are moved only by SyncTransforms, which updates their bounds itself.
   world_->setForceUpdateAllAabbs(false);

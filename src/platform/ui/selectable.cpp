@@ -36,7 +36,9 @@ void Selectable::StepVisual(float dt) {
   const float scaleBefore = scale_;
   glm::vec4 goal = !interactable ? colors.disabled : pressed_ ? colors.pressed : colors.normal;
   float goalScale = pressed_ && interactable ? colors.pressedScale : 1.0f;
-  if (!visualStarted_ || colors.fadeDuration <= 0.0f) {
+  if (visualStarted_ && tint_ == goal && scale_ == goalScale) {
+    // Faded all the way: a step would add nothing.
+  } else if (!visualStarted_ || colors.fadeDuration <= 0.0f) {
     tint_ = goal;
     scale_ = goalScale;
     visualStarted_ = true;

@@ -200,16 +200,7 @@ bool UiSystem::LayOutChanges() {
       any = true;
     }
   }
-  if (!all && !compareAll) {
-    // Layout groups' settings are fields written directly: the few of them are compared.
-    for (const int i : groupNodes_) {
-      const Watch& w = watches_[static_cast<std::size_t>(i)];
-      if (!w.object->activeInHierarchy()) continue;
-      if (!GroupsChanged(nodes_[static_cast<std::size_t>(i)])) continue;
-      MarkDirty(i);
-      any = true;
-    }
-  } else if (!all) {
+  if (!all && compareAll) {
     // A few words of each watched node, side by side.
     for (std::size_t i = 0; i < watches_.size(); ++i) {
       const Watch& w = watches_[i];
@@ -272,9 +263,7 @@ void UiSystem::RebuildNodes() {
   for (Canvas* canvas : canvases_) roots_.push_back(BuildNode(canvas->gameObject(), -1, true));
   for (const Node& node : nodes_) movers_.insert(movers_.end(), node.movers.begin(), node.movers.end());
   watches_.clear();
-  groupNodes_.clear();
   for (const Node& node : nodes_) {
-    if (!node.groups.empty()) groupNodes_.push_back(static_cast<int>(watches_.size()));
     Watch w;
     w.object = node.object;
     w.rect = node.rect;
@@ -398,12 +387,12 @@ bool UiSystem::Walk(int nodeIndex, const Frame& parent, int clip, int canvasInde
         rt->localRect_ = {-size * rt->pivot(), size * (glm::vec2(1.0f) - rt->pivot())};
       };
       place();
-      if (group && group->fitContent) {
+      if (group && group->fitContent()) {
         // Grow to hold the children, then place again with the new size.
         activeChildRects();
         glm::vec2 need = group->ContentSize(static_cast<int>(scratchChildren_.size()), rt->size().x,
                                             scratchChildren_.data());
-        const int axis = group->kind == LayoutKind::Horizontal ? 0 : 1;
+        const int axis = group->kind() == LayoutKind::Horizontal ? 0 : 1;
         float span = (rt->anchorMax()[axis] - rt->anchorMin()[axis]) * within.size()[axis];
         rt->SetSizeDelta(axis, need[axis] - span);
         place();

@@ -76,16 +76,16 @@ class UiSystem : public Service, public PointerSink, public OverlaySource, publi
   /// or, under a layout group, when a sibling changes; a new screen size or a
   /// canvas's scaling places its whole tree, a change of the hierarchy all.
   /// Widgets are compared with what they were laid out from only after one
-  /// of those was written (see LayoutWatcher::InputChanges), so a frame where
-  /// nothing changed compares nothing but the layout groups' settings.
+  /// of those, or a layout group's settings, was written (see
+  /// LayoutWatcher::InputChanges), so a frame where nothing changed compares nothing.
   void Layout(float realDelta = 0.0f);
 
   /// What layout has done since the service started. A steady frame adds to none.
   struct LayoutStats {
     std::uint64_t walks = 0;   ///< walks of the canvases (each after a change)
     std::uint64_t placed = 0;  ///< rectangles placed
-    /// Widgets whose placing was compared with what they were laid out from
-    /// (layout groups' own settings, compared at every look, not counted).
+    /// Widgets whose placing (their rectangle's and layout groups' settings)
+    /// was compared with what they were laid out from.
     std::uint64_t compared = 0;
   };
   const LayoutStats& layoutStats() const { return stats_; }
@@ -239,7 +239,6 @@ class UiSystem : public Service, public PointerSink, public OverlaySource, publi
   std::vector<RootInputs> rootInputs_;
   std::vector<UiComponent*> movers_;       ///< every node's movers
   std::vector<Watch> watches_;             ///< of each node, same index
-  std::vector<int> groupNodes_;            ///< nodes with a layout group, whose settings are compared every walk
   /// LayoutWatcher::InputChanges() when the widgets were last compared (or all placed).
   std::uint64_t inputChangesSeen_ = ~std::uint64_t{0};
   bool switched_ = false;                  ///< a node was switched on or off since the last layout

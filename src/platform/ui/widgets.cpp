@@ -192,12 +192,12 @@ ScrollView& CreateScrollView(GameObject& parent, std::string name, const ScrollV
   crt.SetSizeDelta({0.0f, def.place.size.y});
   if (def.cellSize != glm::vec2(0.0f)) {
     LayoutGroup& grid = content.AddComponent<LayoutGroup>();
-    grid.kind = LayoutKind::Grid;
-    grid.cellSize = def.cellSize;
-    grid.spacing = def.spacing;
-    grid.padding = {def.spacing.x, def.spacing.y, def.spacing.x, def.spacing.y};
-    grid.childAlignment = TextAlign::UpperCenter;
-    grid.fitContent = true;
+    grid.SetKind(LayoutKind::Grid);
+    grid.SetCellSize(def.cellSize);
+    grid.SetSpacing(def.spacing);
+    grid.SetPadding({def.spacing.x, def.spacing.y, def.spacing.x, def.spacing.y});
+    grid.SetChildAlignment(TextAlign::UpperCenter);
+    grid.SetFitContent(true);
   }
   Scrollbar& bar = CreateScrollbar(o, "Scrollbar", {.place = {Anchor::Right, {0.0f, 0.0f}, {barWidth, def.place.size.y - 20.0f}}});
   ScrollView& view = o.AddComponent<ScrollView>();

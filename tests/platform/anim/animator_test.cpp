@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
 
 #include "platform/anim/animation_system.h"
 #include "platform/anim/animator.h"
@@ -213,6 +216,83 @@ TEST_F(AnimatorTest, IntegerConditionsPickTheState) {
     EXPECT_TRUE(anim.CurrentStateInfo().IsName(c.expected))
         << "AnimState " << c.animState << " gave " << anim.CurrentStateInfo().name;
     EXPECT_EQ(anim.GetInteger("AnimState"), c.animState);
+  }
+}
+
+// A state whose ways out wait on parameters alone is not looked at again
+// while they stay as they were; any change to one, after however long, is seen
+// in the next frame, and so is a state played anew.
+TEST_F(AnimatorTest, AParameterChangedAfterALongStillSpellMovesTheStateAtOnce) {
+  AnimatorControllerDef def;
+  def.name = "still";
+  def.AddBool("Flag").AddFloat("Amount").AddInt("Mode").AddTrigger("Go");
+  def.AddState("Idle").AddState("ByBool").AddState("ByFloat").AddState("ByInt").AddState("ByTrigger");
+  def.AddTransition("Idle", "ByBool").WhenTrue("Flag");
+  def.AddTransition("Idle", "ByFloat").When("Amount", ConditionMode::Greater, 0.5f);
+  def.AddTransition("Idle", "ByInt").WhenEquals("Mode", 2);
+  def.AddTransition("Idle", "ByTrigger").WhenTrigger("Go");
+  Animator& anim = MakeAnimated(AnimatorController::Create(def));
+
+  struct Case {
+    const char* expected;
+    std::function<void()> near;  // a change that does not open the way
+    std::function<void()> open;
+    std::function<void()> close;
+  };
+  const Case cases[] = {
+      {"ByBool", [&] { anim.SetBool("Flag", false); }, [&] { anim.SetBool("Flag", true); },
+       [&] { anim.SetBool("Flag", false); }},
+      {"ByFloat", [&] { anim.SetFloat("Amount", 0.4f); }, [&] { anim.SetFloat("Amount", 0.6f); },
+       [&] { anim.SetFloat("Amount", 0.0f); }},
+      {"ByInt", [&] { anim.SetInteger("Mode", 1); }, [&] { anim.SetInteger("Mode", 2); },
+       [&] { anim.SetInteger("Mode", 0); }},
+      {"ByTrigger", [&] { anim.ResetTrigger("Go"); }, [&] { anim.SetTrigger("Go"); }, [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    anim.Play("Idle");
+    engine.Frames(30);
+    c.near();
+    engine.Frames(5);
+    ASSERT_TRUE(anim.CurrentStateInfo().IsName("Idle")) << anim.CurrentStateInfo().name;
+    c.open();
+    engine.Frame();
+    EXPECT_TRUE(anim.CurrentStateInfo().IsName(c.expected)) << anim.CurrentStateInfo().name;
+    // Back in the state with the way still open: it is taken again at once.
+    anim.Play("Idle");
+    engine.Frame();
+    EXPECT_TRUE(anim.CurrentStateInfo().IsName(c.expected) || c.expected == std::string("ByTrigger"))
+        << "played anew: " << anim.CurrentStateInfo().name;
+    c.close();
+  }
+}
+
+// A rotation track keeps what each pair of keys' spherical blend needs from
+// when the clip was made; a sample is still, bit for bit, the normalised
+// spherical blend of its two keys: near keys, far ones, keys on either side
+// of the sphere, at every point between.
+TEST(AnimationClipSampling, ARotationIsTheSphericalBlendOfItsKeysBitForBit) {
+  AnimationClipDef def;
+  def.name = "turns";
+  const std::vector<KeyDef> keys = {{0.0f, {0, 0, 0}},     {1.0f, {0, 0.001f, 0}}, {2.0f, {-80, 10, 5}},
+                                    {3.0f, {100, -170, 30}}, {4.0f, {170, 20, -90}},  {5.0f, {170, 20, -90}}};
+  def.AddRotation("", keys, KeyInterpolation::Linear);
+  def.AddRotation("Smooth", keys, KeyInterpolation::Smooth);
+  const auto clip = AnimationClip::Create(def);
+  for (const AnimationClip::Track& track : clip->tracks()) {
+    SCOPED_TRACE(track.path);
+    ASSERT_EQ(track.rotations.size(), keys.size());
+    for (int step = 0; step <= 500; ++step) {
+      const float t = 5.0f * static_cast<float>(step) / 500.0f;
+      const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(t), keys.size() - 1);
+      float f = i + 1 < keys.size() ? (t - keys[i].time) / (keys[i + 1].time - keys[i].time) : 0.0f;
+      if (track.interpolation == KeyInterpolation::Smooth) f = f * f * (3.0f - 2.0f * f);
+      const glm::quat want = f <= 0.0f || i + 1 >= keys.size()
+                                 ? track.rotations[i]
+                                 : glm::normalize(glm::slerp(track.rotations[i], track.rotations[i + 1], f));
+      const glm::quat got = clip->SampleRotation(track, t);
+      EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "at " << t << " s";
+    }
   }
 }
 

@@ -28,8 +28,8 @@ class LayoutChanges : public UiTest {
     row_ = &CreateUiObject("Row", *canvas_);
     row_->GetComponent<RectTransform>()->Place(Anchor::Right, {-40, 0}, {600, 200});
     group_ = &row_->AddComponent<LayoutGroup>();
-    group_->kind = LayoutKind::Horizontal;
-    group_->spacing = {10, 0};
+    group_->SetKind(LayoutKind::Horizontal);
+    group_->SetSpacing({10, 0});
     for (int i = 0; i < 3; ++i) {
       cells_.push_back(Box(*row_, "Cell", {0, 0}, {100, 100}).gameObject().GetComponent<RectTransform>());
     }
@@ -87,7 +87,11 @@ TEST_F(LayoutChanges, AChangePlacesWhatItMovesAndNothingElse) {
       {"a label is disabled: a walk, the label placed", [&] { top.GetComponentInChildren<Text>()->SetEnabled(false); }, 1},
       {"a cell of the row grows: the row arranges all three", [&] { cells_[1]->SetSizeDelta(0, 150); }, 4},
       {"a cell leaves the row: the row and the two left", [&] { cells_[2]->gameObject().SetActive(false); }, 3},
-      {"the row's spacing changes: the row and its cells", [&] { group_->spacing.x = 30; }, 3},
+      {"the row's spacing changes: the row and its cells", [&] { group_->SetSpacing({30, 0}); }, 3},
+      {"the row's spacing is written again as it is: nothing looked at", [&] { group_->SetSpacing({30, 0}); }, 0, 0},
+      {"the row's padding changes: the row and its cells", [&] { group_->SetPadding({20, 0, 0, 0}); }, 3},
+      {"the row's cells line up on its left: the row and its cells", [&] { group_->SetChildAlignment(TextAlign::MiddleLeft); }, 3},
+      {"the row stacks its cells: the row and its cells", [&] { group_->SetKind(LayoutKind::Vertical); }, 3},
       {"the canvas scales differently: the whole tree but the cell that left", [&] { canvas_->GetComponent<Canvas>()->referenceResolution = {1600, 900}; }, 9},
   };
   for (const Case& c : cases) {
