@@ -170,17 +170,34 @@ std::shared_ptr<Mesh> MakeTerrain(const TerrainDef& def) {
     }
   }
   // In square chunks (sub-meshes sharing the one material), so the parts
-  // behind the camera or to its sides are not drawn.
+  // behind the camera or to its sides are not drawn; each chunk in tiles
+  // of a few squares, one after another.
   const int chunks = res >= 32 ? 4 : 1;
+  const auto un = static_cast<std::uint32_t>(n);
   for (int cz = 0; cz < chunks; ++cz) {
     for (int cx = 0; cx < chunks; ++cx) {
       if (chunks > 1) b.BeginSubMesh();
-      for (int zi = cz * res / chunks; zi < (cz + 1) * res / chunks; ++zi) {
-        for (int xi = cx * res / chunks; xi < (cx + 1) * res / chunks; ++xi) {
-          auto i = static_cast<std::uint32_t>(zi * n + xi);
-          auto un = static_cast<std::uint32_t>(n);
-          b.AddTriangle(i, i + un, i + un + 1);
-          b.AddTriangle(i, i + un + 1, i + 1);
+      const int z0 = cz * res / chunks, z1 = (cz + 1) * res / chunks;
+      const int x0 = cx * res / chunks, x1 = (cx + 1) * res / chunks;
+      for (int tz = z0; tz < z1; tz += kTerrainTileSquares) {
+        for (int tx = x0; tx < x1; tx += kTerrainTileSquares) {
+          Mesh::Tile tile;
+          tile.firstIndex = static_cast<std::uint32_t>(mesh->indices.size());
+          tile.min = glm::vec3(1e30f);
+          tile.max = glm::vec3(-1e30f);
+          for (int zi = tz; zi < std::min(tz + kTerrainTileSquares, z1); ++zi) {
+            for (int xi = tx; xi < std::min(tx + kTerrainTileSquares, x1); ++xi) {
+              auto i = static_cast<std::uint32_t>(zi * n + xi);
+              b.AddTriangle(i, i + un, i + un + 1);
+              b.AddTriangle(i, i + un + 1, i + 1);
+              for (std::uint32_t corner : {i, i + 1, i + un, i + un + 1}) {
+                tile.min = glm::min(tile.min, mesh->vertices[corner].position);
+                tile.max = glm::max(tile.max, mesh->vertices[corner].position);
+              }
+            }
+          }
+          tile.indexCount = static_cast<std::uint32_t>(mesh->indices.size()) - tile.firstIndex;
+          mesh->tiles.push_back(tile);
         }
       }
     }
