@@ -1338,11 +1338,14 @@ void Renderer::DrawRuns(std::size_t from, std::size_t to) {
       // The ground's tiles that no shadow reaches are lit without the
       // lookups; the rest with them. Each side draws its neighbouring tiles at once.
       SplitGroundTiles(item);
-      use(plain, m, textured);
-      for (const glm::uvec2& span : litTiles_) draw(run, span.x, span.y);
-      if (shadedTiles_.empty()) continue;
-      use(variant, m, textured);
-      for (const glm::uvec2& span : shadedTiles_) draw(run, span.x, span.y);
+      if (!litTiles_.empty()) {
+        use(plain, m, textured);
+        for (const glm::uvec2& span : litTiles_) draw(run, span.x, span.y);
+      }
+      if (!shadedTiles_.empty()) {
+        use(variant, m, textured);
+        for (const glm::uvec2& span : shadedTiles_) draw(run, span.x, span.y);
+      }
       continue;
     }
     use(variant, m, textured);
@@ -1364,14 +1367,14 @@ void Renderer::SplitGroundTiles(const DrawItem& item) {
     // The tile's box in the world: its middle placed, its half-size spread over the turned axes.
     const glm::vec3 middle = glm::vec3(world * glm::vec4((t->min + t->max) * 0.5f, 1.0f));
     const glm::vec3 half = spread * ((t->max - t->min) * 0.5f);
-    std::vector<glm::uvec2>& side = shadowReach_.MayShade(middle - half, middle + half) ? shadedTiles_ : litTiles_;
+    const bool shaded = shadowReach_.MayShade(middle - half, middle + half);
+    std::vector<glm::uvec2>& side = shaded ? shadedTiles_ : litTiles_;
     if (!side.empty() && side.back().x + side.back().y == t->firstIndex) {
       side.back().y += t->indexCount;
     } else {
       side.emplace_back(t->firstIndex, t->indexCount);
     }
-    stats_.groundTilesShadowed += &side == &shadedTiles_ ? 1 : 0;
-    stats_.groundTilesLit += &side == &litTiles_ ? 1 : 0;
+    ++(shaded ? stats_.groundTilesShadowed : stats_.groundTilesLit);
   }
 }
 
