@@ -1223,7 +1223,7 @@ void Renderer::SetViewUniforms(const CameraView& view, const Lighting& lighting)
       // The finer map is read two texels inside its edge: its lookups
       // and their blends stay off its clear border. It gives way to the
       // range's over the outer quarter of its half-width (3 m of 12).
-      glUniform2f(mp.shadowNear, nearShadowFit_.valid ? 0.5f - 2.0f / mapSize : -1.0f, 0.125f);
+      glUniform2f(mp.shadowNear, nearShadowFit_.valid ? 0.5f - 2.0f / mapSize : -1.0f, 1.0f / 0.125f);
     }
     glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, glm::value_ptr(view.viewProj));
     glUniform3fv(mp.lightDir, 1, glm::value_ptr(lighting.direction));

@@ -50,7 +50,10 @@ uniform mat4 uShadowLookup;
 uniform mat4 uShadowLookupNear;
 uniform vec2 uShadowOffset;  // metres: the range's map, the finer one
 out vec3 vShadow;
-out vec3 vShadowNear;
+// xyz: where in the finer map; w: how far from its middle (0..0.5 inside it,
+// the larger of the two axes), worked out per vertex: between vertices it
+// only overestimates, so a pixel never reads the finer map past its edge.
+out vec4 vShadowNear;
 out vec3 vSun;     // the sun's share of the lit colour, where the map says the sun reaches
 out vec4 vDetail;  // rgb: the fine texture's faded share; a: what the texel is multiplied by
 #endif
@@ -73,7 +76,7 @@ void main() {
     vAdd = vec4(0.0);
 #ifdef SHADOWED
     vShadow = vec3(0.25, 0.5, 0.0);
-    vShadowNear = vec3(0.0);
+    vShadowNear = vec4(0.0, 0.0, 0.0, 1.0);
     vSun = vec3(0.0);
     vDetail = vec4(0.0, 0.0, 0.0, 1.0);
 #endif
@@ -89,7 +92,8 @@ void main() {
 #ifdef SHADOWED
   vec3 diffuse = uAmbient * (0.8 + 0.2 * n.y);
   vShadow = (uShadowLookup * vec4(w.xyz + n * uShadowOffset.x, 1.0)).xyz;
-  vShadowNear = (uShadowLookupNear * vec4(w.xyz + n * uShadowOffset.y, 1.0)).xyz;
+  vShadowNear.xyz = (uShadowLookupNear * vec4(w.xyz + n * uShadowOffset.y, 1.0)).xyz;
+  vShadowNear.w = max(abs(vShadowNear.x - 0.75) * 2.0, abs(vShadowNear.y - 0.5));
 #else
   vec3 diffuse = uAmbient * (0.8 + 0.2 * n.y) + uLightColor * ndl;
 #endif
@@ -132,15 +136,15 @@ uniform sampler2D uTex;
 out vec4 oColor;
 #ifdef SHADOWED
 in vec3 vShadow;
-in vec3 vShadowNear;
+in vec4 vShadowNear;
 in vec3 vSun;
 in vec4 vDetail;
 uniform highp sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;  // half a texel of either map, in texture units
 uniform float uShadowFloor; // how much of the sun a full shadow still lets through (bounce), 0..1
 // x: how far from its middle the finer map is read (its half-size less its
-// border), < 0: none; y: the width of the band inside that edge over which
-// it gives way to the range's map, > 0.
+// border), < 0: none; y: one over the width of the band inside that edge
+// over which it gives way to the range's map.
 uniform vec2 uShadowNear;
 // The finer map where the pixel lies well inside it, the range's past its
 // edge; each kept on its own half of the texture (past its edge the range's
@@ -152,16 +156,13 @@ uniform vec2 uShadowNear;
 // are one from each map, weighted by how far across the band the pixel
 // lies: the shadows' softness changes over a few metres, not along a line.
 float SunReaches() {
-  vec3 q = vShadowNear;
   vec3 p = vec3(clamp(vShadow.x, uShadowTexel.x, 0.5 - uShadowTexel.x), vShadow.yz);
-  float k = clamp((uShadowNear.x - max(abs(q.x - 0.75) * 2.0, abs(q.y - 0.5))) / uShadowNear.y, 0.0, 1.0);
-  vec3 o = vec3(uShadowTexel.x, uShadowTexel.y * 0.5, 0.0);
-  bool inside = k >= 1.0;
-  bool band = k > 0.0 && !inside;
-  vec3 a = band ? q : (inside ? q : p) - o;
-  vec3 b = band ? p : (inside ? q : p) + o;
+  vec3 q = vShadowNear.xyz;
+  float k = clamp((uShadowNear.x - vShadowNear.w) * uShadowNear.y, 0.0, 1.0);
+  bool band = k > 0.0 && k < 1.0;
+  vec3 o = band ? vec3(0.0) : vec3(uShadowTexel.x, uShadowTexel.y * 0.5, 0.0);
   float w = band ? k : 0.5;
-  float s = texture(uShadowMap, a) * w + texture(uShadowMap, b) * (1.0 - w);
+  float s = texture(uShadowMap, (k > 0.0 ? q : p) - o) * w + texture(uShadowMap, (k < 1.0 ? p : q) + o) * (1.0 - w);
   return uShadowFloor + (1.0 - uShadowFloor) * s;
 }
 #endif
