@@ -617,6 +617,10 @@ bool Renderer::EnsureGl() {
     noise_ = MakeEnvironmentNoiseTexture(256);
     noise_->smooth = true;
     noise_->repeat = true;
+    // Each terrain's patches are read from its pixels when the terrain is
+    // first drawn, long after the GPU has them: asked for through the
+    // writable accessor, they are kept (256 KB) rather than let go and painted again.
+    static_cast<void>(noise_->pixels());
   }
   if (!gl_->LinkPrograms()) {
     LogError("renderer: drawing is off for this run (see the shader messages above)");
