@@ -113,8 +113,12 @@ void BM_LevelRenderedFrame(benchmark::State& state) {
   int mapDraws = 0;
   int movingFrames = 0;
   double copied = 0.0;
+  double tilesShadowed = 0.0;
+  double tilesLit = 0.0;
   for (auto _ : state) {
     s.Frame();
+    tilesShadowed += s.presentation.renderer->stats().groundTilesShadowed;
+    tilesLit += s.presentation.renderer->stats().groundTilesLit;
     mapDraws += s.presentation.renderer->stats().shadowMapDraws;
     movingFrames += s.presentation.renderer->stats().shadowMovingCasters > 0 ? 1 : 0;
     copied += s.presentation.renderer->stats().shadowTexelsCopied;
@@ -131,6 +135,9 @@ void BM_LevelRenderedFrame(benchmark::State& state) {
   state.counters["mapRedraws"] = mapDraws / frames;
   state.counters["movingPasses"] = movingFrames / frames;
   state.counters["texelsCopied"] = copied / frames;
+  // Tiles of the ground in the shadow map's area drawn with its lookups, and without (no shadow reaches them).
+  state.counters["tilesShadowed"] = tilesShadowed / frames;
+  state.counters["tilesLit"] = tilesLit / frames;
   state.counters["load1"] = LoadAverage();
 }
 // The busiest level of each environment (most props): desert, forest, snow,

@@ -20,7 +20,10 @@ glm::vec4 UnpackColor(std::uint32_t p) {
           static_cast<float>((p >> 16) & 0xFF) / 255.0f, static_cast<float>((p >> 24) & 0xFF) / 255.0f};
 }
 
-Mesh::~Mesh() { ReleaseGpuBuffers(gpu.context, gpu.vao, gpu.vbo, gpu.ibo); }
+Mesh::~Mesh() {
+  ReleaseGpuBuffers(gpu.context, gpu.vao, gpu.vbo, gpu.ibo);
+  ReleaseGpuBuffers(gpu.context, 0, gpu.patchVbo, 0);
+}
 
 void Mesh::MarkChanged() {
   ++version_;

@@ -77,6 +77,18 @@ class Mesh {
   /// the look's second ground colour, the texture fading with distance.
   bool ground = false;
 
+  /// Squares of a ground mesh in the order its indices draw them: a range
+  /// of `indices` each, within one sub-mesh, with its bounds in mesh space.
+  /// The renderer lights a tile no shadow can reach without the shadow
+  /// map's lookups. Empty for other meshes.
+  struct Tile {
+    std::uint32_t firstIndex = 0;
+    std::uint32_t indexCount = 0;
+    glm::vec3 min{0.0f};
+    glm::vec3 max{0.0f};
+  };
+  std::vector<Tile> tiles;
+
   /// The version to draw at `pixels` across on screen (this one, or a simpler one).
   const Mesh& ForScreenSize(float pixels) const {
     const Mesh* m = this;
@@ -91,6 +103,11 @@ class Mesh {
     std::uint32_t ibo = 0;
     std::uint32_t version = 0;
     std::uint64_t context = 0;  ///< the GL context that holds the buffers
+    /// A ground mesh's patch terms per vertex (ground_patches.h), worked
+    /// out for where it stood when last drawn; 0 until then.
+    std::uint32_t patchVbo = 0;
+    std::uint32_t patchVersion = 0;
+    glm::mat4 patchWorld{0.0f};
   };
   mutable Gpu gpu;
 

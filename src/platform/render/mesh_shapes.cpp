@@ -151,8 +151,8 @@ std::shared_ptr<Mesh> MakeTerrain(const TerrainDef& def) {
     float h = def.height(x, z);
     return std::isfinite(h) ? h : 0.0f;
   };
-  MeshBuilder b(*mesh);
-  mesh->vertices.reserve(static_cast<std::size_t>(n * n));
+  std::vector<MeshVertex> grid;
+  grid.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
   for (int zi = 0; zi < n; ++zi) {
     for (int xi = 0; xi < n; ++xi) {
       float x = -def.size.x * 0.5f + step.x * static_cast<float>(xi);
@@ -166,21 +166,46 @@ std::shared_ptr<Mesh> MakeTerrain(const TerrainDef& def) {
       if (def.tint) color = PackColor(def.tint(y, normal.y));
       float u = static_cast<float>(xi) / static_cast<float>(res);
       float v = static_cast<float>(zi) / static_cast<float>(res);
-      b.AddVertex({x, y, z}, normal, {u * def.uvTiles, v * def.uvTiles}, color);
+      grid.push_back({{x, y, z}, normal, {u * def.uvTiles, v * def.uvTiles}, color});
     }
   }
   // In square chunks (sub-meshes sharing the one material), so the parts
-  // behind the camera or to its sides are not drawn.
+  // behind the camera or to its sides are not drawn; each chunk in tiles
+  // of a few squares, one after another. Each chunk has its own block of
+  // vertices (its edges repeat its neighbours'): a draw of a chunk or of
+  // some of its tiles spans only the vertices it uses, which is all a
+  // software renderer's vertex stage then runs over.
+  MeshBuilder b(*mesh);
   const int chunks = res >= 32 ? 4 : 1;
   for (int cz = 0; cz < chunks; ++cz) {
     for (int cx = 0; cx < chunks; ++cx) {
       if (chunks > 1) b.BeginSubMesh();
-      for (int zi = cz * res / chunks; zi < (cz + 1) * res / chunks; ++zi) {
-        for (int xi = cx * res / chunks; xi < (cx + 1) * res / chunks; ++xi) {
-          auto i = static_cast<std::uint32_t>(zi * n + xi);
-          auto un = static_cast<std::uint32_t>(n);
-          b.AddTriangle(i, i + un, i + un + 1);
-          b.AddTriangle(i, i + un + 1, i + 1);
+      const int z0 = cz * res / chunks, z1 = (cz + 1) * res / chunks;
+      const int x0 = cx * res / chunks, x1 = (cx + 1) * res / chunks;
+      const auto base = static_cast<std::uint32_t>(mesh->vertices.size());
+      const auto w = static_cast<std::uint32_t>(x1 - x0 + 1);
+      for (int zi = z0; zi <= z1; ++zi) {
+        for (int xi = x0; xi <= x1; ++xi) mesh->vertices.push_back(grid[static_cast<std::size_t>(zi * n + xi)]);
+      }
+      for (int tz = z0; tz < z1; tz += kTerrainTileSquares) {
+        for (int tx = x0; tx < x1; tx += kTerrainTileSquares) {
+          Mesh::Tile tile;
+          tile.firstIndex = static_cast<std::uint32_t>(mesh->indices.size());
+          tile.min = glm::vec3(1e30f);
+          tile.max = glm::vec3(-1e30f);
+          for (int zi = tz; zi < std::min(tz + kTerrainTileSquares, z1); ++zi) {
+            for (int xi = tx; xi < std::min(tx + kTerrainTileSquares, x1); ++xi) {
+              const auto i = base + static_cast<std::uint32_t>(zi - z0) * w + static_cast<std::uint32_t>(xi - x0);
+              b.AddTriangle(i, i + w, i + w + 1);
+              b.AddTriangle(i, i + w + 1, i + 1);
+              for (std::uint32_t corner : {i, i + 1, i + w, i + w + 1}) {
+                tile.min = glm::min(tile.min, mesh->vertices[corner].position);
+                tile.max = glm::max(tile.max, mesh->vertices[corner].position);
+              }
+            }
+          }
+          tile.indexCount = static_cast<std::uint32_t>(mesh->indices.size()) - tile.firstIndex;
+          mesh->tiles.push_back(tile);
         }
       }
     }

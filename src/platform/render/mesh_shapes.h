@@ -38,8 +38,12 @@ struct TerrainDef {
   /// white when empty. Lets grass give way to rock on slopes.
   std::function<glm::vec4(float height, float upness)> tint;
 };
+/// Squares along each side of a terrain's tiles (Mesh::tiles): 3 is about
+/// 22 m on a level's ground, small enough that most of it lies beyond every shadow.
+inline constexpr int kTerrainTileSquares = 3;
 /// The mesh is marked as ground (Mesh::ground): the renderer mixes in the
 /// look's `groundAlt` by large patches and fades the texture with distance.
+/// Its indices come in tiles of kTerrainTileSquares squares a side (Mesh::tiles).
 std::shared_ptr<Mesh> MakeTerrain(const TerrainDef& def);
 
 /// Screen sizes (pixels across) below which a mesh's next simpler version is drawn.

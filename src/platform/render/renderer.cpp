@@ -14,6 +14,7 @@
 #include "platform/render/driver_allocations.h"
 #include "platform/render/font.h"
 #include "platform/render/gpu_release.h"
+#include "platform/render/ground_patches.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -143,7 +144,7 @@ struct Renderer::Gl {
   struct MeshProgram {
     GLuint program = 0;
     GLint viewProj, uvScale, color, tex, lightDir, lightColor, ambient, cameraPos, fog, fogColor, highlight, emission,
-        flags, glow, noise, groundTint, groundVariation, detail, detailMean, shadowLookup, shadowLookupNear,
+        flags, glow, groundTint, groundVariation, detail, detailMean, shadowLookup, shadowLookupNear,
         shadowOffset, shadowMap, shadowTexel, shadowFloor, shadowNear;
   } meshes[8]{};
   // The sun's shadow maps: a depth texture twice as wide as tall (the
@@ -377,7 +378,6 @@ bool Renderer::Gl::LinkPrograms() {
     mp.emission = u(m, "uEmission");
     mp.flags = u(m, "uFlags");
     mp.glow = u(m, "uGlow");
-    mp.noise = u(m, "uNoise");
     mp.groundTint = u(m, "uGroundTint");
     mp.groundVariation = u(m, "uGroundVariation");
     mp.detail = u(m, "uDetail");
@@ -617,6 +617,10 @@ bool Renderer::EnsureGl() {
     noise_ = MakeEnvironmentNoiseTexture(256);
     noise_->smooth = true;
     noise_->repeat = true;
+    // Each terrain's patches are read from its pixels when the terrain is
+    // first drawn, long after the GPU has them: asked for through the
+    // writable accessor, they are kept (256 KB) rather than let go and painted again.
+    static_cast<void>(noise_->pixels());
   }
   if (!gl_->LinkPrograms()) {
     LogError("renderer: drawing is off for this run (see the shader messages above)");
@@ -698,6 +702,27 @@ void UploadMesh(const Mesh& mesh) {
     glVertexAttribDivisor(a, 1);
   }
   g.version = mesh.version();
+}
+
+// Attribute of the ground's patch terms, after the instance attributes.
+constexpr GLuint kPatchAttrib = kInstanceAttribFirst + kInstanceAttribCount;
+
+// The patch terms of a ground mesh where it stands now, into its VAO; worked
+// out again only when the mesh changes or moves (a terrain does neither).
+void UploadGroundPatches(const Mesh& mesh, const glm::mat4& world, const Texture& noise) {
+  Mesh::Gpu& g = mesh.gpu;
+  if (g.patchVbo && g.patchVersion == mesh.version() && g.patchWorld == world) return;
+  std::vector<glm::vec4> scratch;
+  BakeGroundPatches(mesh, world, noise, scratch);
+  if (!g.patchVbo) glGenBuffers(1, &g.patchVbo);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.patchVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.size() * sizeof(glm::vec4)), scratch.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(kPatchAttrib);
+  glVertexAttribPointer(kPatchAttrib, 4, GL_FLOAT, GL_FALSE, sizeof(glm::vec4), nullptr);
+  g.patchVersion = mesh.version();
+  g.patchWorld = world;
 }
 
 void UploadTexture(const Texture& t) {
@@ -893,6 +918,16 @@ void Renderer::DrawShadowMap(std::uint32_t framebuffer, glm::ivec2 size) {
   shadowFit_ = fit;
   nearShadowFit_ = near.fit;
   stats_.shadowMap = true;
+  // Where the casters' shadows can fall: the ground elsewhere is lit without
+  // the map. A few texels more all round for the lookups' blend and the
+  // offset along the normal.
+  shadowReach_.Begin(fit, near.fit);
+  const float pad = 4.0f * std::max(fit.texel.x, fit.texel.y);
+  for (const ShadowCascade& c : cascades_) {
+    for (const DrawItem& item : c.items) shadowReach_.AddCaster(item.centre, item.radius, pad);
+    for (const DrawItem& item : c.movingItems) shadowReach_.AddCaster(item.centre, item.radius, pad);
+  }
+  shadowReach_.Finish();
   bool anyMoving = false;
   for (int i = 0; i < kCascades; ++i) {
     const ShadowCascade& c = cascades_[i];
@@ -1190,8 +1225,9 @@ void Renderer::SetViewUniforms(const CameraView& view, const Lighting& lighting)
       glUniform2f(mp.shadowTexel, 0.25f / mapSize, 0.5f / mapSize);
       glUniform1f(mp.shadowFloor, 0.12f);
       // The finer map is read two texels inside its edge: its lookups
-      // and their blends stay off its clear border.
-      glUniform1f(mp.shadowNear, nearShadowFit_.valid ? 0.5f - 2.0f / mapSize : -1.0f);
+      // and their blends stay off its clear border. It gives way to the
+      // range's over the outer quarter of its half-width (3 m of 12).
+      glUniform2f(mp.shadowNear, nearShadowFit_.valid ? 0.5f - 2.0f / mapSize : -1.0f, 1.0f / 0.125f);
     }
     glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, glm::value_ptr(view.viewProj));
     glUniform3fv(mp.lightDir, 1, glm::value_ptr(lighting.direction));
@@ -1202,14 +1238,13 @@ void Renderer::SetViewUniforms(const CameraView& view, const Lighting& lighting)
     glUniform3fv(mp.fogColor, 1, glm::value_ptr(look.fogColor));
     glUniform1i(mp.tex, 0);
     glUniform1f(mp.glow, GlowAtDusk(look.dusk));
-    if (mp.noise >= 0) {
-      glUniform1i(mp.noise, 1);
+    if (mp.groundTint >= 0) {
       glUniform3fv(mp.groundTint, 1, glm::value_ptr(GroundTint(look)));
       glUniform1f(mp.groundVariation, std::clamp(look.groundVariation, 0.0f, 1.0f));
       glUniform2f(mp.detail, kDetailNear, kDetailFar);
     }
   }
-  // The world's noise waits on unit 1 for the ground, the clouds and the water.
+  // The world's noise waits on unit 1 for the clouds and the water.
   glActiveTexture(GL_TEXTURE1);
   UploadTexture(*noise_);
   glBindTexture(GL_TEXTURE_2D, noise_->gpu.id);
@@ -1231,6 +1266,45 @@ void Renderer::DrawRuns(std::size_t from, std::size_t to) {
   const Material* current = nullptr;
   const Mesh* currentMesh = nullptr;
   int currentProgram = -1;
+  // The program of `variant` with material `m`'s values.
+  const auto use = [&](int variant, const Material* m, bool textured) {
+    if (variant != currentProgram) {
+      currentProgram = variant;
+      glUseProgram(g.meshes[variant].program);
+      current = nullptr;  // the material's values go to the new program
+    }
+    if (m == current) return;
+    current = m;
+    ++stats_.materialSwitches;
+    const Gl::MeshProgram& mp = g.meshes[variant];
+    if (mp.detailMean >= 0) {
+      if (m->texture) UploadTexture(*m->texture);
+      const glm::vec3 mean = m->texture ? m->texture->gpu.mean : glm::vec3(1.0f);
+      glUniform3fv(mp.detailMean, 1, glm::value_ptr(mean));
+    }
+    glUniform4fv(mp.color, 1, glm::value_ptr(m->color));
+    glUniform2fv(mp.uvScale, 1, glm::value_ptr(m->textureScale));
+    glUniform2f(mp.highlight, m->highlight, std::max(m->shininess, 1.0f));
+    glUniform3fv(mp.emission, 1, glm::value_ptr(m->emission));
+    glUniform3f(mp.flags, m->unlit ? 1.0f : 0.0f, m->transparent ? 1.0f : 0.0f, m->doubleSided ? 1.0f : 0.0f);
+    if (textured) {
+      UploadTexture(*m->texture);
+      glBindTexture(GL_TEXTURE_2D, m->texture->gpu.id);
+    }
+    if (m->doubleSided) {
+      glDisable(GL_CULL_FACE);
+    } else {
+      glEnable(GL_CULL_FACE);
+    }
+  };
+  const auto draw = [&](const DrawRun& run, std::uint32_t firstIndex, std::uint32_t indexCount) {
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(firstIndex) * sizeof(std::uint32_t)),
+                            static_cast<GLsizei>(run.count));
+    ++stats_.drawCalls;
+    stats_.instances += static_cast<int>(run.count);
+    stats_.triangles += indexCount / 3 * run.count;
+  };
   for (std::size_t r = from; r < to; ++r) {
     const DrawRun& run = runs_[r];
     const DrawItem& item = (run.blended ? transparent_ : opaque_)[run.item];
@@ -1254,48 +1328,57 @@ void Renderer::DrawRuns(std::size_t from, std::size_t to) {
     for (std::size_t i = run.item; shadowedPass_ && !shadowed && i < run.item + run.count; ++i) {
       shadowed = TouchesShadowMap(shadowFit_, list[i].centre, list[i].radius);
     }
-    const int variant = (shadowed ? 4 : 0) + (item.mesh->ground ? 2 : 0) + (textured ? 1 : 0);
-    if (variant != currentProgram) {
-      currentProgram = variant;
-      glUseProgram(g.meshes[variant].program);
-      current = nullptr;  // the material's values go to the new program
-    }
-    if (m != current) {
-      current = m;
-      ++stats_.materialSwitches;
-      const Gl::MeshProgram& mp = g.meshes[variant];
-      if (mp.detailMean >= 0) {
-        if (m->texture) UploadTexture(*m->texture);
-        const glm::vec3 mean = m->texture ? m->texture->gpu.mean : glm::vec3(1.0f);
-        glUniform3fv(mp.detailMean, 1, glm::value_ptr(mean));
-      }
-      glUniform4fv(mp.color, 1, glm::value_ptr(m->color));
-      glUniform2fv(mp.uvScale, 1, glm::value_ptr(m->textureScale));
-      glUniform2f(mp.highlight, m->highlight, std::max(m->shininess, 1.0f));
-      glUniform3fv(mp.emission, 1, glm::value_ptr(m->emission));
-      glUniform3f(mp.flags, m->unlit ? 1.0f : 0.0f, m->transparent ? 1.0f : 0.0f, m->doubleSided ? 1.0f : 0.0f);
-      if (textured) {
-        UploadTexture(*m->texture);
-        glBindTexture(GL_TEXTURE_2D, m->texture->gpu.id);
-      }
-      if (m->doubleSided) {
-        glDisable(GL_CULL_FACE);
-      } else {
-        glEnable(GL_CULL_FACE);
-      }
-    }
+    const int plain = (item.mesh->ground ? 2 : 0) + (textured ? 1 : 0);
+    const int variant = (shadowed ? 4 : 0) + plain;
     if (item.mesh != currentMesh) {
       currentMesh = item.mesh;
       UploadMesh(*item.mesh);
+      // A ground mesh stands in one place: its patches are worked out there.
+      if (item.mesh->ground) UploadGroundPatches(*item.mesh, item.renderer->cachedWorld, *noise_);
       glBindVertexArray(item.mesh->gpu.vao);
     }
     PointInstances(g.instanceVbo, run.firstInstance);
-    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(item.indexCount), GL_UNSIGNED_INT,
-                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(item.firstIndex) * sizeof(std::uint32_t)),
-                            static_cast<GLsizei>(run.count));
-    ++stats_.drawCalls;
-    stats_.instances += static_cast<int>(run.count);
-    stats_.triangles += item.indexCount / 3 * run.count;
+    if (shadowed && run.count == 1 && !item.mesh->tiles.empty()) {
+      // The ground's tiles that no shadow reaches are lit without the
+      // lookups; the rest with them. Each side draws its neighbouring tiles at once.
+      SplitGroundTiles(item);
+      if (!litTiles_.empty()) {
+        use(plain, m, textured);
+        for (const glm::uvec2& span : litTiles_) draw(run, span.x, span.y);
+      }
+      if (!shadedTiles_.empty()) {
+        use(variant, m, textured);
+        for (const glm::uvec2& span : shadedTiles_) draw(run, span.x, span.y);
+      }
+      continue;
+    }
+    use(variant, m, textured);
+    draw(run, item.firstIndex, item.indexCount);
+  }
+}
+
+void Renderer::SplitGroundTiles(const DrawItem& item) {
+  litTiles_.clear();
+  shadedTiles_.clear();
+  const std::vector<Mesh::Tile>& tiles = item.mesh->tiles;
+  const std::uint32_t end = item.firstIndex + item.indexCount;
+  auto t = std::lower_bound(tiles.begin(), tiles.end(), item.firstIndex,
+                            [](const Mesh::Tile& tile, std::uint32_t first) { return tile.firstIndex < first; });
+  const glm::mat4& world = item.renderer->cachedWorld;
+  const glm::mat3 turn(world);
+  const glm::mat3 spread(glm::abs(turn[0]), glm::abs(turn[1]), glm::abs(turn[2]));
+  for (; t != tiles.end() && t->firstIndex < end; ++t) {
+    // The tile's box in the world: its middle placed, its half-size spread over the turned axes.
+    const glm::vec3 middle = glm::vec3(world * glm::vec4((t->min + t->max) * 0.5f, 1.0f));
+    const glm::vec3 half = spread * ((t->max - t->min) * 0.5f);
+    const bool shaded = shadowReach_.MayShade(middle - half, middle + half);
+    std::vector<glm::uvec2>& side = shaded ? shadedTiles_ : litTiles_;
+    if (!side.empty() && side.back().x + side.back().y == t->firstIndex) {
+      side.back().y += t->indexCount;
+    } else {
+      side.emplace_back(t->firstIndex, t->indexCount);
+    }
+    ++(shaded ? stats_.groundTilesShadowed : stats_.groundTilesLit);
   }
 }
 

@@ -64,6 +64,10 @@ struct RenderStats {
   /// Texels of the still casters' map copied under the moving casters this frame
   /// (the box they were and are in; the whole map after the still map was drawn again).
   int shadowTexelsCopied = 0;
+  /// Tiles of the ground in the shadow map's area drawn with its lookups
+  /// (a shadow may fall there) and without them (none can), over all cameras.
+  int groundTilesShadowed = 0;
+  int groundTilesLit = 0;
   int weatherParticles = 0;  ///< falling particles drawn, over all cameras
   bool water = false;        ///< open water was drawn
   bool worldHidden = false;  ///< an opaque panel covered the screen: no camera was drawn
@@ -138,6 +142,9 @@ class Renderer : public Service {
   void DrawPasses(const Camera& camera, const CameraView& view, std::size_t opaqueRuns);
   void SetViewUniforms(const CameraView& view, const Lighting& lighting);
   void DrawRuns(std::size_t from, std::size_t to);
+  // A ground part's tiles into spans of indices drawn without the shadow
+  // map's lookups (litTiles_) and with them (shadedTiles_).
+  void SplitGroundTiles(const DrawItem& item);
   // The sun's shadows under what the view drew (shadow_blobs.h).
   void DrawShadows(const CameraView& view, const Lighting& lighting);
   void DrawSky(const CameraView& view, const Lighting& lighting);
@@ -218,6 +225,11 @@ class Renderer : public Service {
   static constexpr int kCascades = 2;
   ShadowCascade cascades_[kCascades];
   std::vector<glm::ivec4> copyBoxes_;
+  // Where this frame's casters' shadows can fall, and a ground part's tiles
+  // split by it: {first index, index count} each.
+  ShadowReach shadowReach_;
+  std::vector<glm::uvec2> litTiles_;
+  std::vector<glm::uvec2> shadedTiles_;
   ShadowMapDef shadowDef_;
   ShadowMapFit shadowFit_;
   ShadowMapFit nearShadowFit_;

@@ -32,8 +32,11 @@ uniform vec3 uFlags;      // unlit, transparent, double-sided
 uniform float uGlow;      // what lamps and glowing signs are multiplied by (more at dusk), >= 1
 #ifdef TERRAIN
 // The ground: a second colour mixed in by large patches of the world's
-// noise, and the fine texture faded to its mean with distance.
-uniform sampler2D uNoise;
+// noise, and the fine texture faded to its mean with distance. The patches
+// are read from the noise once for each vertex where the ground stands
+// (ground_patches.h): the share of the second colour, what the colour is
+// multiplied by, and the bend of the texture's grid.
+layout(location = 11) in vec4 aPatch;
 uniform vec3 uGroundTint;      // the second ground colour over the first
 uniform float uGroundVariation;
 uniform vec2 uDetail;          // metres where the fine texture starts to fade, and where it is gone
@@ -47,7 +50,10 @@ uniform mat4 uShadowLookup;
 uniform mat4 uShadowLookupNear;
 uniform vec2 uShadowOffset;  // metres: the range's map, the finer one
 out vec3 vShadow;
-out vec3 vShadowNear;
+// xyz: where in the finer map; w: how far from its middle (0..0.5 inside it,
+// the larger of the two axes), worked out per vertex: between vertices it
+// only overestimates, so a pixel never reads the finer map past its edge.
+out vec4 vShadowNear;
 out vec3 vSun;     // the sun's share of the lit colour, where the map says the sun reaches
 out vec4 vDetail;  // rgb: the fine texture's faded share; a: what the texel is multiplied by
 #endif
@@ -60,14 +66,8 @@ void main() {
   gl_Position = uViewProj * w;
   vec4 base = uColor * aColor;
 #ifdef TERRAIN
-  // Two sizes of patch (about 190 and 60 metres across), so neither repeats
-  // within sight; the finer also bends the texture's grid so its tiles do not line up.
-  vec2 coarse = textureLod(uNoise, w.xz * (1.0 / 190.0), 0.0).rg;
-  float fine = textureLod(uNoise, w.xz * (1.0 / 61.0) + vec2(0.37, 0.71), 0.0).b;
-  float patchy = coarse.r * 0.7 + fine * 0.3;
-  base.rgb *= mix(vec3(1.0), uGroundTint, smoothstep(0.38, 0.62, patchy) * uGroundVariation);
-  base.rgb *= 0.92 + 0.16 * coarse.g;
-  vUv += vec2(coarse.g - 0.5, fine - 0.5) * 0.9;
+  base.rgb *= mix(vec3(1.0), uGroundTint, aPatch.x * uGroundVariation) * aPatch.y;
+  vUv += aPatch.zw;
 #endif
   if (uFlags.x > 0.5) {
     // Brighter by the glow, as far as its brightest channel allows: a lamp keeps its hue.
@@ -76,7 +76,7 @@ void main() {
     vAdd = vec4(0.0);
 #ifdef SHADOWED
     vShadow = vec3(0.25, 0.5, 0.0);
-    vShadowNear = vec3(0.0);
+    vShadowNear = vec4(0.0, 0.0, 0.0, 1.0);
     vSun = vec3(0.0);
     vDetail = vec4(0.0, 0.0, 0.0, 1.0);
 #endif
@@ -92,7 +92,8 @@ void main() {
 #ifdef SHADOWED
   vec3 diffuse = uAmbient * (0.8 + 0.2 * n.y);
   vShadow = (uShadowLookup * vec4(w.xyz + n * uShadowOffset.x, 1.0)).xyz;
-  vShadowNear = (uShadowLookupNear * vec4(w.xyz + n * uShadowOffset.y, 1.0)).xyz;
+  vShadowNear.xyz = (uShadowLookupNear * vec4(w.xyz + n * uShadowOffset.y, 1.0)).xyz;
+  vShadowNear.w = max(abs(vShadowNear.x - 0.75) * 2.0, abs(vShadowNear.y - 0.5));
 #else
   vec3 diffuse = uAmbient * (0.8 + 0.2 * n.y) + uLightColor * ndl;
 #endif
@@ -135,27 +136,34 @@ uniform sampler2D uTex;
 out vec4 oColor;
 #ifdef SHADOWED
 in vec3 vShadow;
-in vec3 vShadowNear;
+in vec4 vShadowNear;
 in vec3 vSun;
 in vec4 vDetail;
 uniform highp sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;  // half a texel of either map, in texture units
 uniform float uShadowFloor; // how much of the sun a full shadow still lets through (bounce), 0..1
-uniform float uShadowNear;  // how far from its middle the finer map is read (its half-size less its border); < 0: none
-// The finer map where the pixel lies inside it, else the range's, kept on
-// its own half of the texture (past its edge it reads its clear border:
-// lit). Picking coordinates costs a few operations; the lookups are the same.
-// Two filtered lookups a texel apart across and half a texel along: each
-// compares and blends a 2x2 block, so the edge is a soft ramp about two
-// texels wide and does not crawl, for half the lookups of a full 3x3 tent
-// (which a software renderer pays for on every ground pixel).
+// x: how far from its middle the finer map is read (its half-size less its
+// border), < 0: none; y: one over the width of the band inside that edge
+// over which it gives way to the range's map.
+uniform vec2 uShadowNear;
+// The finer map where the pixel lies well inside it, the range's past its
+// edge; each kept on its own half of the texture (past its edge the range's
+// reads its clear border: lit). Two filtered lookups a texel apart across
+// and half a texel along: each compares and blends a 2x2 block, so the edge
+// is a soft ramp about two texels wide and does not crawl, for half the
+// lookups of a full 3x3 tent (which a software renderer pays for on every
+// ground pixel). In the band at the finer map's edge the same two lookups
+// are one from each map, weighted by how far across the band the pixel
+// lies: the shadows' softness changes over a few metres, not along a line.
 float SunReaches() {
-  vec3 q = vShadowNear;
   vec3 p = vec3(clamp(vShadow.x, uShadowTexel.x, 0.5 - uShadowTexel.x), vShadow.yz);
-  if (max(abs(q.x - 0.75) * 2.0, abs(q.y - 0.5)) < uShadowNear) p = q;
-  vec3 o = vec3(uShadowTexel.x, uShadowTexel.y * 0.5, 0.0);
-  float s = (texture(uShadowMap, p - o) + texture(uShadowMap, p + o)) * 2.0;
-  return uShadowFloor + (1.0 - uShadowFloor) * s * 0.25;
+  vec3 q = vShadowNear.xyz;
+  float k = clamp((uShadowNear.x - vShadowNear.w) * uShadowNear.y, 0.0, 1.0);
+  bool band = k > 0.0 && k < 1.0;
+  vec3 o = band ? vec3(0.0) : vec3(uShadowTexel.x, uShadowTexel.y * 0.5, 0.0);
+  float w = band ? k : 0.5;
+  float s = texture(uShadowMap, (k > 0.0 ? q : p) - o) * w + texture(uShadowMap, (k < 1.0 ? p : q) + o) * (1.0 - w);
+  return uShadowFloor + (1.0 - uShadowFloor) * s;
 }
 #endif
 void main() {

@@ -160,4 +160,65 @@ glm::ivec4 ShadowMapTexels(const ShadowMapFit& fit, const glm::vec3& centre, flo
   return {a.x, a.y, b.x, b.y};
 }
 
+void ShadowReach::Begin(const ShadowMapFit& range, const ShadowMapFit& near) {
+  range_ = range;
+  near_ = near;
+  marked_.assign(static_cast<std::size_t>(kCells) * kCells, 0);
+  summed_.clear();
+}
+
+glm::ivec4 ShadowReach::Cells(const glm::vec3& min, const glm::vec3& max) const {
+  glm::vec2 lo(1e30f);
+  glm::vec2 hi(-1e30f);
+  for (int i = 0; i < 8; ++i) {
+    const glm::vec3 corner(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z);
+    const glm::vec2 p(range_.viewProj * glm::vec4(corner, 1.0f));
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  const auto cell = [](float clip) {
+    return static_cast<int>(std::floor((std::clamp(clip, -1.0f, 1.0f) * 0.5f + 0.5f) * static_cast<float>(kCells)));
+  };
+  // Wholly past an edge: no cell (the map reads "lit" there).
+  if (hi.x < -1.0f || hi.y < -1.0f || lo.x > 1.0f || lo.y > 1.0f) return {1, 1, 0, 0};
+  return {std::min(cell(lo.x), kCells - 1), std::min(cell(lo.y), kCells - 1), std::min(cell(hi.x), kCells - 1),
+          std::min(cell(hi.y), kCells - 1)};
+}
+
+void ShadowReach::AddCaster(const glm::vec3& centre, float radius, float pad) {
+  if (!range_.valid || marked_.empty()) return;
+  const float r = radius + pad;
+  const glm::ivec4 c = Cells(centre - glm::vec3(r), centre + glm::vec3(r));
+  for (int y = c.y; y <= c.w; ++y) {
+    for (int x = c.x; x <= c.z; ++x) marked_[static_cast<std::size_t>(y * kCells + x)] = 1;
+  }
+}
+
+void ShadowReach::Finish() {
+  if (!range_.valid || marked_.empty()) return;
+  const int n = kCells + 1;
+  summed_.assign(static_cast<std::size_t>(n) * n, 0);
+  for (int y = 0; y < kCells; ++y) {
+    int row = 0;
+    for (int x = 0; x < kCells; ++x) {
+      row += marked_[static_cast<std::size_t>(y * kCells + x)];
+      summed_[static_cast<std::size_t>((y + 1) * n + x + 1)] = summed_[static_cast<std::size_t>(y * n + x + 1)] + row;
+    }
+  }
+}
+
+bool ShadowReach::MayShade(const glm::vec3& min, const glm::vec3& max) const {
+  if (!range_.valid || summed_.empty()) return false;
+  const glm::vec3 centre = (min + max) * 0.5f;
+  const float radius = glm::length(max - min) * 0.5f;
+  // Past the range's map the grid holds nothing, but the finer map around
+  // the eye may reach a little beyond it: what lies there counts as reached.
+  if (!InsideShadowMap(range_, centre, radius) && near_.valid && TouchesShadowMap(near_, centre, radius)) return true;
+  const glm::ivec4 c = Cells(min, max);
+  if (c.x > c.z || c.y > c.w) return false;
+  const int n = kCells + 1;
+  const auto at = [&](int x, int y) { return summed_[static_cast<std::size_t>(y * n + x)]; };
+  return at(c.z + 1, c.w + 1) - at(c.x, c.w + 1) - at(c.z + 1, c.y) + at(c.x, c.y) > 0;
+}
+
 }  // namespace marksman::platform

@@ -18,6 +18,7 @@
 // whole map where it is off.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -126,5 +127,38 @@ bool TouchesShadowMap(const ShadowMapFit& fit, const glm::vec3& centre, float ra
 /// moving caster's own depth lies in the map, so only there must the still
 /// picture be put back when it moves on.
 glm::ivec4 ShadowMapTexels(const ShadowMapFit& fit, const glm::vec3& centre, float radius, int mapSize, int pad);
+
+/// Where the casters' shadows can fall, on a coarse grid over the range's
+/// map seen along the light: a ball's shadow is a disc across the light,
+/// however far it falls. Ground that no shadow can reach is lit the same
+/// without the map's lookups, and most of a level's ground lies beyond
+/// every shadow.
+class ShadowReach {
+ public:
+  /// Cells along each side of the grid over the range's map.
+  static constexpr int kCells = 128;
+
+  /// An empty grid over `range`; with `near` valid, what lies in the finer
+  /// map's area beyond the range's counts as reached.
+  void Begin(const ShadowMapFit& range, const ShadowMapFit& near);
+  /// A caster's bounding ball, metres, with `pad` metres more all round for
+  /// the lookups' blend and the offset along the surface's normal.
+  void AddCaster(const glm::vec3& centre, float radius, float pad);
+  /// Call after the last AddCaster, before MayShade.
+  void Finish();
+  /// Whether a shadow may fall on the world box `min`..`max`: false for a
+  /// box no caster's disc touches or wholly outside the maps.
+  bool MayShade(const glm::vec3& min, const glm::vec3& max) const;
+
+ private:
+  // The grid cells a box covers (clip x, y of the range's map), clamped; empty when x0 > x1.
+  glm::ivec4 Cells(const glm::vec3& min, const glm::vec3& max) const;
+
+  ShadowMapFit range_;
+  ShadowMapFit near_;
+  std::vector<std::uint8_t> marked_;
+  // Counts of marked cells below and to the left of each grid corner.
+  std::vector<int> summed_;
+};
 
 }  // namespace marksman::platform

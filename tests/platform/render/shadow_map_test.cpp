@@ -1,6 +1,7 @@
 // The sun's shadow map is fitted to the range, sized in whole steps and
 // moved in whole texels: these pin down what keeps its shadows still.
 #include <cmath>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,56 @@ TEST(ShadowMapFit, AMovingCastersTexelsAreItsBallSeenAlongTheLight) {
   EXPECT_EQ(huge, glm::ivec4(0, 0, def.size, def.size));
   const glm::ivec4 off = ShadowMapTexels(fit, {400.0f, 0.0f, 0.0f}, 1.0f, def.size, 0);
   EXPECT_GE(off.x, off.z);
+}
+
+// Ground that no caster's shadow can reach is lit without the map: a
+// post's shadow reaches the ground along the light however far it falls,
+// ground beside it or off the map does not, and the finer map's area
+// around the eye always counts.
+TEST(ShadowReach, AShadowReachesTheGroundAlongTheLightAndNowhereBeside) {
+  ShadowMapDef def;
+  const glm::vec3 sun = glm::normalize(glm::vec3(1.0f, -0.5f, 0.0f));  // low, travelling +X
+  const ShadowMapFit range = FitShadowMap(Range({-40.0f, 0.0f, -40.0f}, {40.0f, 4.0f, 40.0f}), sun, def);
+  ASSERT_TRUE(range.valid);
+  ShadowReach reach;
+  reach.Begin(range, ShadowMapFit{});
+  reach.AddCaster({0.0f, 2.0f, 0.0f}, 1.0f, 0.3f);  // a post 4 m tall
+  reach.Finish();
+  const auto tile = [](float x, float z) {
+    return std::pair{glm::vec3(x - 2.0f, 0.0f, z - 2.0f), glm::vec3(x + 2.0f, 0.5f, z + 2.0f)};
+  };
+  struct Case {
+    const char* what;
+    float x, z;
+    bool shaded;
+  };
+  const Case cases[] = {
+      {"at its foot", 0.0f, 0.0f, true},
+      {"down the light, where its top's shadow falls", 6.0f, 0.0f, true},
+      {"beside it, across the light", 0.0f, 12.0f, false},
+      {"down the light but beside", 6.0f, -12.0f, false},
+  };
+  for (const Case& c : cases) {
+    const auto [min, max] = tile(c.x, c.z);
+    EXPECT_EQ(reach.MayShade(min, max), c.shaded) << c.what;
+  }
+  // Off the map altogether: lit, whatever the grid's edge holds.
+  reach.Begin(range, ShadowMapFit{});
+  reach.AddCaster({39.0f, 2.0f, 39.0f}, 1.0f, 0.3f);
+  reach.Finish();
+  EXPECT_FALSE(reach.MayShade({300.0f, 0.0f, 300.0f}, {320.0f, 1.0f, 320.0f}));
+  EXPECT_TRUE(reach.MayShade({36.0f, 0.0f, 36.0f}, {44.0f, 1.0f, 44.0f}));
+
+  // The finer map around an eye at the range's edge reaches past the
+  // range's map: what lies there counts as reached; inside, the grid decides.
+  def.nearHalfExtent = 6.0f;
+  const ShadowMapFit near = FitNearShadowMap(range, ShadowMapFit{}, {-40.0f, 1.7f, 0.0f}, def);
+  ASSERT_TRUE(near.valid);
+  reach.Begin(range, near);
+  reach.Finish();
+  EXPECT_TRUE(reach.MayShade({-48.0f, 0.0f, -2.0f}, {-44.0f, 0.5f, 2.0f}));
+  EXPECT_FALSE(reach.MayShade({-38.0f, 0.0f, -2.0f}, {-34.0f, 0.5f, 2.0f}));
+  EXPECT_FALSE(reach.MayShade({20.0f, 0.0f, -2.0f}, {24.0f, 0.5f, 2.0f}));
 }
 
 }  // namespace

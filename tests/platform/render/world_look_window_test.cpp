@@ -316,5 +316,41 @@ INSTANTIATE_TEST_SUITE_P(WorldLookWindow, ShadowMapWindow, ::testing::Values(6.0
                            return param.param > 0.0f ? std::string("FinerMapAroundTheEye") : std::string("RangeMapAlone");
                          });
 
+// A terrain's tiles that no shadow reaches are drawn without the shadow
+// map's lookups and look as they do with the map off; the post's shadow
+// still falls on the tiles around its foot.
+TEST(WorldLookWindow, TerrainTilesBeyondEveryShadowLookTheSameWithoutTheLookups) {
+  LookWindow w;
+  const auto build = [](Scene& scene) {
+    EnvironmentLook& look = scene.CreateObject("Environment").AddComponent<RenderEnvironment>().look;
+    look.groundHeight = [](float, float) { return 0.0f; };
+    AddSun(scene, {0.0f, -0.5f, 1.0f});
+    AddCamera(scene, {3.0f, 2.5f, -8.0f}, {0.0f, 0.0f, 6.0f});
+    TerrainDef def;
+    def.size = {120.0f, 120.0f};
+    def.resolution = 48;  // tiles of 7.5 m
+    AddMeshRenderer(scene.CreateObject("Ground"), MakeTerrain(def), MakeMaterial({0.7f, 0.7f, 0.6f, 1.0f}));
+    GameObject& post = scene.CreateObject("Post");
+    post.transform().SetPosition({0.0f, 1.0f, 0.0f});
+    AddMeshRenderer(post, MakeBox({0.4f, 2.0f, 0.4f}), MakeMaterial({0.3f, 0.2f, 0.1f, 1.0f}));
+  };
+  OPEN_OR_SKIP(w, build);
+  const Camera* camera = w.engine().FindObjectOfType<Camera>();
+  ASSERT_NE(camera, nullptr);
+  const glm::ivec2 foot = OnScreen(*camera, {0.0f, 0.0f, 1.6f});
+  const glm::ivec2 far = OnScreen(*camera, {-9.0f, 0.0f, 16.0f});
+  for (const glm::ivec2 p : {foot, far}) ASSERT_TRUE(p.x >= 0 && p.x < 640 && p.y >= 0 && p.y < 360);
+  const auto on = w.Frame();
+  EXPECT_TRUE(w.stats().shadowMap);
+  EXPECT_GT(w.stats().groundTilesShadowed, 0);
+  EXPECT_GT(w.stats().groundTilesLit, w.stats().groundTilesShadowed);
+  w.renderer().SetShadowMap(false);
+  const auto off = w.Frame();
+  EXPECT_EQ(w.stats().groundTilesShadowed + w.stats().groundTilesLit, 0);
+  EXPECT_LT(Brightness(on, foot), Brightness(on, far) * 0.8) << "foot " << Brightness(on, foot) << ", far "
+                                                              << Brightness(on, far);
+  EXPECT_NEAR(Brightness(on, far), Brightness(off, far), 6);
+}
+
 }  // namespace
 }  // namespace marksman::platform
