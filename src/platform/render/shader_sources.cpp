@@ -305,74 +305,118 @@ out vec4 oColor;
 void main() { oColor = vec4(vColor, 1.0); }
 )";
 
-// Open water: a grid around the camera, denser near it. Its waves move
-// the vertices and their light (the sky's colour reflected at grazing
-// angles, the sun's glint, the fog); the pixels add one lookup of the
-// world's noise, scrolling, for the ripples' bands.
+// Open water: a grid around the camera, denser near it. Long, low swells
+// move its vertices; each pixel bends the swell's normal by two scrolling
+// lookups of the ripples' slopes and shows what water shows: its own dark
+// body looking down, the sky reflected at the reflected angle (darker
+// overhead, the bright horizon only at grazing angles), and the sun's
+// glitter where a ripple turns towards it. The ripples' texture is
+// mipmapped, so far off they average out into a calm mirror instead of
+// shimmering, and the glitter widens there into a path under the sun.
 const char* const kWaterVertex = R"(#version 300 es
 layout(location = 0) in vec2 aGrid;  // metres from the grid's centre
 uniform mat4 uViewProj;
 uniform vec3 uCameraPos;
 uniform vec3 uCentre;     // the grid's centre on the water, metres
 uniform float uTime;
-uniform vec3 uWaterColor;
-uniform vec3 uSkyTop;
-uniform vec3 uSkyHorizon;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
 uniform vec3 uFog;        // start, end, on
-uniform vec3 uFogColor;
-out vec3 vBody;
-out vec3 vSky;
-out vec2 vUv;
-out float vMix;
+out vec3 vWorld;
+out vec2 vSwell;
+out vec4 vUv;
+out float vFog;
 void main() {
   vec2 xz = uCentre.xz + aGrid;
   float d = length(uCameraPos.xz - xz);
-  // Waves fade with distance, where the grid is too coarse to carry them.
+  // Swells fade with distance, where the grid is too coarse to carry them.
   float near = exp(-d * 0.012);
   vec2 d1 = vec2(0.8, 0.6);
   vec2 d2 = vec2(-0.45, 0.89);
   float p1 = dot(xz, d1) * 0.45 + uTime * 1.2;
   float p2 = dot(xz, d2) * 0.8 + uTime * 1.7;
   float h = (0.12 * sin(p1) + 0.06 * sin(p2)) * near;
-  vec2 slope = (d1 * (0.054 * cos(p1)) + d2 * (0.048 * cos(p2))) * near;
-  vec3 n = normalize(vec3(-slope.x, 1.0, -slope.y));
+  vSwell = (d1 * (0.054 * cos(p1)) + d2 * (0.048 * cos(p2))) * near;
   vec3 w = vec3(xz.x, uCentre.y + h, xz.y);
   gl_Position = uViewProj * vec4(w, 1.0);
-  vec3 v = normalize(uCameraPos - w);
-  float facing = max(dot(n, v), 0.0);
-  float f = 1.0 - facing;
-  float fresnel = 0.05 + 0.95 * f * f * f * f * f;
-  vec3 r = reflect(-v, n);
-  vec3 sky = mix(uSkyHorizon, uSkyTop, sqrt(clamp(r.y, 0.0, 1.0)));
-  float ndl = max(dot(n, -uLightDir), 0.0);
-  vec3 body = uWaterColor * (uAmbient + uLightColor * ndl * 0.6);
-  float g = max(dot(r, -uLightDir), 0.0);
-  float g2 = g * g;
-  float g8 = g2 * g2 * g2 * g2;
-  vec3 glint = uLightColor * (g8 * g8 * g8 * 1.2);
-  float fog = uFog.z > 0.5 ? clamp((length(w - uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
-  vBody = mix(body, uFogColor, fog);
-  vSky = mix(sky + glint, uFogColor, fog);
-  vMix = fresnel;
-  // Ripples run across the view's depth: stretched along the shore.
-  vUv = vec2(xz.x * 0.021, xz.y * 0.06) + vec2(uTime * 0.011, uTime * 0.023);
+  vWorld = w;
+  vFog = uFog.z > 0.5 ? clamp((length(w - uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
+  // Two layers of ripples, one tile 7.3 m and one 2.9 m across, drifting
+  // different ways at about 0.4 m a second, as a breeze's ripples run:
+  // where they cross, the pattern keeps changing.
+  vUv = vec4(xz * 0.137 + vec2(uTime * 0.05, uTime * 0.032),
+             mat2(0.8, -0.6, 0.6, 0.8) * xz * 0.345 + vec2(-uTime * 0.05, uTime * 0.125));
 }
 )";
 
 const char* const kWaterFragment = R"(#version 300 es
 precision mediump float;
-in vec3 vBody;
-in vec3 vSky;
-in vec2 vUv;
-in float vMix;
-uniform sampler2D uNoise;
+// Positions in metres run to hundreds: they need the full float's precision.
+in highp vec3 vWorld;
+in vec2 vSwell;
+in highp vec4 vUv;
+in float vFog;
+uniform sampler2D uRipples;  // slopes along x and z in r and g, 0.5 flat
+uniform highp vec3 uCameraPos;
+uniform vec3 uWaterColor;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uSunDir;        // towards the sun
+uniform vec3 uSunColor;      // zero with no sun
+uniform float uDusk;
+uniform vec3 uFogColor;
+uniform sampler2D uShore;     // how far from the walls, 0 at a wall, 1 at 8 m or more
+uniform highp vec4 uShoreMap;  // the map's corner x, z (metres), 1 / its side (1 / metres), 1 when there is one
 out vec4 oColor;
 void main() {
-  float n = texture(uNoise, vUv).b;
-  oColor = vec4(mix(vBody, vSky, clamp(vMix + (n - 0.5) * 0.55, 0.0, 1.0)), 1.0);
+  // The water lies darker along the walls, in their shade; open water
+  // (no map, or off it) has no walls.
+  highp vec2 shoreUv = (vWorld.xz - uShoreMap.xy) * uShoreMap.z;
+  bool onMap = uShoreMap.w > 0.5 && all(greaterThan(shoreUv, vec2(0.0))) && all(lessThan(shoreUv, vec2(1.0)));
+  float fromWall = onMap ? texture(uShore, shoreUv).r : 1.0;
+  float shade = 0.5 + 0.5 * smoothstep(0.06, 0.85, fromWall);
+  vec3 toEye = uCameraPos - vWorld;
+  float dist = length(toEye);
+  vec3 v = toEye / dist;
+  // Looking down, the ripples tilt the light and the sky seen in them; at
+  // grazing angles the same tilt would swing the reflection from the bright
+  // horizon to the dark zenith, so they are calmer there.
+  float steep = 0.4 + 1.6 * v.y;
+  vec2 ripple = ((texture(uRipples, vUv.xy).rg - 0.5) * 0.16 + (texture(uRipples, vUv.zw).rg - 0.5) * 0.1) * steep;
+  vec3 n = normalize(vec3(-(vSwell.x + ripple.x), 1.0, -(vSwell.y + ripple.y)));
+  vec3 r = reflect(-v, n);
+  // The body takes the sun on the ripples' faces that turn towards it.
+  vec3 body = uWaterColor * (uAmbient + uLightColor * (max(dot(n, uSunDir), 0.0) * 0.6)) * shade;
+  float up = max(r.y, 0.0);
+  // The sky as the sky program draws it, seen in the water.
+  vec3 sky = mix(uSkyHorizon, uSkyTop, sqrt(up));
+  vec2 flatR = normalize(r.xz + vec2(1e-5));
+  vec2 flatSun = normalize(uSunDir.xz + vec2(1e-5));
+  float toward = max(dot(flatR, flatSun), 0.0);
+  float band = 1.0 - min(up * 3.0, 1.0);
+  float sunUp = step(0.001, dot(uSunColor, uSunColor));
+  sky += vec3(1.0, 0.45, 0.18) * (uDusk * 0.35 * band * band * toward * toward) * sunUp;
+  float f = 1.0 - max(dot(n, v), 0.0);
+  float f2 = f * f;
+  float fresnel = 0.04 + 0.96 * f2 * f2 * f;
+  // Along a wall the water mirrors the wall's dark face, not the sky.
+  vec3 c = mix(body, sky * (0.4 + 0.6 * shade), fresnel);
+  // The glitter: sharp near, where the ripples are resolved, a broader and
+  // dimmer path far off, where they are not.
+  float g = max(dot(r, uSunDir), 0.0);
+  float farness = clamp(dist / 220.0, 0.0, 1.0);
+  float g2 = g * g;
+  float g4 = g2 * g2;
+  float g8 = g4 * g4;
+  float g32 = g8 * g8;
+  g32 *= g32;
+  float g256 = g32 * g32;
+  g256 *= g256;
+  g256 *= g256;
+  float sharp = g256 * g256 * g256;  // g^768: about the sun's own width
+  float broad = g32;
+  c += uSunColor * mix(sharp * 2.5, broad * 0.35, farness);
+  oColor = vec4(mix(c, uFogColor, vFog), 1.0);
 }
 )";
 
