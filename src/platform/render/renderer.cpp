@@ -126,7 +126,7 @@ std::string WithDefines(const char* source, const char* defines) {
 
 // Grid lines of the water's mesh on one axis: metres from its centre, close
 // together near the camera and far apart at the edge.
-constexpr int kWaterGridLines = 40;
+constexpr int kWaterGridLines = 72;
 constexpr float kWaterRadius = 900.0f;
 // The map of how far the water is from its walls: texels a side, metres a
 // side, and the distance at which the walls' shade has gone (metres).
@@ -216,7 +216,7 @@ struct Renderer::Gl {
   } sun{};
   struct {
     GLint viewProj, cameraPos, centre, time, waterColor, lightColor, ambient, fog, ripples, skyTop, skyHorizon, sunDir,
-        sunColor, dusk, fogColor, shore, shoreMap;
+        sunFlat, duskBand, sunColor, fogColor, shore, shoreMap;
   } water{};
   struct {
     GLint viewProj, cameraPos, right, up, streak, color, pixelsPerMetre, fog;
@@ -418,8 +418,8 @@ bool Renderer::Gl::LinkPrograms() {
   water = {u(w, "uViewProj"),   u(w, "uCameraPos"), u(w, "uCentre"),  u(w, "uTime"),
            u(w, "uWaterColor"), u(w, "uLightColor"), u(w, "uAmbient"), u(w, "uFog"),
            u(w, "uRipples"),    u(w, "uSkyTop"),     u(w, "uSkyHorizon"), u(w, "uSunDir"),
-           u(w, "uSunColor"),   u(w, "uDusk"),       u(w, "uFogColor"),  u(w, "uShore"),
-           u(w, "uShoreMap")};
+           u(w, "uSunFlat"),    u(w, "uDuskBand"),   u(w, "uSunColor"),   u(w, "uFogColor"),
+           u(w, "uShore"),      u(w, "uShoreMap")};
   GLuint r = weatherProgram;
   weather = {u(r, "uViewProj"), u(r, "uCameraPos"), u(r, "uRight"),          u(r, "uUp"),
              u(r, "uStreak"),   u(r, "uColor"),     u(r, "uPixelsPerMetre"), u(r, "uFog")};
@@ -604,7 +604,7 @@ void Renderer::Gl::MakeWaterRipples() {
   glBindTexture(GL_TEXTURE_2D, waterRipples);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
   glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -1595,7 +1595,12 @@ void Renderer::DrawWater(const CameraView& view, const Lighting& lighting) {
   const bool disc = look.sun && lighting.light && look.cloudCover < 0.95f;
   const glm::vec3 glitter = disc ? sun * (1.0f - std::clamp(look.cloudCover, 0.0f, 1.0f) * 0.8f) : glm::vec3(0.0f);
   glUniform3fv(g.water.sunColor, 1, glm::value_ptr(glitter));
-  glUniform1f(g.water.dusk, std::clamp(look.dusk, 0.0f, 1.0f));
+  glm::vec2 sunFlat(sunDir.x, sunDir.z);
+  sunFlat = glm::length(sunFlat) > 1e-5f ? glm::normalize(sunFlat) : glm::vec2(1.0f, 0.0f);
+  glUniform2fv(g.water.sunFlat, 1, glm::value_ptr(sunFlat));
+  // The sky's warm band under a low sun, as the sky program draws it.
+  const float band = lighting.light && look.sun ? 0.35f * std::clamp(look.dusk, 0.0f, 1.0f) : 0.0f;
+  glUniform1f(g.water.duskBand, band);
   glUniform3fv(g.water.fogColor, 1, glm::value_ptr(look.fogColor));
   const glm::vec4 shoreMap = gl_->MakeWaterShore(look.waterWalls);
   glUniform4fv(g.water.shoreMap, 1, glm::value_ptr(shoreMap));
