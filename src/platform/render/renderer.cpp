@@ -126,7 +126,7 @@ std::string WithDefines(const char* source, const char* defines) {
 
 // Grid lines of the water's mesh on one axis: metres from its centre, close
 // together near the camera and far apart at the edge.
-constexpr int kWaterGridLines = 72;
+constexpr int kWaterGridLines = 40;
 constexpr float kWaterRadius = 900.0f;
 // The map of how far the water is from its walls: texels a side, metres a
 // side, and the distance at which the walls' shade has gone (metres).
