@@ -705,7 +705,11 @@ namespace {
 // metres, worked out once for each grid point and one ring beyond: the
 // terrain asks for every point five times (its own height, then its four
 // neighbours' for its normal). A point off the grid is worked out as asked.
-std::function<float(float, float)> GridHeights(const EnvironmentDef& def, glm::vec2 size, int resolution) {
+// The terrain asks in its own frame, whose middle stands at `centre` (world
+// x, z): the heights are the world's there, so the basins and the sea fall
+// where their walls and the water stand.
+std::function<float(float, float)> GridHeights(const EnvironmentDef& def, glm::vec2 size, int resolution,
+                                               glm::vec2 centre) {
   const glm::vec2 step = size / static_cast<float>(resolution);
   const int n = resolution + 3;  // grid points -1 .. resolution + 1 on each axis
   auto heights = std::make_shared<std::vector<float>>(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
@@ -713,17 +717,17 @@ std::function<float(float, float)> GridHeights(const EnvironmentDef& def, glm::v
     for (int xi = -1; xi <= resolution + 1; ++xi) {
       const float x = -size.x * 0.5f + step.x * static_cast<float>(xi);
       const float z = -size.y * 0.5f + step.y * static_cast<float>(zi);
-      (*heights)[static_cast<std::size_t>((zi + 1) * n + xi + 1)] = GroundHeight(def, x, z);
+      (*heights)[static_cast<std::size_t>((zi + 1) * n + xi + 1)] = GroundHeight(def, x + centre.x, z + centre.y);
     }
   }
-  return [def, heights, size, step, n](float x, float z) {
+  return [def, heights, size, step, n, centre](float x, float z) {
     const float fx = (x + size.x * 0.5f) / step.x + 1.0f;
     const float fz = (z + size.y * 0.5f) / step.y + 1.0f;
     const float rx = std::round(fx);
     const float rz = std::round(fz);
     const bool onGrid = std::abs(fx - rx) < 1e-3f && std::abs(fz - rz) < 1e-3f && rx >= 0.0f && rz >= 0.0f &&
                         rx < static_cast<float>(n) && rz < static_cast<float>(n);
-    if (!onGrid) return GroundHeight(def, x, z);
+    if (!onGrid) return GroundHeight(def, x + centre.x, z + centre.y);
     return (*heights)[static_cast<std::size_t>(static_cast<int>(rz) * n + static_cast<int>(rx))];
   };
 }
@@ -749,6 +753,12 @@ GameObject& BuildEnvironment(Scene& scene, const EnvironmentDef& def, int index)
   env.look.water = def.water;
   env.look.waterLevel = def.waterLevel;
   env.look.waterColor = def.waterColor;
+  // The walls round the water: the sea's along the quay first (its
+  // rectangle runs on far past the bay's hills), then the basins'.
+  if (def.water) {
+    env.look.waterWalls.push_back({-2000.0f, def.quayZ, 2000.0f, 3000.0f});
+    env.look.waterWalls.insert(env.look.waterWalls.end(), def.basins.begin(), def.basins.end());
+  }
   // The sun's shadows fall on this environment's ground.
   env.look.groundHeight = [def](float x, float z) { return GroundHeight(def, x, z); };
 
@@ -762,7 +772,8 @@ GameObject& BuildEnvironment(Scene& scene, const EnvironmentDef& def, int index)
   terrain.size = {900.0f, 900.0f};
   terrain.resolution = 120;
   terrain.uvTiles = 90.0f;
-  terrain.height = GridHeights(def, terrain.size, terrain.resolution);
+  constexpr glm::vec2 kTerrainCentre{0.0f, 60.0f};
+  terrain.height = GridHeights(def, terrain.size, terrain.resolution, kTerrainCentre);
   glm::vec3 ground = def.ground;
   terrain.tint = [ground](float height, float upness) {
     float rock = std::clamp((0.9f - upness) * 4.0f, 0.0f, 1.0f);
@@ -770,7 +781,7 @@ GameObject& BuildEnvironment(Scene& scene, const EnvironmentDef& def, int index)
     return glm::vec4(c, 1.0f);
   };
   GameObject& land = scene.CreateObject("Ground", &root.transform());
-  land.transform().SetPosition({0.0f, 0.0f, 60.0f});
+  land.transform().SetPosition({kTerrainCentre.x, 0.0f, kTerrainCentre.y});
   AddMeshRenderer(land, MakeTerrain(terrain),
                   MakeTexturedMaterial(MakeNoiseTexture(128, glm::vec4(1.0f), 0.18f, static_cast<std::uint32_t>(index + 1)),
                                        glm::vec4(1.0f), glm::vec2(1.0f)));

@@ -199,6 +199,42 @@ TEST(LevelDressing, EveryPieceStandsOnTheGround) {
   EXPECT_GT(pieces, 1000) << "every level's dressing and every place's scenery were looked at";
 }
 
+// The terrain drawn is the ground the rest of the place stands on: each
+// environment's ground mesh, where its object stands, at the heights the
+// dressing, the walls, the water and the shadows are placed by (the
+// harbour's basins once lay 60 m beyond their walls).
+TEST(LevelDressing, TheGroundDrawnHasTheHeightsThePlaceIsBuiltOn) {
+  testing::GameWorld w({.level = 0});
+  w.Frames(1);
+  Manger& director = w.director();
+  const LevelCatalog& catalog = LevelCatalog::Current();
+  std::vector<bool> checked(catalog.environments.size(), false);
+  for (std::size_t level = 0; level < director.L_Props.size(); ++level) {
+    const auto e = static_cast<std::size_t>(catalog.levels[level].record.Envirment);
+    if (checked[e]) continue;
+    checked[e] = true;
+    // Only the level played is built, with its environment.
+    ASSERT_TRUE(BuildLevel(*director.gameObject().scene(), director, static_cast<int>(level)));
+    const EnvironmentDef& place = catalog.environments[e];
+    const MeshRenderer* ground = nullptr;
+    for (MeshRenderer* r : director.Enviroment[e]->GetComponentsInChildren<MeshRenderer>(true)) {
+      if (r->gameObject().name() == "Ground") ground = r;
+    }
+    ASSERT_NE(ground, nullptr) << place.name;
+    ASSERT_FALSE(ground->mesh->vertices.empty()) << place.name;
+    int below = 0;
+    for (std::size_t i = 0; i < ground->mesh->vertices.size(); i += 7) {
+      const glm::vec3 at = ground->transform().TransformPoint(ground->mesh->vertices[i].position);
+      ASSERT_NEAR(at.y, GroundHeight(place, at.x, at.z), 0.01f) << place.name << " at " << at.x << ", " << at.z;
+      below += place.water && at.y < place.waterLevel ? 1 : 0;
+    }
+    if (place.water) {
+      EXPECT_GT(below, 0) << place.name << ": the ground falls under the water somewhere";
+    }
+  }
+  EXPECT_TRUE(std::all_of(checked.begin(), checked.end(), [](bool c) { return c; })) << "every environment was looked at";
+}
+
 // Where the view at rest from `eye` meets open water before the fog hides it:
 // the solid angle (square degrees) of water seen, marched bearing by bearing
 // over the rest view's width at 16:9 (60 degrees tall, so 45.8 either side)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -60,6 +61,11 @@ struct EnvironmentLook {
   bool water = false;
   float waterLevel = 0.0f;
   glm::vec3 waterColor{0.15f, 0.3f, 0.38f};
+  /// Walled water: rectangles x0, z0, x1, z1 (metres, x0 < x1, z0 < z1)
+  /// whose union is the water inside quay walls; it lies darker along its
+  /// edges, in the walls' shade. The first 12 are drawn with; empty is open
+  /// water with no walls.
+  std::vector<glm::vec4> waterWalls;
 };
 
 class RenderEnvironment : public Component {

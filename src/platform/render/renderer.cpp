@@ -129,6 +129,11 @@ std::string WithDefines(const char* source, const char* defines) {
 // together near the camera and far apart at the edge.
 constexpr int kWaterGridLines = 40;
 constexpr float kWaterRadius = 900.0f;
+// The map of how far the water is from its walls: texels a side, metres a
+// side, and the distance at which the walls' shade has gone (metres).
+constexpr int kShoreTexels = 256;
+constexpr float kShoreSide = 600.0f;
+constexpr float kShoreReach = 8.0f;
 // The ground's fine texture fades out between these distances (metres).
 constexpr float kDetailNear = 18.0f;
 constexpr float kDetailFar = 75.0f;
@@ -172,6 +177,11 @@ struct Renderer::Gl {
   GLuint waterVbo = 0;
   GLuint waterIbo = 0;
   GLsizei waterIndices = 0;
+  GLuint waterRipples = 0;
+  GLuint waterShore = 0;
+  // The walled water the shore map was made for, and where the map lies.
+  std::vector<glm::vec4> waterShoreWalls;
+  glm::vec4 waterShoreMap{0.0f};
   GLuint weatherProgram = 0;
   GLuint weatherVao = 0;
   GLuint weatherVbo = 0;
@@ -206,8 +216,8 @@ struct Renderer::Gl {
     GLint viewProj, dir, right, up, color, size;
   } sun{};
   struct {
-    GLint viewProj, cameraPos, centre, time, waterColor, skyTop, skyHorizon, lightDir, lightColor, ambient, fog, fogColor,
-        noise;
+    GLint viewProj, cameraPos, centre, time, waterColor, lightColor, ambient, fog, ripples, skyTop, skyHorizon, sunDir,
+        sunFlat, duskBand, sunColor, fogColor, shore, shoreMap;
   } water{};
   struct {
     GLint viewProj, cameraPos, right, up, streak, color, pixelsPerMetre, fog;
@@ -226,6 +236,10 @@ struct Renderer::Gl {
   static bool MakeDepthTarget(GLuint& texture, GLuint& fbo, int size);
   void MakeSkyDome();
   void MakeWaterGrid();
+  void MakeWaterRipples();
+  // The shore map for `walls` (made again only when they change): the map's
+  // corner, 1 / its side and 1, or all zero for open water.
+  glm::vec4 MakeWaterShore(const std::vector<glm::vec4>& walls);
   void MakeBuffers();
   void MakeAtlasTextures();
 };
@@ -275,6 +289,8 @@ Renderer::~Renderer() {
   glDeleteVertexArrays(1, &gl_->waterVao);
   glDeleteBuffers(1, &gl_->waterVbo);
   glDeleteBuffers(1, &gl_->waterIbo);
+  glDeleteTextures(1, &gl_->waterRipples);
+  glDeleteTextures(1, &gl_->waterShore);
   glDeleteProgram(gl_->weatherProgram);
   glDeleteVertexArrays(1, &gl_->weatherVao);
   glDeleteBuffers(1, &gl_->weatherVbo);
@@ -399,9 +415,11 @@ bool Renderer::Gl::LinkPrograms() {
   sun = {u(sunProgram, "uSkyViewProj"), u(sunProgram, "uSunDir"), u(sunProgram, "uSunRight"),
          u(sunProgram, "uSunUp"), u(sunProgram, "uSunColor"), u(sunProgram, "uSunSize")};
   GLuint w = waterProgram;
-  water = {u(w, "uViewProj"),  u(w, "uCameraPos"), u(w, "uCentre"),     u(w, "uTime"),   u(w, "uWaterColor"),
-           u(w, "uSkyTop"),    u(w, "uSkyHorizon"), u(w, "uLightDir"),  u(w, "uLightColor"), u(w, "uAmbient"),
-           u(w, "uFog"),       u(w, "uFogColor"),  u(w, "uNoise")};
+  water = {u(w, "uViewProj"),   u(w, "uCameraPos"), u(w, "uCentre"),  u(w, "uTime"),
+           u(w, "uWaterColor"), u(w, "uLightColor"), u(w, "uAmbient"), u(w, "uFog"),
+           u(w, "uRipples"),    u(w, "uSkyTop"),     u(w, "uSkyHorizon"), u(w, "uSunDir"),
+           u(w, "uSunFlat"),    u(w, "uDuskBand"),   u(w, "uSunColor"),   u(w, "uFogColor"),
+           u(w, "uShore"),      u(w, "uShoreMap")};
   GLuint r = weatherProgram;
   weather = {u(r, "uViewProj"), u(r, "uCameraPos"), u(r, "uRight"),          u(r, "uUp"),
              u(r, "uStreak"),   u(r, "uColor"),     u(r, "uPixelsPerMetre"), u(r, "uFog")};
@@ -529,6 +547,135 @@ void Renderer::Gl::MakeWaterGrid() {
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(glm::vec2), nullptr);
   glBindVertexArray(0);
+  MakeWaterRipples();
+}
+
+// The ripples' slopes: a tile of short waves summed, each a whole number of
+// times across the tile so it repeats without a seam, their directions
+// spread round a wind from one side and their heights falling with their
+// wavelength, as a breeze's ripples do. Stored as the height's slope along
+// x and z (0.5 flat, the steepest slope of the tile at 0 or 1), mipmapped.
+void Renderer::Gl::MakeWaterRipples() {
+  constexpr int kSize = 128;
+  constexpr int kWaves = 28;
+  constexpr float kTau = 6.2831853f;
+  struct Wave {
+    float kx, kz, amplitude, phase;
+  };
+  Wave waves[kWaves]{};
+  std::uint32_t seed = 0x2545f491u;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (Wave& w : waves) {
+    const float angle = 0.5f + (next() - 0.5f) * 2.4f;  // radians, about the wind
+    const float length = 2.0f + 12.0f * next() * next();  // waves across the tile
+    w.kx = std::round(std::cos(angle) * length);
+    w.kz = std::round(std::sin(angle) * length);
+    if (w.kx == 0.0f && w.kz == 0.0f) w.kx = 2.0f;
+    w.amplitude = 1.0f / std::pow(w.kx * w.kx + w.kz * w.kz, 0.75f);
+    w.phase = next() * kTau;
+  }
+  std::vector<glm::vec2> slopes(static_cast<std::size_t>(kSize * kSize));
+  float steepest = 1e-6f;
+  for (int z = 0; z < kSize; ++z) {
+    for (int x = 0; x < kSize; ++x) {
+      const float u = static_cast<float>(x) / kSize;
+      const float v = static_cast<float>(z) / kSize;
+      glm::vec2 slope(0.0f);
+      for (const Wave& w : waves) {
+        const float c = std::cos(kTau * (w.kx * u + w.kz * v) + w.phase) * w.amplitude * kTau;
+        slope += glm::vec2(w.kx, w.kz) * c;
+      }
+      slopes[static_cast<std::size_t>(z * kSize + x)] = slope;
+      steepest = std::max({steepest, std::abs(slope.x), std::abs(slope.y)});
+    }
+  }
+  std::vector<std::uint8_t> texels(static_cast<std::size_t>(kSize * kSize * 4));
+  for (std::size_t i = 0; i < slopes.size(); ++i) {
+    const glm::vec2 s = slopes[i] / steepest * 0.5f + 0.5f;
+    texels[i * 4] = static_cast<std::uint8_t>(std::lround(s.x * 255.0f));
+    texels[i * 4 + 1] = static_cast<std::uint8_t>(std::lround(s.y * 255.0f));
+    texels[i * 4 + 2] = 128;
+    texels[i * 4 + 3] = 255;
+  }
+  glGenTextures(1, &waterRipples);
+  glBindTexture(GL_TEXTURE_2D, waterRipples);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// The shore map: a square of kShoreSide metres centred on the walled
+// water's rectangles smaller than a kilometre (a bigger one, the open sea,
+// shows only where it crosses the square), each texel how far it is from the
+// nearest dry one, out to kShoreReach metres. Dry is outside every rectangle.
+glm::vec4 Renderer::Gl::MakeWaterShore(const std::vector<glm::vec4>& walls) {
+  if (walls.empty()) return glm::vec4(0.0f);
+  if (waterShore != 0 && walls == waterShoreWalls) return waterShoreMap;
+  waterShoreWalls = walls;
+  glm::vec2 lo(1e9f);
+  glm::vec2 hi(-1e9f);
+  for (const glm::vec4& b : walls) {
+    if (b.z - b.x > 1000.0f || b.w - b.y > 1000.0f) continue;
+    lo = glm::min(lo, glm::vec2(b.x, b.y));
+    hi = glm::max(hi, glm::vec2(b.z, b.w));
+  }
+  // With only big ones, the square lies where the first comes nearest the world's centre.
+  const glm::vec2 centre = lo.x <= hi.x ? 0.5f * (lo + hi)
+                                        : glm::clamp(glm::vec2(0.0f), glm::vec2(walls[0].x, walls[0].y),
+                                                     glm::vec2(walls[0].z, walls[0].w));
+  const glm::vec2 corner = centre - glm::vec2(0.5f * kShoreSide);
+  constexpr float kTexel = kShoreSide / kShoreTexels;
+  std::vector<std::uint8_t> wet(static_cast<std::size_t>(kShoreTexels * kShoreTexels), 0);
+  for (int z = 0; z < kShoreTexels; ++z) {
+    for (int x = 0; x < kShoreTexels; ++x) {
+      const glm::vec2 p = corner + (glm::vec2(x, z) + 0.5f) * kTexel;
+      for (const glm::vec4& b : walls) {
+        if (p.x > b.x && p.x < b.z && p.y > b.y && p.y < b.w) {
+          wet[static_cast<std::size_t>(z * kShoreTexels + x)] = 1;
+          break;
+        }
+      }
+    }
+  }
+  // The nearest dry texel within reach, by looking round each wet one.
+  constexpr int kReach = static_cast<int>(kShoreReach / kTexel) + 1;
+  std::vector<std::uint8_t> texels(wet.size(), 0);
+  for (int z = 0; z < kShoreTexels; ++z) {
+    for (int x = 0; x < kShoreTexels; ++x) {
+      if (!wet[static_cast<std::size_t>(z * kShoreTexels + x)]) continue;
+      float nearest = kShoreReach;
+      for (int dz = -kReach; dz <= kReach; ++dz) {
+        for (int dx = -kReach; dx <= kReach; ++dx) {
+          const int sx = x + dx;
+          const int sz = z + dz;
+          // Off the map counts as more water, so its edge draws no wall.
+          if (sx < 0 || sz < 0 || sx >= kShoreTexels || sz >= kShoreTexels) continue;
+          if (wet[static_cast<std::size_t>(sz * kShoreTexels + sx)]) continue;
+          nearest = std::min(nearest, std::sqrt(static_cast<float>(dx * dx + dz * dz)) * kTexel - 0.5f * kTexel);
+        }
+      }
+      texels[static_cast<std::size_t>(z * kShoreTexels + x)] =
+          static_cast<std::uint8_t>(std::lround(std::clamp(nearest / kShoreReach, 0.0f, 1.0f) * 255.0f));
+    }
+  }
+  if (waterShore == 0) glGenTextures(1, &waterShore);
+  glActiveTexture(GL_TEXTURE4);
+  glBindTexture(GL_TEXTURE_2D, waterShore);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kShoreTexels, kShoreTexels, 0, GL_RED, GL_UNSIGNED_BYTE, texels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glActiveTexture(GL_TEXTURE0);
+  waterShoreMap = glm::vec4(corner, 1.0f / kShoreSide, 1.0f);
+  return waterShoreMap;
 }
 
 // The instance buffer, the shadow blobs', the weather's and the overlay's vertex layouts.
@@ -1519,15 +1666,34 @@ void Renderer::DrawWater(const CameraView& view, const Lighting& lighting) {
   glUniform3fv(g.water.centre, 1, glm::value_ptr(centre));
   glUniform1f(g.water.time, static_cast<float>(std::fmod(engine_.time().realTime, 3600.0)));
   glUniform3fv(g.water.waterColor, 1, glm::value_ptr(look.waterColor));
-  glUniform3fv(g.water.skyTop, 1, glm::value_ptr(look.skyTop));
-  glUniform3fv(g.water.skyHorizon, 1, glm::value_ptr(look.skyHorizon));
-  glUniform3fv(g.water.lightDir, 1, glm::value_ptr(lighting.direction));
   const glm::vec3 sun = lighting.light ? SunColorAt(lighting.color, look.dusk) : glm::vec3(0.0f);
   glUniform3fv(g.water.lightColor, 1, glm::value_ptr(sun));
   glUniform3fv(g.water.ambient, 1, glm::value_ptr(look.ambient));
   glUniform3f(g.water.fog, look.fogStart, look.fogEnd, look.fog ? 1.0f : 0.0f);
+  glUniform3fv(g.water.skyTop, 1, glm::value_ptr(look.skyTop));
+  glUniform3fv(g.water.skyHorizon, 1, glm::value_ptr(look.skyHorizon));
+  const glm::vec3 sunDir = -lighting.direction;
+  glUniform3fv(g.water.sunDir, 1, glm::value_ptr(sunDir));
+  // The glitter is the sun's disc seen in the ripples: none where the sky shows no disc.
+  const bool disc = look.sun && lighting.light && look.cloudCover < 0.95f;
+  const glm::vec3 glitter = disc ? sun * (1.0f - std::clamp(look.cloudCover, 0.0f, 1.0f) * 0.8f) : glm::vec3(0.0f);
+  glUniform3fv(g.water.sunColor, 1, glm::value_ptr(glitter));
+  glm::vec2 sunFlat(sunDir.x, sunDir.z);
+  sunFlat = glm::length(sunFlat) > 1e-5f ? glm::normalize(sunFlat) : glm::vec2(1.0f, 0.0f);
+  glUniform2fv(g.water.sunFlat, 1, glm::value_ptr(sunFlat));
+  // The sky's warm band under a low sun, as the sky program draws it.
+  const float band = lighting.light && look.sun ? 0.35f * std::clamp(look.dusk, 0.0f, 1.0f) : 0.0f;
+  glUniform1f(g.water.duskBand, band);
   glUniform3fv(g.water.fogColor, 1, glm::value_ptr(look.fogColor));
-  glUniform1i(g.water.noise, 1);
+  const glm::vec4 shoreMap = gl_->MakeWaterShore(look.waterWalls);
+  glUniform4fv(g.water.shoreMap, 1, glm::value_ptr(shoreMap));
+  glUniform1i(g.water.ripples, 3);
+  glUniform1i(g.water.shore, 4);
+  glActiveTexture(GL_TEXTURE3);
+  glBindTexture(GL_TEXTURE_2D, g.waterRipples);
+  glActiveTexture(GL_TEXTURE4);
+  glBindTexture(GL_TEXTURE_2D, g.waterShore);
+  glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(g.waterVao);
   glDrawElements(GL_TRIANGLES, g.waterIndices, GL_UNSIGNED_INT, nullptr);
   stats_.triangles += static_cast<std::size_t>(g.waterIndices / 3);

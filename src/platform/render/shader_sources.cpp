@@ -313,10 +313,16 @@ out vec4 oColor;
 void main() { oColor = vec4(vColor, 1.0); }
 )";
 
-// Open water: a grid around the camera, denser near it. Its waves move
-// the vertices and their light (the sky's colour reflected at grazing
-// angles, the sun's glint, the fog); the pixels add one lookup of the
-// world's noise, scrolling, for the ripples' bands.
+// Open water: a grid around the camera, denser near it. Long, low swells
+// move its vertices. What water shows is worked out at the vertices, for
+// the swell's slope and for it tilted a little each way: its own dark body
+// looking down, the sky reflected at the reflected angle (darker overhead,
+// the bright horizon only at grazing angles). Each pixel then bends that
+// by two scrolling lookups of the ripples' slopes, which change the colour
+// by a few percent, and adds the sun's glitter where a ripple's face turns
+// towards it. The ripples' texture is mipmapped, so far off they average
+// out into a calm mirror instead of shimmering, and the glitter widens
+// there into a path under the sun.
 const char* const kWaterVertex = R"(#version 300 es
 layout(location = 0) in vec2 aGrid;  // metres from the grid's centre
 uniform mat4 uViewProj;
@@ -324,63 +330,113 @@ uniform vec3 uCameraPos;
 uniform vec3 uCentre;     // the grid's centre on the water, metres
 uniform float uTime;
 uniform vec3 uWaterColor;
-uniform vec3 uSkyTop;
-uniform vec3 uSkyHorizon;
-uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uSunDir;     // towards the sun
+uniform vec2 uSunFlat;    // the sun's way along the ground, unit length
+uniform float uDuskBand;  // how strongly the horizon burns under the sun, 0..0.35
 uniform vec3 uFog;        // start, end, on
-uniform vec3 uFogColor;
-out vec3 vBody;
-out vec3 vSky;
-out vec2 vUv;
-out float vMix;
+uniform vec4 uShoreMap;   // the shore map's corner x, z (metres), 1 / its side (1 / metres), 1 when there is one
+out vec3 vBase;
+out vec3 vAlongX;
+out vec3 vAlongZ;
+out vec3 vHalf;
+out vec2 vSwell;
+out vec4 vUv;
+out vec2 vShoreUv;
+out vec3 vFade;  // fog, how far off (0 near, 1 from 220 m on), how strongly the ripples tilt
+vec3 v;
+// What the water shows for a surface of slope `s` (rise per metre along x and z).
+vec3 Seen(vec2 s) {
+  vec3 n = normalize(vec3(-s.x, 1.0, -s.y));
+  vec3 r = reflect(-v, n);
+  vec3 body = uWaterColor * (uAmbient + uLightColor * (max(dot(n, uSunDir), 0.0) * 0.6));
+  float up = max(r.y, 0.0);
+  // The sky as the sky program draws it, seen in the water.
+  vec3 sky = mix(uSkyHorizon, uSkyTop, sqrt(up));
+  float toward = max(dot(normalize(r.xz + vec2(1e-5)), uSunFlat), 0.0);
+  float band = 1.0 - min(up * 3.0, 1.0);
+  sky += vec3(1.0, 0.45, 0.18) * (uDuskBand * band * band * toward * toward);
+  float f = 1.0 - max(dot(n, v), 0.0);
+  float f2 = f * f;
+  return mix(body, sky, 0.04 + 0.96 * f2 * f2 * f);
+}
 void main() {
   vec2 xz = uCentre.xz + aGrid;
   float d = length(uCameraPos.xz - xz);
-  // Waves fade with distance, where the grid is too coarse to carry them.
+  // Swells fade with distance, where the grid is too coarse to carry them.
   float near = exp(-d * 0.012);
   vec2 d1 = vec2(0.8, 0.6);
   vec2 d2 = vec2(-0.45, 0.89);
   float p1 = dot(xz, d1) * 0.45 + uTime * 1.2;
   float p2 = dot(xz, d2) * 0.8 + uTime * 1.7;
   float h = (0.12 * sin(p1) + 0.06 * sin(p2)) * near;
-  vec2 slope = (d1 * (0.054 * cos(p1)) + d2 * (0.048 * cos(p2))) * near;
-  vec3 n = normalize(vec3(-slope.x, 1.0, -slope.y));
+  vSwell = (d1 * (0.054 * cos(p1)) + d2 * (0.048 * cos(p2))) * near;
   vec3 w = vec3(xz.x, uCentre.y + h, xz.y);
   gl_Position = uViewProj * vec4(w, 1.0);
-  vec3 v = normalize(uCameraPos - w);
-  float facing = max(dot(n, v), 0.0);
-  float f = 1.0 - facing;
-  float fresnel = 0.05 + 0.95 * f * f * f * f * f;
-  vec3 r = reflect(-v, n);
-  vec3 sky = mix(uSkyHorizon, uSkyTop, sqrt(clamp(r.y, 0.0, 1.0)));
-  float ndl = max(dot(n, -uLightDir), 0.0);
-  vec3 body = uWaterColor * (uAmbient + uLightColor * ndl * 0.6);
-  float g = max(dot(r, -uLightDir), 0.0);
-  float g2 = g * g;
-  float g8 = g2 * g2 * g2 * g2;
-  vec3 glint = uLightColor * (g8 * g8 * g8 * 1.2);
+  v = normalize(uCameraPos - w);
+  // The ripples' tilts are small: the colour follows them in a straight line.
+  const float kTilt = 0.05;
+  vBase = Seen(vSwell);
+  vAlongX = (Seen(vSwell + vec2(kTilt, 0.0)) - vBase) / kTilt;
+  vAlongZ = (Seen(vSwell + vec2(0.0, kTilt)) - vBase) / kTilt;
+  vHalf = normalize(v + uSunDir);
   float fog = uFog.z > 0.5 ? clamp((length(w - uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
-  vBody = mix(body, uFogColor, fog);
-  vSky = mix(sky + glint, uFogColor, fog);
-  vMix = fresnel;
-  // Ripples run across the view's depth: stretched along the shore.
-  vUv = vec2(xz.x * 0.021, xz.y * 0.06) + vec2(uTime * 0.011, uTime * 0.023);
+  // Looking down, the ripples tilt the light and the sky seen in them; at
+  // grazing angles the same tilt would swing the reflection from the bright
+  // horizon to the dark zenith, so they are calmer there.
+  vFade = vec3(fog, clamp(length(w - uCameraPos) / 220.0, 0.0, 1.0), 0.4 + 1.6 * v.y);
+  vShoreUv = uShoreMap.w > 0.5 ? (xz - uShoreMap.xy) * uShoreMap.z : vec2(-1.0);
+  // Two layers of ripples, one tile 7.3 m and one 2.9 m across, drifting
+  // different ways at about 0.4 m a second, as a breeze's ripples run:
+  // where they cross, the pattern keeps changing.
+  vUv = vec4(xz * 0.137 + vec2(uTime * 0.05, uTime * 0.032),
+             mat2(0.8, -0.6, 0.6, 0.8) * xz * 0.345 + vec2(-uTime * 0.05, uTime * 0.125));
 }
 )";
 
 const char* const kWaterFragment = R"(#version 300 es
 precision mediump float;
-in vec3 vBody;
-in vec3 vSky;
-in vec2 vUv;
-in float vMix;
-uniform sampler2D uNoise;
+in vec3 vBase;
+in vec3 vAlongX;
+in vec3 vAlongZ;
+in vec3 vHalf;
+in vec2 vSwell;
+in highp vec4 vUv;  // ripple tiles run to hundreds across the grid
+in highp vec2 vShoreUv;
+in vec3 vFade;
+uniform sampler2D uRipples;  // slopes along x and z in r and g, 0.5 flat
+uniform sampler2D uShore;    // how far from the walls, 0 at a wall, 1 at 8 m or more
+uniform vec3 uSunColor;      // the glitter's colour; zero with no sun
+uniform vec3 uFogColor;
 out vec4 oColor;
 void main() {
-  float n = texture(uNoise, vUv).b;
-  oColor = vec4(mix(vBody, vSky, clamp(vMix + (n - 0.5) * 0.55, 0.0, 1.0)), 1.0);
+  vec2 ripple = ((texture(uRipples, vUv.xy).rg - 0.5) * 0.16 + (texture(uRipples, vUv.zw).rg - 0.5) * 0.1) * vFade.z;
+  vec3 c = vBase + vAlongX * ripple.x + vAlongZ * ripple.y;
+  // The glitter: the sun seen in the ripples' faces, sharp near, where the
+  // ripples are resolved, a broader and dimmer path far off, where they are not.
+  vec2 s = vSwell + ripple;
+  float nh = max((vHalf.y - s.x * vHalf.x - s.y * vHalf.z) * inversesqrt((1.0 + dot(s, s)) * dot(vHalf, vHalf)), 0.0);
+  float p = nh * nh;
+  p *= p;
+  p *= p;
+  p *= p;
+  p *= p;
+  p *= p;
+  float broad = p * p;  // nh^128
+  p = broad * broad;
+  p *= p;
+  p *= p;
+  float sharp = p * p;  // nh^2048: about the sun's own width
+  c += uSunColor * mix(sharp * 2.5, broad * 0.35, vFade.y);
+  // The water lies darker along the walls, in their shade; open water (no
+  // map, or off it) has no walls.
+  bool onMap = all(greaterThan(vShoreUv, vec2(0.0))) && all(lessThan(vShoreUv, vec2(1.0)));
+  float fromWall = onMap ? texture(uShore, vShoreUv).r : 1.0;
+  c *= 0.55 + 0.45 * smoothstep(0.06, 0.85, fromWall);
+  oColor = vec4(mix(c, uFogColor, vFade.x), 1.0);
 }
 )";
 

@@ -352,5 +352,45 @@ TEST(WorldLookWindow, TerrainTilesBeyondEveryShadowLookTheSameWithoutTheLookups)
   EXPECT_NEAR(Brightness(on, far), Brightness(off, far), 6);
 }
 
+// Walled water lies darker along its walls, in their shade: a strip a metre
+// or two from the wall against water well inside it, which is as light as
+// water further in; water without walls has no such strip.
+TEST(WorldLookWindow, WalledWaterIsDarkerAlongItsWallsThanInTheOpen) {
+  LookWindow w;
+  const auto build = [](Scene& scene) {
+    EnvironmentLook& look = scene.CreateObject("Environment").AddComponent<RenderEnvironment>().look;
+    look.water = true;
+    look.waterLevel = 0.0f;
+    look.waterColor = {0.1f, 0.3f, 0.4f};
+    look.fog = false;
+    look.waterWalls = {{-4.0f, -100.0f, 100.0f, 100.0f}};  // one wall in view, along x = -4
+    AddSun(scene, {0.3f, -0.6f, 0.5f});
+    AddCamera(scene, {0.0f, 14.0f, -1.0f}, {0.0f, 0.0f, 0.0f});
+  };
+  OPEN_OR_SKIP(w, build);
+  const Camera* camera = w.engine().FindObjectOfType<Camera>();
+  ASSERT_NE(camera, nullptr);
+  // Summed over a few metres along the wall, so the ripples average out.
+  const auto strip = [&](const std::vector<std::uint8_t>& rgba, float x) {
+    int sum = 0;
+    for (float z = -3.0f; z <= 3.0f; z += 0.5f) {
+      const glm::ivec2 at = OnScreen(*camera, {x, 0.0f, z});
+      EXPECT_TRUE(at.x >= 0 && at.x < 640 && at.y >= 0 && at.y < 360) << x << ", " << z;
+      if (at.x < 0 || at.x >= 640 || at.y < 0 || at.y >= 360) return 0;
+      sum += Brightness(rgba, at);
+    }
+    return sum;
+  };
+  const auto walled = w.Frame();
+  const int byWall = strip(walled, -3.0f);
+  const int inside = strip(walled, 6.0f);
+  const int further = strip(walled, 9.0f);
+  EXPECT_LT(byWall, inside * 0.85) << "by the wall " << byWall << ", inside " << inside;
+  EXPECT_NEAR(further, inside, inside * 0.08);
+  w.look().waterWalls.clear();
+  const auto open = w.Frame();
+  EXPECT_NEAR(strip(open, -3.0f), strip(open, 6.0f), strip(open, 6.0f) * 0.12);
+}
+
 }  // namespace
 }  // namespace marksman::platform
